@@ -1,0 +1,91 @@
+// The input wait every loop shares, the main loop with its key and click table, and the
+// dispatch of command letters.
+#include "app/main_loop.h"
+
+#include "app/shell.h"
+#include "app/shell_state.h"
+#include "platform/platform.h"
+#include "pointer/mouse_services.h"
+#include "screen/desktop.h"
+
+void flush_keyboard() { drop_waiting_keys(); }
+
+int input_wait(int honour_pending, int any_button) {
+    for (;;) {
+        if (honour_pending && pending_file_action != 0) {
+            pointer_buttons = 0;
+            return event_pending;
+        }
+        if (key_waiting()) {
+            pointer_buttons = 0;
+            return event_key;
+        }
+        if (mouse_present == 1) {
+            int buttons = read_pointer(pointer_x, pointer_y);
+            if (any_button ? buttons != 0 : buttons == 1) {
+                pointer_buttons = buttons;
+                return event_click;
+            }
+        }
+    }
+}
+
+void wait_key_or_click() {
+    int event = input_wait(0, 0);
+    if (event == event_key) {
+        last_key = read_key();
+        if (last_key == 0) read_key();
+    }
+}
+
+int top_level_key(int scan_code) {
+    switch (scan_code) {
+    case 0x12: return 'E';
+    case 0x14: return 'T';
+    case 0x17: return 'I';
+    case 0x19: return 'P';
+    case 0x21: return 'F';
+    case 0x2D:
+        menu_item_letter = 'X';
+        pending_file_action = 2;
+        return 'F';
+    case 0x3C:
+        menu_item_letter = 'S';
+        pending_file_action = 3;
+        return 'F';
+    case 0x3D:
+        menu_item_letter = 'O';
+        pending_file_action = 1;
+        return 'F';
+    default:
+        return 255;
+    }
+}
+
+// Whether a command letter has its command in this build of the program.
+static bool command_available(int letter) { return letter == 'I' || letter == 'T'; }
+
+void run_command(int letter) {
+    switch (letter) {
+    case 'I': info_box(); break;
+    case 'T': type_menu(); break;
+    default: break;
+    }
+}
+
+void main_loop() {
+    while (!quit_requested) {
+        // A pending file action is for the File menu to carry out; without it, it stays pending
+        // and the loop goes on answering keys and clicks.
+        int event = input_wait(command_available('F') ? 1 : 0, 0);
+        wait_for_release();
+        if (event == event_key) {
+            int first = read_key();
+            command_letter = first != 0 ? 255 : top_level_key(read_key());
+        } else if (event == event_click) {
+            if (pointer_y == 0 || (pointer_y == 192 && screen_depth == 0)) command_letter = key_bar_click();
+        }
+        if (command_letter >= 'a' && command_letter <= 'z') command_letter -= 'a' - 'A';
+        run_command(command_letter);
+    }
+}

@@ -1,0 +1,32 @@
+// The menu cycle that the Info box and the pull-down menus open and close with.
+#include "app/shell.h"
+#include "app/shell_state.h"
+#include "platform/platform.h"
+#include "pointer/mouse_services.h"
+#include "screen/desktop.h"
+#include "screen/frame.h"
+#include "screen/highlight.h"
+
+void open_menu_cycle(int hint, int title_column, const char* title) {
+    hide_pointer();
+    command_letter = 255;
+    show_hint(hint);
+    console_background(10);
+    put_highlighted(0, 4, title_column, 1, title);
+}
+
+void start_menu_loop() {
+    show_pointer();
+    flush_keyboard();
+}
+
+void close_menu_cycle(int title_column, const char* title) {
+    hide_pointer();
+    console_window(1, 1, screen_columns, screen_rows);
+    console_background(7);
+    put_highlighted(0, 4, title_column, 1, title);
+    console_text_color(1);
+    pop_screen_area();
+    show_hint(0);
+    show_pointer();
+}

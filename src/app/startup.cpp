@@ -1,0 +1,83 @@
+// Program start-up: the mouse driver, the installation checks with their directory paths, the
+// desktop, then the main loop and the normal end.
+#include "app/main_loop.h"
+#include "app/shell.h"
+#include "app/shell_state.h"
+#include "platform/platform.h"
+#include "pointer/mouse_services.h"
+#include "screen/desktop.h"
+
+static const char reinstall_line[] = "\nPlease re-install from the original file.\n\n";
+
+// Reports a failed installation check on a cleared screen and ends with exit code 1.
+[[noreturn]] static void installation_failure(const char* message) {
+    stdout_clear_screen();
+    stdout_write(message);
+    stdout_write(reinstall_line);
+    shutdown(1);
+}
+
+// Enters a directory of the installation and gives its full path.
+static bool enter_installation_dir(const char* path, std::string& full_path) {
+    if (dos_change_directory(path) != 0) return false;
+    full_path = drive_prefix + dos_current_directory();
+    return true;
+}
+
+void kvpriest_main() {
+    platform_start();
+    reset_shell_state();
+    console_set_line_wrap(1);
+
+    if (mouse_reset() == 0) {
+        mouse_present = 1;
+        show_pointer();
+    }
+
+    int database = text_open_read("DATA/KVSPELLS.TXT");
+    if (database < 0) installation_failure("ERROR: Cannot find spells data file!\n");
+    text_close(database);
+
+    drive_prefix = dos_drive_prefix();
+    start_dir = drive_prefix + dos_current_directory();
+    start_dir_recorded = 1;
+
+    std::string path;
+    if (!enter_installation_dir("DATA", path)) installation_failure("ERROR: Cannot find DATA directory!\n");
+    database_path = path + "/KVSPELLS.TXT";
+    if (!enter_installation_dir("../SPECIALT", path))
+        installation_failure("ERROR: Cannot find SPECIALT directory!\n");
+    index_dir = path + "/";
+    if (!enter_installation_dir("../KORVALEN", path))
+        installation_failure("ERROR: Cannot find KORVALEN directory!\n");
+    profile_dir = path + "/";
+
+    for (int& flag : sphere_flags) flag = 0;
+    class_name.clear();
+    sphere_code.clear();
+
+    console_set_line_wrap(1);
+    draw_desktop();
+    console_set_line_wrap(0);
+
+    console_window(1, 1, screen_columns, screen_rows);
+    flush_keyboard();
+    quit_requested = 0;
+    main_loop();
+
+    shutdown(0);
+}
+
+void shutdown(int code) {
+    if (start_dir_recorded) dos_change_directory(start_dir);
+    start_dir.clear();
+    start_dir_recorded = 0;
+    input_result.clear();
+    hide_pointer();
+    console_window(1, 1, screen_columns, screen_rows);
+    console_background(0);
+    console_text_color(7);
+    console_cursor_shape(1);
+    if (code == 0) console_clear();
+    platform_exit(code);
+}

@@ -1,0 +1,223 @@
+// DOS services on a POSIX file system: drive prefix and current directory, directory changes and
+// searches, letter case ignored as DOS did, and text-mode files.
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::string dos_drive_prefix() { return "/"; }
+
+std::string dos_current_directory() {
+    std::vector<char> buffer(4096);
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE) return "";
+        buffer.resize(buffer.size() * 2);
+    }
+    std::string path = buffer.data();
+    if (!path.empty() && path[0] == '/') path.erase(0, 1);
+    return path;
+}
+
+static bool exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// Finds a name in a directory ignoring letter case; empty when there is none.
+static std::string match_case(const std::string& dir, const std::string& name) {
+    DIR* handle = opendir(dir.empty() ? "." : dir.c_str());
+    if (!handle) return "";
+    std::string found;
+    while (struct dirent* entry = readdir(handle)) {
+        if (strcasecmp(entry->d_name, name.c_str()) == 0) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    closedir(handle);
+    return found;
+}
+
+std::string dos_resolve_path(const std::string& path) {
+    if (path.empty() || exists(path)) return path;
+    std::string resolved = path[0] == '/' ? "/" : "";
+    size_t start = path[0] == '/' ? 1 : 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(start, end - start);
+        if (!part.empty()) {
+            std::string candidate = resolved + part;
+            if (!exists(candidate) && part != "." && part != "..") {
+                std::string dir = resolved.empty() ? "." : resolved;
+                std::string match = match_case(dir, part);
+                if (match.empty()) return path;
+                candidate = resolved + match;
+            }
+            resolved = candidate;
+            if (end < path.size()) resolved += "/";
+        } else if (end < path.size() && !resolved.empty() && resolved.back() != '/') {
+            resolved += "/";
+        }
+        start = end + 1;
+    }
+    return resolved;
+}
+
+int dos_change_directory(const std::string& path) {
+    if (chdir(path.c_str()) == 0) return 0;
+    std::string resolved = dos_resolve_path(path);
+    if (resolved != path && chdir(resolved.c_str()) == 0) return 0;
+    return -1;
+}
+
+// Directory search state: the matching entries, found all at once and handed out one by one.
+static std::vector<dos_found_entry> search_results;
+static size_t search_next;
+
+// DOS wildcard match ignoring letter case: "*" any run, "?" any one character; "*.*" matches
+// every name, with or without a dot.
+static bool wildcard_match(const char* pattern, const char* name) {
+    if (*pattern == 0) return *name == 0;
+    if (*pattern == '*') {
+        if (pattern[1] == '.' && pattern[2] == '*' && pattern[3] == 0) return true;
+        for (const char* rest = name;; ++rest) {
+            if (wildcard_match(pattern + 1, rest)) return true;
+            if (*rest == 0) return false;
+        }
+    }
+    if (*name == 0) {
+        // "NAME.*" also matches "NAME" without an extension
+        return pattern[0] == '.' && pattern[1] == '*' && pattern[2] == 0;
+    }
+    if (*pattern == '?' || tolower(static_cast<unsigned char>(*pattern)) == tolower(static_cast<unsigned char>(*name)))
+        return wildcard_match(pattern + 1, name + 1);
+    return false;
+}
+
+int dos_find_first(const std::string& pattern, int attribute, dos_found_entry& entry) {
+    search_results.clear();
+    search_next = 0;
+    std::string dir = ".";
+    std::string mask = pattern;
+    size_t slash = pattern.rfind('/');
+    if (slash != std::string::npos) {
+        dir = pattern.substr(0, slash);
+        if (dir.empty()) dir = "/";
+        mask = pattern.substr(slash + 1);
+    }
+    dir = dos_resolve_path(dir);
+    DIR* handle = opendir(dir.c_str());
+    if (!handle) return -1;
+    while (struct dirent* found = readdir(handle)) {
+        std::string name = found->d_name;
+        bool dot_entry = name == "." || name == "..";
+        if (!dot_entry && name[0] == '.') continue;  // hidden names
+        struct stat info;
+        if (stat((dir + "/" + name).c_str(), &info) != 0) continue;
+        bool is_dir = S_ISDIR(info.st_mode);
+        if (!is_dir && !S_ISREG(info.st_mode)) continue;  // sockets, devices and the like
+        if (is_dir && !(attribute & 16)) continue;
+        if (!dot_entry && !wildcard_match(mask.c_str(), name.c_str())) continue;
+        if (dot_entry && !(is_dir && (attribute & 16))) continue;
+        search_results.push_back({name, is_dir ? 16 : 0, is_dir ? 0L : static_cast<long>(info.st_size)});
+    }
+    closedir(handle);
+    // "." and ".." first, as DOS lists them; the rest in the order the disk gives them.
+    std::stable_partition(search_results.begin(), search_results.end(),
+                          [](const dos_found_entry& e) { return e.name == "." || e.name == ".."; });
+    return dos_find_next(entry);
+}
+
+int dos_find_next(dos_found_entry& entry) {
+    if (search_next >= search_results.size()) return -1;
+    entry = search_results[search_next++];
+    return 0;
+}
+
+// Open text files: the stream, whether it is written, and whether any write failed.
+struct text_file {
+    FILE* stream = nullptr;
+    bool writing = false;
+    bool failed = false;
+    bool ended = false;  // Ctrl-Z seen: the data has ended
+};
+static std::vector<text_file> text_files;
+
+static int new_handle(FILE* stream, bool writing) {
+    for (size_t i = 0; i < text_files.size(); ++i)
+        if (!text_files[i].stream) {
+            text_files[i] = {stream, writing, false, false};
+            return static_cast<int>(i);
+        }
+    text_files.push_back({stream, writing, false, false});
+    return static_cast<int>(text_files.size() - 1);
+}
+
+static text_file* file_of(int handle) {
+    if (handle < 0 || static_cast<size_t>(handle) >= text_files.size() || !text_files[handle].stream) return nullptr;
+    return &text_files[handle];
+}
+
+int text_open_read(const std::string& path) {
+    FILE* stream = fopen(dos_resolve_path(path).c_str(), "rb");
+    if (!stream) return -1;
+    struct stat info;
+    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
+        fclose(stream);
+        return -1;
+    }
+    return new_handle(stream, false);
+}
+
+int text_open_write(const std::string& path) {
+    FILE* stream = fopen(dos_resolve_path(path).c_str(), "wb");
+    if (!stream) return -1;
+    return new_handle(stream, true);
+}
+
+int text_read_line(int handle, std::string& line, int limit) {
+    line.clear();
+    text_file* file = file_of(handle);
+    if (!file || file->writing || file->ended) return -1;
+    while (static_cast<int>(line.size()) < limit) {
+        int ch = fgetc(file->stream);
+        if (ch == EOF) break;
+        if (ch == 13) continue;
+        if (ch == 26) {
+            file->ended = true;
+            break;
+        }
+        line += static_cast<char>(ch);
+        if (ch == '\n') break;
+    }
+    return line.empty() ? -1 : 0;
+}
+
+int text_write(int handle, const std::string& text) {
+    text_file* file = file_of(handle);
+    if (!file || !file->writing) return -1;
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char ch : text) {
+        if (ch == '\n') out += '\r';
+        out += ch;
+    }
+    if (fwrite(out.data(), 1, out.size(), file->stream) != out.size()) file->failed = true;
+    return file->failed ? -1 : 0;
+}
+
+int text_close(int handle) {
+    text_file* file = file_of(handle);
+    if (!file) return -1;
+    bool failed = file->failed;
+    if (file->writing && fflush(file->stream) != 0) failed = true;
+    if (fclose(file->stream) != 0) failed = true;
+    file->stream = nullptr;
+    return failed ? -1 : 0;
+}

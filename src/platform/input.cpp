@@ -1,0 +1,208 @@
+// The keyboard buffer and the mouse driver that both backends feed: DOS key bytes, the queue of
+// button states with their positions, the interrupt-33h services, and pauses.
+#include "platform/platform.h"
+#include "platform/platform_internal.h"
+
+#include <deque>
+
+// One button state as the driver reports it, with its position in the 640x200 grid.
+struct mouse_entry {
+    int buttons;
+    int x;
+    int y;
+};
+
+static std::deque<unsigned char> key_bytes;     // DOS key bytes not read yet
+static std::deque<mouse_entry> mouse_queue;     // button changes not yet taken by a query
+static mouse_entry mouse_now;                   // the state the last query reported
+static int visibility;                          // pointer counter: shown only at 0
+static int press_count[3], release_count[3];    // per button, since the last info request
+static mouse_entry last_press[3], last_release[3];
+static int limit_left, limit_right = 639, limit_top, limit_bottom = 199;  // driver limits
+static long press_taken_at;  // clock when the current state's newest press was taken
+static bool mouse_entry_ready();
+
+void input_reset() {
+    key_bytes.clear();
+    mouse_queue.clear();
+    mouse_now = {0, 0, 0};
+    visibility = -1;
+    for (int b = 0; b < 3; ++b) {
+        press_count[b] = release_count[b] = 0;
+        last_press[b] = last_release[b] = {0, 0, 0};
+    }
+    limit_left = limit_top = 0;
+    limit_right = 639;
+    limit_bottom = 199;
+    press_taken_at = 0;
+}
+
+void input_push_key(int key) {
+    if (key >= extended_key) {
+        key_bytes.push_back(0);
+        key_bytes.push_back(static_cast<unsigned char>(key - extended_key));
+    } else {
+        key_bytes.push_back(static_cast<unsigned char>(key));
+    }
+}
+
+static int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+// A report becomes a queue entry when it changes the buttons; motion only moves the position of
+// the newest state, so a drag never floods the queue.
+void input_push_mouse(int buttons, int column, int row) {
+    mouse_entry entry;
+    entry.buttons = buttons & 7;
+    entry.x = clamp((column - 1) * 8, limit_left & ~7, limit_right & ~7);
+    entry.y = clamp((row - 1) * 8, limit_top & ~7, limit_bottom & ~7);
+    if (!mouse_queue.empty() && mouse_queue.back().buttons == entry.buttons) {
+        mouse_queue.back() = entry;
+    } else if (mouse_queue.empty() && mouse_now.buttons == entry.buttons) {
+        mouse_now = entry;
+    } else {
+        mouse_queue.push_back(entry);
+    }
+}
+
+void input_drop_keys() { key_bytes.clear(); }
+bool input_keys_queued() { return !key_bytes.empty(); }
+bool input_mouse_queued() { return !mouse_queue.empty(); }
+
+int key_waiting() {
+    if (!key_bytes.empty()) return 1;
+    backend_present();
+    backend_pump(mouse_entry_ready() ? 0 : 10);
+    return key_bytes.empty() ? 0 : 1;
+}
+
+int read_key() {
+    while (key_bytes.empty()) {
+        backend_present();
+        backend_pump(10);
+    }
+    int byte = key_bytes.front();
+    key_bytes.pop_front();
+    return byte;
+}
+
+void drop_waiting_keys() {
+    backend_pump(0);
+    key_bytes.clear();
+    backend_drop_partial_keys();
+}
+
+void pause_ms(int milliseconds) {
+    backend_present();
+    long deadline = backend_now_ms() + milliseconds;
+    for (long now = backend_now_ms(); now < deadline; now = backend_now_ms())
+        backend_pump(static_cast<int>(deadline - now));
+}
+
+// A press is seen as held for at least this long, even when its release came in the same read:
+// loops that act on a held button (a click on another menu title while a menu is open) see it as
+// a hand on a real mouse would have made them see it.
+static const long minimum_hold_ms = 30;
+
+// Whether the oldest queued button state may be taken now.
+static bool mouse_entry_ready() {
+    if (mouse_queue.empty()) return false;
+    bool releases = (mouse_now.buttons & ~mouse_queue.front().buttons) != 0;
+    return !releases || backend_now_ms() - press_taken_at >= minimum_hold_ms;
+}
+
+// Takes the oldest queued button state, if any and if it may be taken yet, as the current one,
+// counting presses and releases per button as the driver does. True when one was taken.
+static bool take_mouse_entry() {
+    if (!mouse_entry_ready()) return false;
+    mouse_entry next = mouse_queue.front();
+    long now = backend_now_ms();
+    mouse_queue.pop_front();
+    for (int b = 0; b < 3; ++b) {
+        int bit = 1 << b;
+        if ((next.buttons & bit) && !(mouse_now.buttons & bit)) {
+            ++press_count[b];
+            last_press[b] = next;
+            press_taken_at = now;
+        }
+        if (!(next.buttons & bit) && (mouse_now.buttons & bit)) {
+            ++release_count[b];
+            last_release[b] = next;
+        }
+    }
+    mouse_now = next;
+    return true;
+}
+
+// Gets the newest input; with may_wait, a query about a held button that has nothing new to
+// report waits a little instead of spinning.
+static void refresh_mouse(bool may_wait) {
+    backend_present();
+    backend_pump(0);
+    if (take_mouse_entry() || !may_wait || mouse_now.buttons == 0) return;
+    backend_pump(10);
+    take_mouse_entry();
+}
+
+void mouse_driver(int& ax, int& bx, int& cx, int& dx) {
+    bool attached = backend_mouse_attached();
+    switch (ax) {
+    case 0:  // reset: pointer hidden, defaults back
+        if (!attached) {
+            ax = 0;
+            return;
+        }
+        visibility = -1;
+        limit_left = limit_top = 0;
+        limit_right = 639;
+        limit_bottom = 199;
+        ax = 0xFFFF;
+        bx = 3;
+        return;
+    case 1:  // show
+        if (attached && visibility < 0) ++visibility;
+        return;
+    case 2:  // hide
+        if (attached) --visibility;
+        return;
+    default:
+        break;
+    }
+    if (!attached) return;
+    switch (ax) {
+    case 3:  // position and buttons
+        refresh_mouse(false);
+        bx = mouse_now.buttons;
+        cx = mouse_now.x;
+        dx = mouse_now.y;
+        return;
+    case 4:  // set position
+        mouse_now.x = clamp(cx, limit_left, limit_right) & ~7;
+        mouse_now.y = clamp(dx, limit_top, limit_bottom) & ~7;
+        return;
+    case 5:  // button press information
+    case 6: {  // button release information
+        refresh_mouse(ax == 6);
+        int button = clamp(bx, 0, 2);
+        int* count = ax == 5 ? press_count : release_count;
+        mouse_entry& where = ax == 5 ? last_press[button] : last_release[button];
+        ax = mouse_now.buttons;
+        bx = count[button];
+        cx = where.x;
+        dx = where.y;
+        count[button] = 0;
+        return;
+    }
+    case 7:  // horizontal limits
+        limit_left = cx < dx ? cx : dx;
+        limit_right = cx < dx ? dx : cx;
+        return;
+    case 8:  // vertical limits
+        limit_top = cx < dx ? cx : dx;
+        limit_bottom = cx < dx ? dx : cx;
+        return;
+    default:  // speed and sensitivity settings: accepted, nothing to set on a terminal
+        return;
+    }
+}
+
+int mouse_visibility_counter() { return visibility; }

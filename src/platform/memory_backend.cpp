@@ -1,0 +1,125 @@
+// The memory backend: input from a script on a virtual clock, output kept in the cell model.
+#include "platform/memory_backend.h"
+
+#include "platform/platform.h"
+#include "platform/platform_internal.h"
+
+#include <algorithm>
+
+// Thrown by the exit service and by an exhausted script, caught by memory_run_program.
+struct memory_run_end {
+    bool exited;
+    int code;
+};
+
+static bool active;                      // the memory backend is the current one
+static bool mouse_on;                    // a mouse driver answers
+static std::vector<memory_event> events; // the script, in time order
+static size_t next_event;                // first event not delivered yet
+static long clock_ms;                    // virtual time
+static memory_run* current_run;          // where snapshots and output go
+static long script_end_grace = 2000;     // a due snapshot waits at most this long for idle input
+
+bool memory_active() { return active; }
+bool memory_mouse_attached() { return mouse_on; }
+long memory_now_ms() { return clock_ms; }
+void memory_bell() {}
+
+std::string screen_snapshot::text(int row, int first, int last) const {
+    std::string out;
+    for (int c = first; c <= last; ++c) out += static_cast<char>(char_at(c, row));
+    return out;
+}
+
+screen_snapshot memory_take_snapshot(const std::string& label) {
+    screen_snapshot shot;
+    shot.label = label;
+    shot.at = clock_ms;
+    for (int r = 1; r <= screen_rows; ++r)
+        for (int c = 1; c <= screen_columns; ++c) shot.cells.push_back(console_cell(c, r));
+    shot.cursor_column = console_cursor_absolute_column();
+    shot.cursor_row = console_cursor_absolute_row();
+    shot.cursor_shape = console_get_cursor_shape();
+    return shot;
+}
+
+// Hands over every event that is due. A snapshot is taken once the program has taken all input
+// before it, so it shows the screen as the program left it after that input.
+static bool deliver_due() {
+    bool delivered = false;
+    while (next_event < events.size() && events[next_event].at <= clock_ms) {
+        const memory_event& event = events[next_event];
+        if (event.kind == memory_snapshot) {
+            bool idle = !input_keys_queued() && !input_mouse_queued();
+            if (!idle && clock_ms - event.at < script_end_grace) break;
+            if (current_run) current_run->snapshots.push_back(memory_take_snapshot(event.label));
+        } else if (event.kind == memory_key) {
+            input_push_key(event.key);
+            delivered = true;
+        } else if (mouse_on) {
+            input_push_mouse(event.buttons, event.column, event.row);
+            delivered = true;
+        }
+        ++next_event;
+    }
+    return delivered;
+}
+
+// A poll: due input is handed over; a poll that would wait moves the clock on by its wait, or to
+// the next event if that comes sooner. A wait with nothing left to come ends the run.
+void memory_pump(int wait_ms) {
+    if (deliver_due() || wait_ms <= 0) return;
+    if (next_event >= events.size()) {
+        if (input_keys_queued() || input_mouse_queued()) return;
+        throw memory_run_end{false, -1};
+    }
+    long next_at = events[next_event].at;
+    if (next_at > clock_ms && next_at < clock_ms + wait_ms) clock_ms = next_at;
+    else clock_ms += wait_ms;
+    deliver_due();
+}
+
+void memory_stdout(const std::string& text) {
+    if (current_run) current_run->standard_output += text;
+}
+
+void memory_stderr(const std::string& text) {
+    if (current_run) current_run->standard_error += text;
+}
+
+void memory_exit(int code) { throw memory_run_end{true, code}; }
+
+void memory_backend_attach(const std::vector<memory_event>& script, bool mouse) {
+    active = true;
+    mouse_on = mouse;
+    events = script;
+    std::stable_sort(events.begin(), events.end(),
+                     [](const memory_event& a, const memory_event& b) { return a.at < b.at; });
+    next_event = 0;
+    clock_ms = 0;
+    current_run = nullptr;
+}
+
+void memory_backend_detach() {
+    active = false;
+    events.clear();
+    current_run = nullptr;
+}
+
+memory_run memory_run_program(void (*program)(), const std::vector<memory_event>& script, bool mouse) {
+    memory_run run;
+    memory_backend_attach(script, mouse);
+    current_run = &run;
+    try {
+        program();
+        run.exited = false;
+    } catch (const memory_run_end& end) {
+        run.exited = end.exited;
+        run.exit_code = end.code;
+    }
+    run.snapshots.push_back(memory_take_snapshot("end"));
+    run.clock = clock_ms;
+    run.bells = console_bell_count();
+    memory_backend_detach();
+    return run;
+}

@@ -1,0 +1,124 @@
+// The PC services the program is written against: an 80x25 colour text console, a keyboard that
+// yields DOS key codes, an interrupt-33h style mouse driver, DOS file and directory calls, pauses
+// and program exit. Two backends stand behind these functions: the real terminal and an in-memory
+// one for tests (memory_backend.h). Nothing here knows about menus, spells or profiles.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// ---- Console: the cell model ----------------------------------------------------------------
+
+constexpr int screen_columns = 80;
+constexpr int screen_rows = 25;
+
+// Clears all console state to that of a fresh start: blank screen, whole-screen window,
+// light grey on black, cursor off, line_wrap on.
+void console_reset();
+// Sets the text window (absolute, 1-based, edges included); an invalid rectangle is ignored.
+void console_window(int left, int top, int right, int bottom);
+// The current text window's edges.
+void console_get_window(int& left, int& top, int& right, int& bottom);
+// Moves the cursor to a window-relative position; a position outside the window is ignored.
+void console_goto(int column, int row);
+// The cursor's window-relative position.
+int console_cursor_column();
+int console_cursor_row();
+void console_text_color(int foreground);
+// Sets the background; a value above 7 counts by its low three bits.
+void console_background(int background);
+// Sets the whole attribute byte (background x 16 + foreground).
+void console_attribute(int attribute);
+int console_get_attribute();
+// Writes one byte at the cursor under the console rules (7, 8, 10, 13, wrap, scroll).
+void console_put(unsigned char byte);
+void console_write(const std::string& text);
+// Fills the window with blanks in the current attribute and puts the cursor at (1, 1).
+void console_clear();
+// Wrapping past the window's right edge moves the cursor down by this many rows (0 or 1).
+void console_set_line_wrap(int rows);
+int console_line_wrap();
+// Copies a rectangle (absolute cells) as character and attribute bytes, row by row.
+void console_save(int left, int top, int right, int bottom, std::vector<unsigned char>& buffer);
+void console_restore(int left, int top, int right, int bottom, const std::vector<unsigned char>& buffer);
+// Cursor shape: 0 off, 1 normal underline.
+void console_cursor_shape(int shape);
+// Switches the display into 80x25 colour text mode (the full-screen mode on a terminal).
+void console_text_mode();
+// One cell of the screen (absolute, 1-based): character in the low byte, attribute in the high.
+int console_cell(int column, int row);
+// Number of bells sounded since the last reset.
+int console_bell_count();
+// The cursor's shape and its absolute screen position (for the display and for tests).
+int console_get_cursor_shape();
+int console_cursor_absolute_column();
+int console_cursor_absolute_row();
+
+// ---- Keyboard ------------------------------------------------------------------------------
+
+// Key waiting? Answers at once when a key is decoded, else waits briefly for input.
+int key_waiting();
+// Reads one key byte, waiting for it; an extended key is 0 followed by its scan code.
+int read_key();
+// Drops waiting keys and pending key bytes; mouse reports are kept.
+void drop_waiting_keys();
+
+// ---- Time ----------------------------------------------------------------------------------
+
+// Waits this many milliseconds while input goes on being collected.
+void pause_ms(int milliseconds);
+
+// ---- Mouse driver --------------------------------------------------------------------------
+
+// One request to the mouse driver, registers in and out as the DOS driver has them.
+void mouse_driver(int& ax, int& bx, int& cx, int& dx);
+// The driver's pointer visibility counter (the pointer shows only at 0).
+int mouse_visibility_counter();
+
+// ---- DOS services --------------------------------------------------------------------------
+
+// The drive prefix that begins every full path.
+std::string dos_drive_prefix();
+// The current directory without the drive prefix (empty at the root).
+std::string dos_current_directory();
+// Changes the current directory (letter case ignored where the name is not found as written);
+// 0 on success, -1 on failure.
+int dos_change_directory(const std::string& path);
+
+// A directory entry found by a search.
+struct dos_found_entry {
+    std::string name;  // the name as stored
+    int attribute;     // 16 for a directory, 0 for a file
+    long size;         // bytes, 0 for a directory
+};
+// Starts a search with a DOS pattern ("*.*", "*.KVP"); with the directory attribute (16)
+// directories are returned as well. 0 with the first entry, -1 when nothing matches.
+int dos_find_first(const std::string& pattern, int attribute, dos_found_entry& entry);
+// Next entry of the running search; 0 or -1.
+int dos_find_next(dos_found_entry& entry);
+
+// Text-mode files: writing turns each line feed into 13 10; reading drops every 13 and ends the
+// data at the first 26. Handles are small non-negative integers; -1 means the open failed.
+int text_open_read(const std::string& path);
+int text_open_write(const std::string& path);
+// Reads a line of at most limit characters, its line feed included; 0, or -1 at the end.
+int text_read_line(int handle, std::string& line, int limit);
+// Writes text; 0, or -1 after a write error.
+int text_write(int handle, const std::string& text);
+// Closes the file; 0, or -1 when a write error happened at any time or on closing.
+int text_close(int handle);
+// The path with letter case resolved against the disk where the name is not found as written.
+std::string dos_resolve_path(const std::string& path);
+
+// Start-up messages: clears the screen (only where standard output is a terminal).
+void stdout_clear_screen();
+void stdout_write(const std::string& text);
+void stderr_write(const std::string& text);
+
+// ---- Program -------------------------------------------------------------------------------
+
+// Prepares the platform at program start: the backend's input and output, signal handling.
+void platform_start();
+// Ends the program with an exit code, leaving the terminal as it was found.
+[[noreturn]] void platform_exit(int code);

@@ -1,0 +1,65 @@
+// What the platform's own files share: the key and mouse queues that both backends fill, and the
+// backend hooks that the common code calls. Not for use outside src/platform/.
+#pragma once
+
+#include <string>
+
+// A decoded key: 0 to 255 for an ordinary key, 256 + scan code for an extended key.
+constexpr int extended_key = 256;
+
+// Queues a decoded key as its DOS bytes.
+void input_push_key(int key);
+// Queues a mouse report: the buttons held after it and the cell (1-based) it happened on.
+void input_push_mouse(int buttons, int column, int row);
+// Empties both queues and resets the driver's state (start of a run).
+void input_reset();
+// Drops the queued keys alone.
+void input_drop_keys();
+bool input_keys_queued();
+bool input_mouse_queued();
+
+// The backend hooks, dispatched to the terminal or the memory backend.
+// Collects input; waits up to wait_ms when nothing arrives at once.
+void backend_pump(int wait_ms);
+// Milliseconds on the backend's clock.
+long backend_now_ms();
+// Writes what changed on screen to the display.
+void backend_present();
+// Enters full-screen text mode.
+void backend_enter_text_mode();
+// Whether a mouse driver answers.
+bool backend_mouse_attached();
+void backend_bell();
+// Drops a half-received key sequence.
+void backend_drop_partial_keys();
+void backend_stdout(const std::string& text);
+void backend_stderr(const std::string& text);
+bool backend_stdout_is_terminal();
+[[noreturn]] void backend_exit(int code);
+
+// Terminal backend entry points (terminal.cpp).
+void terminal_start();
+void terminal_pump(int wait_ms);
+long terminal_now_ms();
+void terminal_present();
+void terminal_enter_text_mode();
+bool terminal_mouse_attached();
+void terminal_bell();
+void terminal_drop_partial_keys();
+[[noreturn]] void terminal_exit(int code);
+
+// Memory backend entry points (memory_backend.cpp).
+bool memory_active();
+void memory_pump(int wait_ms);
+long memory_now_ms();
+void memory_bell();
+bool memory_mouse_attached();
+void memory_stdout(const std::string& text);
+void memory_stderr(const std::string& text);
+[[noreturn]] void memory_exit(int code);
+
+// Code page 437 glyphs (glyphs.cpp).
+// The UTF-8 text of a code page 437 byte's glyph.
+const char* cp437_glyph(unsigned char byte);
+// The code page 437 byte for a Unicode code point, or -1 where it has no glyph there.
+int cp437_from_unicode(unsigned codepoint);

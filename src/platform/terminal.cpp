@@ -1,0 +1,357 @@
+// The terminal backend: raw mode on the controlling terminal, the writer that sends only the cells
+// that changed, the input wait in poll(), the window size notice, and the signals that must leave
+// the terminal as it was found.
+#include "platform/key_decoder.h"
+#include "platform/platform.h"
+#include "platform/platform_internal.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/terminfo.h"
+
+static const int in_fd = 0;   // keyboard and mouse reports
+static const int out_fd = 1;  // the display
+static struct termios saved_termios;        // the terminal's settings as found
+static volatile sig_atomic_t text_mode_on;  // 1 while the terminal is in our full-screen mode
+static volatile sig_atomic_t continued;     // SIGCONT seen: raw mode and screen to be redone
+static volatile sig_atomic_t resized;       // SIGWINCH seen: size to be checked
+static int wake_pipe[2] = {-1, -1};         // the signal handlers wake poll() through it
+static key_decoder decoder;                 // bytes to keys and mouse reports
+static int colour_count = 8;                // from terminfo: 8 means bright colours are bold
+static bool too_small;                      // the window is under 80x25: notice shown
+static int front[screen_rows][screen_columns];  // what the terminal shows; -1 unknown
+static int front_cursor_shape = -1;         // cursor shape the terminal shows; -1 unknown
+static int front_cursor_col, front_cursor_row;
+static int bells_pending;
+
+// Entering and leaving full-screen mode: alternate screen, autowrap, cursor, Alt as an Esc
+// prefix (saved and restored), mouse reports in modes 1000, 1002 and 1006.
+static const char enter_sequence[] =
+    "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[?1036s\x1b[?1036h\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[0m\x1b[H\x1b[2J";
+static const char leave_sequence[] =
+    "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?1036r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+
+static long now_ms() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+long terminal_now_ms() { return now_ms(); }
+
+// Writes all of a buffer, going on after interruptions; async-signal-safe.
+static void write_all(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        ssize_t done = write(fd, data, length);
+        if (done < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return;
+        }
+        data += done;
+        length -= static_cast<size_t>(done);
+    }
+}
+
+// Puts the terminal back as it was found; async-signal-safe, so the signal handlers use it.
+static void restore_terminal() {
+    if (!text_mode_on) return;
+    write_all(out_fd, leave_sequence, sizeof leave_sequence - 1);
+    tcsetattr(in_fd, TCSAFLUSH, &saved_termios);
+}
+
+static void set_raw_mode() {
+    struct termios raw = saved_termios;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(in_fd, TCSAFLUSH, &raw);
+}
+
+static void forget_front() {
+    for (auto& row : front)
+        for (int& cell : row) cell = -1;
+    front_cursor_shape = -1;
+    front_cursor_col = front_cursor_row = -1;
+}
+
+// A signal that ends the program: terminal restored, then the signal's own default action.
+static void ending_signal(int sig) {
+    restore_terminal();
+    text_mode_on = 0;
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// Ctrl+Z from outside (job control): terminal restored while stopped, redone on SIGCONT.
+static void stop_signal(int) {
+    int saved_errno = errno;
+    restore_terminal();
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGTSTP);
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = stop_signal;
+    sigaction(SIGTSTP, &action, nullptr);
+    errno = saved_errno;
+}
+
+static void wake_signal(int sig) {
+    int saved_errno = errno;
+    if (sig == SIGCONT) continued = 1;
+    else resized = 1;
+    if (wake_pipe[1] >= 0) {
+        char byte = 1;
+        ssize_t ignored = write(wake_pipe[1], &byte, 1);
+        (void)ignored;
+    }
+    errno = saved_errno;
+}
+
+static void install_handler(int sig, void (*handler)(int)) {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = sig == SIGWINCH || sig == SIGCONT ? SA_RESTART : 0;
+    sigaction(sig, &action, nullptr);
+}
+
+void terminal_start() {
+    text_mode_on = 0;
+    too_small = false;
+    bells_pending = 0;
+    int delay = 25;
+    if (const char* env = getenv("ESCDELAY")) {
+        char* end = nullptr;
+        long value = strtol(env, &end, 10);
+        if (end != env && value >= 0 && value <= 10000) delay = static_cast<int>(value);
+    }
+    decoder_init(decoder, delay);
+}
+
+bool terminal_mouse_attached() {
+    const char* setting = getenv("KVPRIEST_MOUSE");
+    if (setting && strcmp(setting, "0") == 0) return false;
+    const char* term = getenv("TERM");
+    if (!term || !*term || strcmp(term, "dumb") == 0) return false;
+    return isatty(in_fd) && isatty(out_fd);
+}
+
+// The notice shown instead of the program's screen while the window is under 80x25.
+static void show_size_notice(int columns, int rows) {
+    char text[160];
+    snprintf(text, sizeof text, "\x1b[0m\x1b[2J\x1b[H\x1b[?25lkvpriest needs a window of at least 80x25 (now %dx%d).",
+             columns, rows);
+    write_all(out_fd, text, strlen(text));
+}
+
+// Checks the window size: shows the notice while it is too small, and the whole screen again
+// once it is large enough.
+static void check_size() {
+    struct winsize size;
+    memset(&size, 0, sizeof size);
+    if (ioctl(out_fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+        too_small = false;  // size unknown: assume the window fits
+        return;
+    }
+    bool small = size.ws_col < screen_columns || size.ws_row < screen_rows;
+    if (small) {
+        show_size_notice(size.ws_col, size.ws_row);
+    } else {
+        write_all(out_fd, "\x1b[0m\x1b[2J", 8);
+    }
+    too_small = small;
+    forget_front();
+}
+
+void terminal_enter_text_mode() {
+    if (text_mode_on) return;
+    const char* term = getenv("TERM");
+    if (!isatty(in_fd) || !isatty(out_fd) || !term || !*term || strcmp(term, "dumb") == 0) {
+        stderr_write("kvpriest: no terminal: standard input and output must be a terminal (and TERM not \"dumb\").\n");
+        terminal_exit(1);
+    }
+    colour_count = terminfo_colours(term);
+    if (tcgetattr(in_fd, &saved_termios) != 0) {
+        stderr_write("kvpriest: cannot read the terminal's settings.\n");
+        terminal_exit(1);
+    }
+    if (wake_pipe[0] < 0 && pipe(wake_pipe) == 0) {
+        fcntl(wake_pipe[0], F_SETFL, O_NONBLOCK);
+        fcntl(wake_pipe[1], F_SETFL, O_NONBLOCK);
+        fcntl(wake_pipe[0], F_SETFD, FD_CLOEXEC);
+        fcntl(wake_pipe[1], F_SETFD, FD_CLOEXEC);
+    }
+    fflush(stdout);
+    text_mode_on = 1;
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        install_handler(sig, ending_signal);
+    install_handler(SIGTSTP, stop_signal);
+    install_handler(SIGCONT, wake_signal);
+    install_handler(SIGWINCH, wake_signal);
+    set_raw_mode();
+    write_all(out_fd, enter_sequence, sizeof enter_sequence - 1);
+    forget_front();
+    check_size();
+}
+
+// The SGR text for an attribute byte: PC colour numbers become ANSI ones by swapping bits 0 and
+// 2; bright foregrounds are 90 to 97, or bold where the terminal has only 8 colours.
+static void append_attribute(std::string& out, int attr) {
+    int fg = attr & 0x0F;
+    int bg = (attr >> 4) & 7;
+    auto ansi = [](int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); };
+    char text[32];
+    if (fg >= 8 && colour_count < 16)
+        snprintf(text, sizeof text, "\x1b[0;1;%d;%dm", 30 + ansi(fg & 7), 40 + ansi(bg));
+    else if (fg >= 8)
+        snprintf(text, sizeof text, "\x1b[0;%d;%dm", 90 + ansi(fg & 7), 40 + ansi(bg));
+    else
+        snprintf(text, sizeof text, "\x1b[0;%d;%dm", 30 + ansi(fg), 40 + ansi(bg));
+    out += text;
+}
+
+static void append_move(std::string& out, int column, int row) {
+    char text[24];
+    snprintf(text, sizeof text, "\x1b[%d;%dH", row, column);
+    out += text;
+}
+
+void terminal_present() {
+    if (!text_mode_on || too_small) return;
+    std::string out;
+    int attr_now = -1;
+    int at_col = -1, at_row = -1;  // where the terminal's cursor stands after our writes
+    for (int r = 1; r <= screen_rows; ++r) {
+        for (int c = 1; c <= screen_columns; ++c) {
+            int cell = console_cell(c, r);
+            if (front[r - 1][c - 1] == cell) continue;
+            if (at_col != c || at_row != r) append_move(out, c, r);
+            int attr = cell >> 8;
+            if (attr != attr_now) {
+                append_attribute(out, attr);
+                attr_now = attr;
+            }
+            out += cp437_glyph(static_cast<unsigned char>(cell & 0xFF));
+            front[r - 1][c - 1] = cell;
+            at_col = c < screen_columns ? c + 1 : -1;  // the last column leaves it unknown
+            at_row = r;
+        }
+    }
+    int shape = console_get_cursor_shape();
+    int col = console_cursor_absolute_column();
+    int row = console_cursor_absolute_row();
+    if (shape) {
+        if (!out.empty() || col != front_cursor_col || row != front_cursor_row) append_move(out, col, row);
+        if (front_cursor_shape != shape) out += "\x1b[4 q\x1b[?25h";
+    } else if (front_cursor_shape != 0) {
+        out += "\x1b[?25l";
+    }
+    front_cursor_shape = shape;
+    front_cursor_col = col;
+    front_cursor_row = row;
+    for (; bells_pending > 0; --bells_pending) out += '\a';
+    if (!out.empty()) write_all(out_fd, out.data(), out.size());
+}
+
+static void deliver(const std::vector<decoded_input>& events) {
+    if (too_small) return;  // keys and clicks while the notice shows are dropped
+    for (const decoded_input& event : events) {
+        if (event.kind == input_key) input_push_key(event.key);
+        else input_push_mouse(event.buttons, event.column, event.row);
+    }
+}
+
+// Handles what the signal handlers noted: a continued program re-enters raw mode and redraws.
+static void handle_wakeups() {
+    char drain[64];
+    while (read(wake_pipe[0], drain, sizeof drain) > 0) {
+    }
+    if (continued) {
+        continued = 0;
+        set_raw_mode();
+        write_all(out_fd, enter_sequence, sizeof enter_sequence - 1);
+        check_size();
+    }
+    if (resized) {
+        resized = 0;
+        check_size();
+    }
+}
+
+void terminal_pump(int wait_ms) {
+    if (!text_mode_on) {
+        if (wait_ms > 0) {
+            struct timespec ts = {wait_ms / 1000, (wait_ms % 1000) * 1000000L};
+            nanosleep(&ts, nullptr);
+        }
+        return;
+    }
+    int timeout = wait_ms < 0 ? 0 : wait_ms;
+    long deadline = decoder_deadline(decoder);
+    if (deadline >= 0) {
+        long left = deadline - now_ms();
+        if (left < timeout) timeout = left < 0 ? 0 : static_cast<int>(left);
+    }
+    struct pollfd fds[2] = {{in_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+    int ready = poll(fds, wake_pipe[0] >= 0 ? 2 : 1, timeout);
+    std::vector<decoded_input> events;
+    if (ready > 0 && wake_pipe[0] >= 0 && (fds[1].revents & POLLIN)) handle_wakeups();
+    if (ready > 0 && (fds[0].revents & POLLIN)) {
+        unsigned char bytes[4096];
+        for (int reads = 0; reads < 16; ++reads) {
+            ssize_t got = read(in_fd, bytes, sizeof bytes);
+            if (got <= 0) break;
+            decoder_feed(decoder, bytes, static_cast<size_t>(got), now_ms(), events);
+            if (got < static_cast<ssize_t>(sizeof bytes)) break;
+        }
+    } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        restore_terminal();  // the terminal has gone away
+        text_mode_on = 0;
+        _exit(1);
+    }
+    decoder_timeout(decoder, now_ms(), events);
+    deliver(events);
+}
+
+void terminal_bell() { ++bells_pending; }
+
+void terminal_drop_partial_keys() { decoder_drop_keys(decoder); }
+
+void terminal_exit(int code) {
+    restore_terminal();
+    text_mode_on = 0;
+    fflush(stdout);
+    fflush(stderr);
+    exit(code);
+}
+
+void backend_stdout(const std::string& text) {
+    fwrite(text.data(), 1, text.size(), stdout);
+    fflush(stdout);
+}
+
+void backend_stderr(const std::string& text) {
+    fwrite(text.data(), 1, text.size(), stderr);
+    fflush(stderr);
+}
+
+bool backend_stdout_is_terminal() { return isatty(out_fd); }

@@ -1,0 +1,28 @@
+// The mouse services every input loop uses: detection, pointer visibility, position and buttons,
+// and the release wait, all built on one request to the driver.
+#pragma once
+
+// One driver request: service number and the two values (CX, DX) in, CX and DX written back;
+// returns AX for service 0 and BX for every other service.
+int mouse_call(int service, int& first, int& second);
+// 0 when a driver answered, -1 when none; the pointer is hidden afterwards.
+int mouse_reset();
+void show_pointer();
+void hide_pointer();
+// Pointer position into x and y (pixels); returns the button state.
+int read_pointer(int& x, int& y);
+// The current state of all buttons, from the release information of one button.
+int button_release_info(int button);
+// Waits until no button is held (only with a mouse present).
+void wait_for_release();
+
+// Offered by the layer, not used by the program.
+void set_pointer_position(int x, int y);
+int button_press_info(int button);
+void set_pointer_area(int left, int top, int right, int bottom);
+void set_pointer_columns(int minimum, int maximum);
+void set_pointer_rows(int minimum, int maximum);
+void set_mickey_ratio(int horizontal, int vertical);
+void set_double_speed(int threshold);
+void set_sensitivity(int horizontal, int vertical);
+void set_horizontal_sensitivity(int horizontal);

@@ -1,0 +1,70 @@
+// Test helpers for whole-program runs on the memory backend.
+#include "harness.h"
+
+#include "app/shell.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+memory_event key_at(long at, int key) { return {at, memory_key, key, 0, 0, 0, ""}; }
+memory_event ext_at(long at, int scan_code) { return {at, memory_key, 256 + scan_code, 0, 0, 0, ""}; }
+memory_event mouse_at(long at, int buttons, int column, int row) {
+    return {at, memory_mouse, 0, buttons, column, row, ""};
+}
+memory_event snap_at(long at, const std::string& label) { return {at, memory_snapshot, 0, 0, 0, 0, label}; }
+
+void add_click(std::vector<memory_event>& script, long at, int column, int row, int buttons) {
+    script.push_back(mouse_at(at, buttons, column, row));
+    script.push_back(mouse_at(at, 0, column, row));
+}
+
+void add_text(std::vector<memory_event>& script, long at, const std::string& text) {
+    for (char ch : text) {
+        script.push_back(key_at(at, static_cast<unsigned char>(ch)));
+        at += 10;
+    }
+}
+
+temp_installation::temp_installation(bool data, bool database, bool specialt, bool korvalen) {
+    std::string pattern = (fs::temp_directory_path() / "kvpriest-test-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back(0);
+    if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
+    root = buffer.data();
+    if (data) fs::create_directory(root + "/DATA");
+    if (data && database)
+        fs::copy_file(std::string(KVPRIEST_TEMPLATE_DIR) + "/DATA/KVSPELLS.TXT", root + "/DATA/KVSPELLS.TXT");
+    if (specialt) fs::create_directory(root + "/SPECIALT");
+    if (korvalen) fs::create_directory(root + "/KORVALEN");
+}
+
+temp_installation::~temp_installation() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
+memory_run run_in(const std::string& dir, const std::vector<memory_event>& script, bool mouse) {
+    std::string before = fs::current_path().string();
+    fs::current_path(dir);
+    memory_run run = memory_run_program(kvpriest_main, script, mouse);
+    fs::current_path(before);
+    return run;
+}
+
+const screen_snapshot& shot(const memory_run& run, const std::string& label) {
+    for (const screen_snapshot& s : run.snapshots)
+        if (s.label == label) return s;
+    throw std::runtime_error("no snapshot " + label);
+}
+
+std::string describe_cell(const screen_snapshot& s, int column, int row) {
+    char text[64];
+    snprintf(text, sizeof text, "(%d,%d) char 0x%02X attr 0x%02X", column, row, s.char_at(column, row),
+             s.attr_at(column, row));
+    return text;
+}

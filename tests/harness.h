@@ -1,0 +1,34 @@
+// Test helpers: scripts of keys and clicks for the memory backend, a throw-away installation
+// folder, and whole-program runs.
+#pragma once
+
+#include "platform/memory_backend.h"
+
+#include <string>
+#include <vector>
+
+// Script builders; times in virtual milliseconds.
+memory_event key_at(long at, int key);
+memory_event ext_at(long at, int scan_code);
+memory_event mouse_at(long at, int buttons, int column, int row);
+memory_event snap_at(long at, const std::string& label);
+// A press of the left (or given) buttons and its release at one moment, as one read brings them.
+void add_click(std::vector<memory_event>& script, long at, int column, int row, int buttons = 1);
+// Typed text, one key every 10 ms from at.
+void add_text(std::vector<memory_event>& script, long at, const std::string& text);
+
+// A fresh installation folder (DATA with the template database, SPECIALT, KORVALEN) under a
+// temporary directory; removed with the object.
+struct temp_installation {
+    std::string root;
+    explicit temp_installation(bool data = true, bool database = true, bool specialt = true, bool korvalen = true);
+    ~temp_installation();
+};
+
+// Runs the whole program from a directory and comes back to the test's own directory.
+memory_run run_in(const std::string& dir, const std::vector<memory_event>& script, bool mouse = true);
+
+// The snapshot of a run with this label.
+const screen_snapshot& shot(const memory_run& run, const std::string& label);
+// The cell of a snapshot as text for messages: character and attribute.
+std::string describe_cell(const screen_snapshot& s, int column, int row);
