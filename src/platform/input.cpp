@@ -91,6 +91,8 @@ void drop_waiting_keys() {
     backend_drop_partial_keys();
 }
 
+long platform_clock_ms() { return backend_now_ms(); }
+
 void pause_ms(int milliseconds) {
     backend_present();
     long deadline = backend_now_ms() + milliseconds;

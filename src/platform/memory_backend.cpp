@@ -18,7 +18,8 @@ static std::vector<memory_event> events; // the script, in time order
 static size_t next_event;                // first event not delivered yet
 static long clock_ms;                    // virtual time
 static memory_run* current_run;          // where snapshots and output go
-static long script_end_grace = 2000;     // a due snapshot waits at most this long for idle input
+static const long script_end_grace = 2000;  // a due snapshot waits at most this long for idle input
+static const long idle_limit_ms = 10000;    // a run waiting on unread input ends this long after the script
 
 bool memory_active() { return active; }
 bool memory_mouse_attached() { return mouse_on; }
@@ -69,11 +70,13 @@ static bool deliver_due() {
 // the next event if that comes sooner. A wait with nothing left to come ends the run.
 void memory_pump(int wait_ms) {
     if (deliver_due() || wait_ms <= 0) return;
-    if (next_event >= events.size()) {
-        if (input_keys_queued() || input_mouse_queued()) return;
-        throw memory_run_end{false, -1};
-    }
-    long next_at = events[next_event].at;
+    bool more = next_event < events.size();
+    bool queued = input_keys_queued() || input_mouse_queued();
+    // Nothing left to come: the run ends at the program's next wait, or, when it waits with
+    // input it never reads, once a generous stretch of virtual time has passed.
+    long last_at = events.empty() ? 0 : events.back().at;
+    if (!more && (!queued || clock_ms > last_at + idle_limit_ms)) throw memory_run_end{false, -1};
+    long next_at = more ? events[next_event].at : clock_ms + wait_ms;
     if (next_at > clock_ms && next_at < clock_ms + wait_ms) clock_ms = next_at;
     else clock_ms += wait_ms;
     deliver_due();

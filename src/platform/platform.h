@@ -68,6 +68,8 @@ void drop_waiting_keys();
 
 // Waits this many milliseconds while input goes on being collected.
 void pause_ms(int milliseconds);
+// Milliseconds on the platform's clock (the virtual one on the memory backend).
+long platform_clock_ms();
 
 // ---- Mouse driver --------------------------------------------------------------------------
 

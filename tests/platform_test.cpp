@@ -1,0 +1,221 @@
+// The mouse driver's queue and visibility counter, pauses on the virtual clock, and the DOS
+// services: directory search, letter case, text-mode files.
+#include "app/shell_state.h"
+#include "harness.h"
+#include "platform/platform.h"
+#include "pointer/mouse_services.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs a test body as the program of a memory run, so that it can poll the scripted input.
+std::function<void()> body;
+void run_body() { body(); }
+memory_run run_with(const std::vector<memory_event>& script, std::function<void()> f, bool mouse = true) {
+    body = std::move(f);
+    return memory_run_program(run_body, script, mouse);
+}
+
+TEST(mouse, visibility_counter_nests) {
+    run_with({}, [] {
+        platform_start();
+        ASSERT_EQ(mouse_reset(), 0);
+        EXPECT_EQ(mouse_visibility_counter(), -1);
+        show_pointer();
+        EXPECT_EQ(mouse_visibility_counter(), 0);
+        show_pointer();  // already visible: no change
+        EXPECT_EQ(mouse_visibility_counter(), 0);
+        hide_pointer();
+        hide_pointer();
+        show_pointer();
+        EXPECT_EQ(mouse_visibility_counter(), -1) << "inner pair leaves it hidden";
+        show_pointer();
+        EXPECT_EQ(mouse_visibility_counter(), 0);
+    });
+}
+
+TEST(mouse, no_driver_answers_without_a_mouse) {
+    run_with({mouse_at(0, 1, 5, 5)}, [] {
+        platform_start();
+        EXPECT_EQ(mouse_reset(), -1);
+        show_pointer();
+        hide_pointer();
+        int x = 7, y = 9;
+        EXPECT_EQ(read_pointer(x, y), 0);
+    }, false);
+}
+
+TEST(mouse, press_and_release_in_one_read_are_both_seen_in_order) {
+    std::vector<memory_event> script;
+    add_click(script, 0, 80, 25, 3);
+    std::vector<int> states;
+    int x = 0, y = 0;
+    run_with(script, [&] {
+        platform_start();
+        mouse_reset();
+        states.push_back(read_pointer(x, y));
+        EXPECT_EQ(x, 632);
+        EXPECT_EQ(y, 192);
+        states.push_back(read_pointer(x, y));  // the release is held back for a moment
+        pause_ms(40);
+        states.push_back(read_pointer(x, y));
+    });
+    EXPECT_EQ(states, (std::vector<int>{3, 3, 0}));
+}
+
+TEST(mouse, drag_moves_the_held_position_and_release_wait_ends_on_release) {
+    std::vector<memory_event> script = {mouse_at(0, 1, 1, 1), mouse_at(5, 1, 10, 3), mouse_at(7, 1, 12, 4),
+                                        mouse_at(500, 0, 12, 4)};
+    run_with(script, [&] {
+        platform_start();
+        mouse_reset();
+        mouse_present = 1;
+        int x = 0, y = 0;
+        EXPECT_EQ(read_pointer(x, y), 1);
+        EXPECT_EQ(x, 0);
+        pause_ms(10);
+        EXPECT_EQ(read_pointer(x, y), 1);
+        EXPECT_EQ(x, 88);
+        EXPECT_EQ(y, 24);
+        wait_for_release();
+        EXPECT_GE(platform_clock_ms(), 500);
+        EXPECT_EQ(read_pointer(x, y), 0);
+    });
+}
+
+TEST(mouse, a_click_beyond_the_screen_is_limited_to_its_last_cell) {
+    run_with({mouse_at(0, 4, 120, 40)}, [] {
+        platform_start();
+        mouse_reset();
+        int x = 0, y = 0;
+        EXPECT_EQ(read_pointer(x, y), 4);
+        EXPECT_EQ(x, 632);
+        EXPECT_EQ(y, 192);
+    });
+}
+
+TEST(clock, keys_stamped_inside_a_pause_arrive_during_it) {
+    std::vector<int> keys;
+    run_with({key_at(100, 'a'), key_at(500, 'b')}, [&] {
+        platform_start();
+        pause_ms(400);
+        EXPECT_EQ(platform_clock_ms(), 400);
+        EXPECT_TRUE(key_waiting());
+        drop_waiting_keys();
+        EXPECT_FALSE(key_waiting());
+        keys.push_back(read_key());
+    });
+    EXPECT_EQ(keys, std::vector<int>{'b'});
+}
+
+TEST(clock, extended_keys_are_two_bytes) {
+    std::vector<int> keys;
+    run_with({ext_at(0, 60), key_at(0, 'q')}, [&] {
+        platform_start();
+        for (int i = 0; i < 3; ++i) keys.push_back(read_key());
+    });
+    EXPECT_EQ(keys, (std::vector<int>{0, 60, 'q'}));
+}
+
+class dos : public ::testing::Test {
+protected:
+    temp_installation dir{false, false, false, false};
+    std::string before = fs::current_path().string();
+    void SetUp() override { fs::current_path(dir.root); }
+    void TearDown() override { fs::current_path(before); }
+    static void write_file(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::set<std::string> search(const std::string& pattern, int attribute) {
+        std::set<std::string> names;
+        dos_found_entry entry;
+        for (int found = dos_find_first(pattern, attribute, entry); found == 0; found = dos_find_next(entry))
+            names.insert(entry.name + (entry.attribute == 16 ? "/" : ""));
+        return names;
+    }
+};
+
+TEST_F(dos, directory_search) {
+    fs::create_directory("SUB");
+    fs::create_directory(".hidden_dir");
+    write_file("A.KVP", "x");
+    write_file("b.kvp", "x");
+    write_file("NOTES.TXT", "x");
+    write_file("README", "x");
+    write_file(".hidden.KVP", "x");
+    fs::create_symlink("SUB", "LINKDIR");
+    EXPECT_EQ(search("*.KVP", 0), (std::set<std::string>{"A.KVP", "b.kvp"}));
+    EXPECT_EQ(search("*.KVP", 16), (std::set<std::string>{"./", "../", "A.KVP", "b.kvp"}));
+    EXPECT_EQ(search("*.*", 16), (std::set<std::string>{"./", "../", "A.KVP", "b.kvp", "NOTES.TXT", "README", "SUB/",
+                                                        "LINKDIR/"}));
+    EXPECT_EQ(search("?.kvp", 0), (std::set<std::string>{"A.KVP", "b.kvp"}));
+    EXPECT_EQ(search("SUB/*.*", 16), (std::set<std::string>{"./", "../"}));
+    EXPECT_EQ(search("NOWHERE/*.*", 16), std::set<std::string>{});
+}
+
+TEST_F(dos, names_found_ignoring_letter_case) {
+    fs::create_directories("Data/Sub");
+    write_file("Data/Sub/Spells.txt", "x\n");
+    EXPECT_EQ(dos_change_directory("DATA/SUB"), 0);
+    EXPECT_EQ(fs::current_path().filename(), "Sub");
+    EXPECT_EQ(dos_change_directory("../../data"), 0);
+    int handle = text_open_read("SUB/SPELLS.TXT");
+    EXPECT_GE(handle, 0);
+    text_close(handle);
+    EXPECT_EQ(dos_change_directory("MISSING"), -1);
+    EXPECT_EQ(text_open_read("SUB"), -1) << "a directory is no file";
+    EXPECT_EQ(dos_current_directory(), fs::current_path().string().substr(1));
+}
+
+TEST_F(dos, text_files_read_in_text_mode) {
+    struct {
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"one\r\ntwo\r\n", {"one\n", "two\n"}},
+        {"one\ntwo", {"one\n", "two"}},
+        {"a\rb\r\n", {"ab\n"}},
+        {"before\n\x1a" "after\n", {"before\n"}},
+        {"\x1a" "all hidden\n", {}},
+        {"", {}},
+        {std::string(300, 'x') + "\n", {std::string(254, 'x'), std::string(46, 'x') + "\n"}},
+    };
+    for (const auto& c : cases) {
+        write_file("IN.TXT", c.bytes);
+        int handle = text_open_read("IN.TXT");
+        ASSERT_GE(handle, 0);
+        std::vector<std::string> lines;
+        std::string line;
+        while (text_read_line(handle, line, 254) == 0) lines.push_back(line);
+        EXPECT_EQ(lines, c.lines) << c.bytes;
+        EXPECT_EQ(text_close(handle), 0);
+    }
+}
+
+TEST_F(dos, text_files_written_with_carriage_returns) {
+    int handle = text_open_write("OUT.TXT");
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(text_write(handle, "Sand Caller\nEf\n"), 0);
+    EXPECT_EQ(text_close(handle), 0);
+    std::ifstream in("OUT.TXT", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "Sand Caller\r\nEf\r\n");
+}
+
+TEST_F(dos, write_errors_are_reported) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    int handle = text_open_write("/dev/full");
+    ASSERT_GE(handle, 0);
+    text_write(handle, std::string(100000, 'x'));
+    EXPECT_EQ(text_close(handle), -1);
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+// The console rules and the screen primitives: labels, frames, the saved-screen stack, hit tests
+// and the menu bar and key bar ranges.
+#include "app/shell_state.h"
+#include "harness.h"
+#include "platform/platform.h"
+#include "screen/desktop.h"
+#include "screen/frame.h"
+#include "screen/highlight.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Each test starts on a fresh console and shell state, on the memory backend.
+class screen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        memory_backend_attach({}, false);
+        platform_start();
+        reset_shell_state();
+    }
+    void TearDown() override { memory_backend_detach(); }
+    static int ch(int column, int row) { return console_cell(column, row) & 0xFF; }
+    static int attr(int column, int row) { return console_cell(column, row) >> 8; }
+};
+
+TEST_F(screen, window_rules) {
+    console_window(10, 5, 20, 8);
+    int l, t, r, b;
+    console_get_window(l, t, r, b);
+    EXPECT_EQ(console_cursor_absolute_column(), 10);
+    EXPECT_EQ(console_cursor_absolute_row(), 5);
+    // Invalid windows are ignored and the previous one stays.
+    for (auto bad : {std::vector<int>{0, 1, 10, 10}, {1, 1, 81, 25}, {1, 1, 80, 26}, {20, 1, 10, 5}, {1, 9, 10, 8}}) {
+        console_window(bad[0], bad[1], bad[2], bad[3]);
+        int l2, t2, r2, b2;
+        console_get_window(l2, t2, r2, b2);
+        EXPECT_EQ(std::vector<int>({l2, t2, r2, b2}), std::vector<int>({10, 5, 20, 8}));
+    }
+    // A cursor position outside the window is ignored.
+    console_goto(3, 2);
+    console_goto(12, 1);
+    console_goto(1, 5);
+    EXPECT_EQ(console_cursor_column(), 3);
+    EXPECT_EQ(console_cursor_row(), 2);
+}
+
+TEST_F(screen, attribute_rules) {
+    console_attribute(0x1E);
+    console_background(7);
+    EXPECT_EQ(console_get_attribute(), 0x7E);
+    console_text_color(4);
+    EXPECT_EQ(console_get_attribute(), 0x74);
+    console_background(10);  // above 7: low three bits
+    EXPECT_EQ(console_get_attribute(), 0x24);
+}
+
+TEST_F(screen, control_bytes) {
+    console_window(5, 5, 15, 10);
+    console_write("ab\x08X");
+    EXPECT_EQ(ch(6, 5), 'X');
+    console_write("\r\x08Y");  // Backspace at the left edge stays
+    EXPECT_EQ(ch(5, 5), 'Y');
+    console_write("\nZ");
+    EXPECT_EQ(ch(6, 6), 'Z');
+    console_put(7);
+    EXPECT_EQ(console_bell_count(), 1);
+    console_put(0);
+    EXPECT_EQ(ch(7, 6), 0);
+}
+
+TEST_F(screen, wrapping_and_scrolling) {
+    console_window(1, 1, 10, 3);
+    console_attribute(0x17);
+    console_set_line_wrap(0);
+    put_highlighted(7, 7, 1, 1, "0123456789AB");  // runs past the edge: same row from the left
+    EXPECT_EQ(ch(1, 1), 'A');
+    EXPECT_EQ(ch(2, 1), 'B');
+    EXPECT_EQ(ch(3, 1), 0);
+    EXPECT_EQ(ch(1, 2), ' ');
+    put_highlighted(7, 7, 1, 2, "abcdefghij");  // ends at the edge: blank lands in column 1
+    EXPECT_EQ(ch(1, 2), 0);
+    EXPECT_EQ(ch(2, 2), 'b');
+    console_set_line_wrap(1);
+    put_highlighted(7, 7, 1, 3, "klmnopqrst!");  // wraps past the bottom row: scrolls
+    EXPECT_EQ(ch(1, 3), '!');
+    EXPECT_EQ(ch(1, 2), 'k');
+    EXPECT_EQ(ch(2, 1), 'b');
+    EXPECT_EQ(ch(3, 3), ' ');
+    EXPECT_EQ(attr(3, 3), 0x17);  // the new row is blank in the current attribute
+    EXPECT_EQ(ch(11, 1), ' ');    // nothing outside the window moved
+}
+
+struct label_case {
+    const char* text;
+    std::vector<std::pair<int, int>> cells;  // character and foreground, from column 1
+};
+
+TEST_F(screen, put_highlighted_cases) {
+    const label_case cases[] = {
+        {"", {{0, 0}}},
+        {"~", {{0, 4}}},
+        {"a~~b", {{'a', 0}, {'~', 4}, {'b', 0}, {0, 0}}},
+        {"~Info", {{'I', 4}, {'n', 0}, {'f', 0}, {'o', 0}, {0, 0}}},
+        {"ab~", {{'a', 0}, {'b', 0}, {0, 4}, {' ', 7}}},
+    };
+    for (const label_case& c : cases) {
+        console_window(1, 1, 80, 25);
+        console_attribute(0x07);
+        console_clear();
+        console_background(7);
+        put_highlighted(0, 4, 1, 1, c.text);
+        for (size_t i = 0; i < c.cells.size(); ++i) {
+            EXPECT_EQ(ch(static_cast<int>(i) + 1, 1), c.cells[i].first) << c.text << " cell " << i;
+            EXPECT_EQ(attr(static_cast<int>(i) + 1, 1) & 15, c.cells[i].second) << c.text << " cell " << i;
+        }
+        EXPECT_EQ(console_get_attribute() & 15, 0) << "foreground left at normal";
+    }
+    // A carriage return puts the final blank in column 1 of the row.
+    console_window(5, 5, 20, 6);
+    put_highlighted(0, 0, 13, 1, "ON \r");
+    EXPECT_EQ(ch(17, 5), 'O');
+    EXPECT_EQ(ch(18, 5), 'N');
+    EXPECT_EQ(ch(5, 5), 0);
+}
+
+TEST_F(screen, frames_single_and_double) {
+    console_set_line_wrap(0);
+    open_frame(7, 10, 2, 19, 8, 0);
+    EXPECT_EQ(ch(10, 2), 0xDA);
+    EXPECT_EQ(ch(19, 2), 0xBF);
+    EXPECT_EQ(ch(10, 8), 0xC0);
+    EXPECT_EQ(ch(19, 8), 0xD9);
+    EXPECT_EQ(ch(15, 2), 0xC4);
+    EXPECT_EQ(ch(10, 5), 0xB3);
+    EXPECT_EQ(attr(10, 2), 0x70);
+    EXPECT_EQ(attr(12, 4) >> 4, 7);
+    int l, t, r, b;
+    console_get_window(l, t, r, b);
+    EXPECT_EQ(std::vector<int>({l, t, r, b}), std::vector<int>({11, 3, 18, 7}));
+    EXPECT_EQ(console_cursor_absolute_column(), 11);
+    EXPECT_EQ(console_cursor_absolute_row(), 3);
+
+    open_frame(1, 35, 5, 75, 13, 0);
+    EXPECT_EQ(ch(35, 5), 0xC9);
+    EXPECT_EQ(ch(75, 5), 0xBB);
+    EXPECT_EQ(ch(35, 13), 0xC8);
+    EXPECT_EQ(ch(75, 13), 0xBC);
+    EXPECT_EQ(ch(50, 13), 0xCD);
+    EXPECT_EQ(ch(75, 9), 0xBA);
+    EXPECT_EQ(attr(35, 5), 0x1F);
+    EXPECT_EQ(ch(75, 12), 0xBA) << "bottom-right corner did not scroll the window";
+}
+
+TEST_F(screen, frame_too_small_for_an_interior) {
+    console_set_line_wrap(0);
+    open_frame(7, 5, 5, 6, 6, 0);
+    EXPECT_EQ(ch(5, 5), 0xDA);
+    EXPECT_EQ(ch(6, 6), 0xD9);
+    int l, t, r, b;
+    console_get_window(l, t, r, b);
+    EXPECT_EQ(std::vector<int>({l, t, r, b}), std::vector<int>({5, 5, 6, 6})) << "frame's own window stays";
+}
+
+TEST_F(screen, push_and_pop_restore_cell_for_cell) {
+    console_set_line_wrap(0);
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c) {
+            console_attribute((r * 7 + c) & 0x7F);
+            console_window(c, r, c, r);
+            console_put(static_cast<unsigned char>(r * 3 + c));
+        }
+    std::vector<int> before;
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c) before.push_back(console_cell(c, r));
+    open_frame(7, 10, 2, 19, 8, 1);
+    open_frame(1, 1, 9, 25, 22, 1);
+    EXPECT_EQ(screen_depth, 2);
+    pop_screen_area();
+    pop_screen_area();
+    EXPECT_EQ(screen_depth, 0);
+    std::vector<int> after;
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c) after.push_back(console_cell(c, r));
+    EXPECT_EQ(before, after);
+}
+
+TEST_F(screen, save_format_is_character_then_attribute) {
+    console_attribute(0x1E);
+    console_goto(3, 4);
+    console_write("xy");
+    std::vector<unsigned char> buffer;
+    console_save(3, 4, 4, 4, buffer);
+    EXPECT_EQ(buffer, (std::vector<unsigned char>{'x', 0x1E, 'y', 0x1E}));
+}
+
+TEST_F(screen, pointer_hit_tests) {
+    console_window(11, 3, 18, 7);
+    struct {
+        int x, y, in_columns, in_window;
+    } cases[] = {
+        {80, 16, 1, 1},    // column 11, row 3
+        {136, 48, 1, 1},   // column 18, row 7
+        {144, 16, 0, 0},   // column 19: the frame line
+        {80, 0, 1, -1},    // menu bar
+        {300, 192, 0, -1}, // key bar
+        {300, 88, 0, 0},   // desktop row 12
+        {80, 56, 1, 0},    // below the window
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pointer_in_columns(c.x), c.in_columns) << c.x << "," << c.y;
+        EXPECT_EQ(pointer_in_window(c.x, c.y), c.in_window) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(screen, key_bar_click_ranges) {
+    struct {
+        int x, y, letter, item, action;
+    } cases[] = {
+        {16, 0, 'I', 0, 0},  {56, 0, 'I', 0, 0},  {64, 0, 255, 0, 0}, {72, 0, 'F', 0, 0},
+        {112, 0, 'F', 0, 0}, {120, 0, 255, 0, 0}, {128, 0, 'P', 0, 0}, {176, 0, 'P', 0, 0},
+        {184, 0, 255, 0, 0}, {192, 0, 'E', 0, 0}, {232, 0, 'E', 0, 0}, {248, 0, 'T', 0, 0},
+        {288, 0, 'T', 0, 0}, {296, 0, 255, 0, 0}, {8, 0, 255, 0, 0},
+        {0, 192, 'F', 'S', 3}, {64, 192, 'F', 'S', 3}, {72, 192, 255, 0, 0}, {80, 192, 255, 0, 0},
+        {88, 192, 'F', 'O', 1}, {152, 192, 'F', 'O', 1}, {160, 192, 255, 0, 0},
+        {176, 192, 'F', 'X', 2}, {264, 192, 'F', 'X', 2}, {272, 192, 255, 0, 0},
+    };
+    for (const auto& c : cases) {
+        menu_item_letter = 0;
+        pending_file_action = 0;
+        pointer_buttons = 1;
+        pointer_x = c.x;
+        pointer_y = c.y;
+        EXPECT_EQ(key_bar_click(), c.letter) << c.x << "," << c.y;
+        EXPECT_EQ(menu_item_letter, c.item) << c.x << "," << c.y;
+        EXPECT_EQ(pending_file_action, c.action) << c.x << "," << c.y;
+        EXPECT_EQ(pointer_buttons, 0);
+    }
+}
+
+TEST_F(screen, show_hint_with_an_unknown_number_blanks_the_row) {
+    console_set_line_wrap(0);
+    show_hint(0);
+    show_hint(6);
+    for (int c = 1; c <= 63; ++c) EXPECT_EQ(ch(c, 25), ' ') << c;
+    EXPECT_EQ(attr(1, 25) >> 4, 7);
+}
+
+}  // namespace

@@ -1,0 +1,409 @@
+// The whole program on the memory backend: start-up, the desktop, the main loop's keys and
+// clicks, the Info box and the Type menu.
+#include "app/shell.h"
+#include "app/shell_state.h"
+#include "harness.h"
+#include "platform/platform.h"
+#include "pointer/mouse_services.h"
+#include "screen/desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+const int alt_i = 0x17, alt_t = 0x14, alt_e = 0x12, alt_p = 0x19, alt_f = 0x21, alt_r = 0x13, alt_o = 0x18;
+
+bool info_open(const screen_snapshot& s) { return s.char_at(3, 2) == 0xDA && s.char_at(30, 10) == 0xD9; }
+bool type_open(const screen_snapshot& s) { return s.char_at(31, 2) == 0xDA && s.char_at(49, 10) == 0xD9; }
+
+// The desktop exactly as start-up paints it.
+void expect_desktop(const screen_snapshot& s) {
+    const std::string bar = "   Info   File   Print   Edit   Type";
+    for (int c = 1; c <= 80; ++c) {
+        // Blanks may be code 0: the closing cell of a label, such as a menu title written again.
+        int expected = c <= static_cast<int>(bar.size()) ? static_cast<unsigned char>(bar[c - 1]) : ' ';
+        int seen = s.char_at(c, 1) == 0 ? ' ' : s.char_at(c, 1);
+        ASSERT_EQ(seen, expected) << describe_cell(s, c, 1);
+        ASSERT_EQ(s.attr_at(c, 1) >> 4, 7) << describe_cell(s, c, 1);
+    }
+    for (int c : {4, 11, 18, 26, 33}) EXPECT_EQ(s.attr_at(c, 1), 0x74) << describe_cell(s, c, 1);
+    for (int c : {5, 12, 19, 27, 34, 1}) EXPECT_EQ(s.attr_at(c, 1), 0x70) << describe_cell(s, c, 1);
+    for (int r = 2; r <= 24; ++r)
+        for (int c = 1; c <= 80; ++c) {
+            ASSERT_EQ(s.char_at(c, r), 0xB0) << describe_cell(s, c, r);
+            ASSERT_EQ(s.attr_at(c, r), 0x71) << describe_cell(s, c, r);
+        }
+    const std::string keys = " F2 Save    F3 Open    Alt-X Quit";
+    EXPECT_EQ(s.text(25, 1, 33), keys);
+    for (int c = 34; c <= 80; ++c) {
+        EXPECT_TRUE(s.char_at(c, 25) == ' ' || s.char_at(c, 25) == 0) << describe_cell(s, c, 25);
+        EXPECT_EQ(s.attr_at(c, 25) >> 4, 7) << describe_cell(s, c, 25);
+    }
+    for (int c : {2, 3, 13, 14, 24, 25, 26, 27, 28}) EXPECT_EQ(s.attr_at(c, 25), 0x74) << describe_cell(s, c, 25);
+    for (int c : {1, 4, 9, 12, 15, 29, 33}) EXPECT_EQ(s.attr_at(c, 25), 0x70) << describe_cell(s, c, 25);
+    EXPECT_EQ(s.cursor_shape, 0);
+}
+
+class shell : public ::testing::Test {
+protected:
+    temp_installation installation;
+    memory_run run(const std::vector<memory_event>& script, bool mouse = true) {
+        return run_in(installation.root, script, mouse);
+    }
+};
+
+TEST_F(shell, desktop_cell_by_cell) {
+    memory_run r = run({snap_at(100, "desktop")});
+    EXPECT_FALSE(r.exited);
+    expect_desktop(shot(r, "desktop"));
+    EXPECT_EQ(screen_depth, 0);
+    EXPECT_EQ(mouse_present, 1);
+    EXPECT_EQ(mouse_visibility_counter(), 0) << "pointer shown while waiting";
+}
+
+TEST_F(shell, start_up_records_the_installation_paths_and_stays_in_the_profile_directory) {
+    std::string before = std::filesystem::current_path().string();
+    run({snap_at(10, "x")});
+    std::string root = std::filesystem::canonical(installation.root).string();
+    EXPECT_EQ(start_dir, root);
+    EXPECT_EQ(database_path, root + "/DATA/KVSPELLS.TXT");
+    EXPECT_EQ(index_dir, root + "/SPECIALT/");
+    EXPECT_EQ(profile_dir, root + "/KORVALEN/");
+    EXPECT_EQ(drive_prefix, "/");
+    EXPECT_EQ(std::filesystem::current_path().string(), before);
+}
+
+struct failure_case {
+    bool data, database, specialt, korvalen;
+    const char* message;
+};
+
+TEST_F(shell, start_up_failures) {
+    const failure_case cases[] = {
+        {false, false, true, true, "ERROR: Cannot find spells data file!\n"},
+        {true, false, true, true, "ERROR: Cannot find spells data file!\n"},
+        {true, true, false, true, "ERROR: Cannot find SPECIALT directory!\n"},
+        {true, true, true, false, "ERROR: Cannot find KORVALEN directory!\n"},
+        {true, true, false, false, "ERROR: Cannot find SPECIALT directory!\n"},
+    };
+    for (const failure_case& c : cases) {
+        temp_installation broken(c.data, c.database, c.specialt, c.korvalen);
+        memory_run r = run_in(broken.root, {key_at(10, 13)});
+        EXPECT_TRUE(r.exited) << c.message;
+        EXPECT_EQ(r.exit_code, 1) << c.message;
+        EXPECT_EQ(r.standard_output, std::string(c.message) + "\nPlease re-install from the original file.\n\n");
+        const screen_snapshot& end = shot(r, "end");
+        EXPECT_NE(end.char_at(1, 2), 0xB0) << "no desktop painted";
+    }
+}
+
+// The directory after a failed check is the start-up one again: the program's shutdown, not the
+// test harness, must take it back there.
+std::string directory_at_exit;
+void program_recording_directory() {
+    try {
+        kvpriest_main();
+    } catch (...) {
+        directory_at_exit = std::filesystem::current_path().string();
+        throw;
+    }
+}
+
+TEST_F(shell, failed_check_returns_to_the_start_up_directory) {
+    temp_installation broken(true, true, true, false);
+    std::string before = std::filesystem::current_path().string();
+    std::filesystem::current_path(broken.root);
+    std::string root = std::filesystem::current_path().string();
+    memory_run r = memory_run_program(program_recording_directory, {});
+    std::filesystem::current_path(before);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(directory_at_exit, root);
+}
+
+TEST_F(shell, database_name_found_whatever_its_letter_case) {
+    std::filesystem::rename(installation.root + "/DATA/KVSPELLS.TXT", installation.root + "/DATA/kvspells.txt");
+    std::filesystem::rename(installation.root + "/KORVALEN", installation.root + "/Korvalen");
+    memory_run r = run({snap_at(10, "desktop")});
+    EXPECT_FALSE(r.exited);
+    expect_desktop(shot(r, "desktop"));
+}
+
+TEST_F(shell, top_level_keys_that_run_nothing) {
+    std::vector<memory_event> script = {key_at(10, 27), key_at(10, 13), key_at(20, 'i'), key_at(30, 'T'),
+                                        ext_at(40, alt_r), ext_at(50, alt_o), ext_at(60, 0x3B),
+                                        ext_at(70, alt_e), ext_at(80, alt_p), ext_at(90, alt_f)};
+    add_click(script, 100, 40, 12);  // the desktop
+    add_click(script, 110, 9, 1);    // the menu bar between titles
+    add_click(script, 120, 60, 1);   // the menu bar right of the titles
+    add_click(script, 130, 11, 25);  // the key bar between labels
+    script.push_back(snap_at(200, "after"));
+    memory_run r = run(script);
+    expect_desktop(shot(r, "after"));
+    EXPECT_EQ(pending_file_action, 0);
+}
+
+TEST_F(shell, file_shortcuts_set_the_pending_action) {
+    struct {
+        std::vector<memory_event> script;
+        int item, action;
+    } cases[] = {
+        {{ext_at(10, 0x2D)}, 'X', 2},
+        {{ext_at(10, 0x3C)}, 'S', 3},
+        {{ext_at(10, 0x3D)}, 'O', 1},
+        {{mouse_at(10, 1, 5, 25), mouse_at(10, 0, 5, 25)}, 'S', 3},
+        {{mouse_at(10, 1, 15, 25), mouse_at(10, 0, 15, 25)}, 'O', 1},
+        {{mouse_at(10, 1, 30, 25), mouse_at(10, 0, 30, 25)}, 'X', 2},
+    };
+    for (auto& c : cases) {
+        c.script.push_back(snap_at(100, "after"));
+        memory_run r = run(c.script);
+        EXPECT_EQ(menu_item_letter, c.item);
+        EXPECT_EQ(pending_file_action, c.action);
+        EXPECT_EQ(command_letter, 'F');
+        expect_desktop(shot(r, "after"));
+    }
+}
+
+// Holds a key bar label pressed, so that the lit label can be seen.
+void click_held_on_quit_label() {
+    platform_start();
+    reset_shell_state();
+    console_set_line_wrap(0);
+    mouse_reset();
+    mouse_present = 1;
+    show_hint(0);
+    while (read_pointer(pointer_x, pointer_y) != 1) key_waiting();
+    key_bar_click();
+}
+
+TEST(key_bar, label_lights_while_the_button_is_held) {
+    memory_run r = memory_run_program(click_held_on_quit_label,
+                                      {mouse_at(10, 1, 25, 25), snap_at(50, "held"), mouse_at(100, 0, 25, 25)});
+    const screen_snapshot& held = shot(r, "held");
+    EXPECT_EQ(held.text(25, 23, 34), " Alt-X Quit ");
+    for (int c = 23; c <= 34; ++c) EXPECT_EQ(held.attr_at(c, 25), 0x1F) << describe_cell(held, c, 25);
+    const screen_snapshot& end = shot(r, "end");
+    EXPECT_EQ(end.attr_at(24, 25), 0x74);
+    EXPECT_EQ(end.attr_at(23, 25), 0x70);
+    EXPECT_EQ(pending_file_action, 2);
+    EXPECT_GE(r.clock, 100) << "waited for the release";
+}
+
+TEST_F(shell, info_box_contents) {
+    memory_run r = run({ext_at(10, alt_i), snap_at(50, "info")});
+    const screen_snapshot& s = shot(r, "info");
+    ASSERT_TRUE(info_open(s));
+    EXPECT_EQ(s.text(1, 3, 8), std::string(" Info") + '\0');
+    EXPECT_EQ(s.attr_at(3, 1), 0x20);  // light green counts by its low bits: green
+    EXPECT_EQ(s.attr_at(4, 1), 0x24);
+    EXPECT_EQ(s.text(3, 4, 29), std::string(1, '\0') + "kvpriest version 1.0     ");
+    EXPECT_EQ(s.text(4, 4, 29), std::string("   the kvpriest authors") + '\0' + "  ");
+    EXPECT_EQ(s.text(5, 12, 17), "Priest");
+    EXPECT_EQ(s.attr_at(12, 5), 0x74);
+    EXPECT_EQ(s.attr_at(13, 5), 0x70);
+    EXPECT_EQ(s.text(6, 14, 19), "Spells");
+    EXPECT_EQ(s.text(7, 4, 22), std::string("    OK \0    Editor\0", 19));
+    for (int c = 6; c <= 11; ++c) EXPECT_EQ(s.attr_at(c, 7) >> 4, 2) << describe_cell(s, c, 7);
+    EXPECT_EQ(s.attr_at(8, 7), 0x24);
+    EXPECT_EQ(s.attr_at(16, 7), 0x74);
+    EXPECT_EQ(s.text(25, 1, 21), " Info about program. ");
+    for (int c = 4; c <= 29; ++c) EXPECT_EQ(s.attr_at(c, 9) >> 4, 7);
+}
+
+TEST_F(shell, info_box_keys) {
+    struct {
+        std::vector<memory_event> keys;
+        bool closes;
+    } cases[] = {
+        {{key_at(100, 13)}, true},  {{key_at(100, 27)}, true},   {{key_at(100, 'o')}, true},
+        {{key_at(100, 'O')}, true}, {{ext_at(100, 0x4F)}, false}, {{ext_at(100, 0x3B)}, false},
+        {{key_at(100, 'x')}, false}, {{ext_at(100, 0x18)}, false},
+    };
+    for (auto& c : cases) {
+        std::vector<memory_event> script = {ext_at(10, alt_i)};
+        script.insert(script.end(), c.keys.begin(), c.keys.end());
+        script.push_back(snap_at(200, "after"));
+        memory_run r = run(script);
+        const screen_snapshot& s = shot(r, "after");
+        EXPECT_EQ(!info_open(s), c.closes) << c.keys[0].key;
+        if (c.closes) expect_desktop(s);
+    }
+}
+
+TEST_F(shell, info_box_clicks) {
+    struct {
+        int column, row;
+        bool closes;
+    } cases[] = {
+        {6, 7, true},    // the OK button
+        {25, 7, true},   // elsewhere on its row inside the box
+        {3, 7, true},    // its row, on the frame: outside the box's text window
+        {15, 5, false},  // inside the box
+        {50, 12, true},  // outside the box
+        {5, 25, false},  // the key bar
+        {5, 1, false},   // the menu bar on the Info title
+        {9, 1, false},   // the menu bar up to column 9
+    };
+    for (const auto& c : cases) {
+        std::vector<memory_event> script = {ext_at(10, alt_i)};
+        add_click(script, 100, c.column, c.row);
+        script.push_back(snap_at(300, "after"));
+        memory_run r = run(script);
+        const screen_snapshot& s = shot(r, "after");
+        EXPECT_EQ(!info_open(s), c.closes) << c.column << "," << c.row;
+    }
+}
+
+TEST_F(shell, info_box_click_on_another_title_opens_it) {
+    std::vector<memory_event> script = {ext_at(10, alt_i)};
+    add_click(script, 100, 34, 1);  // "Type"
+    script.push_back(snap_at(300, "after"));
+    memory_run r = run(script);
+    const screen_snapshot& s = shot(r, "after");
+    EXPECT_FALSE(info_open(s));
+    EXPECT_TRUE(type_open(s));
+    EXPECT_EQ(s.attr_at(33, 1), 0x24) << "Type title on green";
+    EXPECT_EQ(s.attr_at(4, 1), 0x74) << "Info title back to normal";
+    EXPECT_EQ(screen_depth, 1);
+}
+
+TEST_F(shell, info_box_by_click_and_closing_restores_the_desktop) {
+    std::vector<memory_event> script;
+    add_click(script, 10, 5, 1);
+    script.push_back(snap_at(100, "open"));
+    script.push_back(key_at(200, 27));
+    script.push_back(snap_at(300, "closed"));
+    memory_run r = run(script);
+    EXPECT_TRUE(info_open(shot(r, "open")));
+    expect_desktop(shot(r, "closed"));
+    EXPECT_EQ(screen_depth, 0);
+}
+
+TEST_F(shell, type_menu_contents_after_start_up) {
+    memory_run r = run({ext_at(10, alt_t), snap_at(50, "type")});
+    const screen_snapshot& s = shot(r, "type");
+    ASSERT_TRUE(type_open(s));
+    EXPECT_EQ(s.text(3, 32, 43), std::string("\xFB\0ASCII Text", 12));
+    EXPECT_EQ(s.text(4, 32, 41), "  Document");
+    EXPECT_EQ(s.text(6, 32, 41), std::string("\xFB\0" "1 Column", 10));
+    EXPECT_EQ(s.text(7, 32, 42), "  2 Columns");
+    EXPECT_EQ(s.text(9, 32, 47), std::string("\0 Underline\0ON  ", 16));
+    // Separators cross the frame and join its side lines.
+    for (int row : {5, 8}) {
+        EXPECT_EQ(s.char_at(31, row), 0xC3);
+        for (int c = 32; c <= 48; ++c) EXPECT_EQ(s.char_at(c, row), 0xC4) << c;
+        EXPECT_EQ(s.char_at(49, row), 0xB4);
+        EXPECT_EQ(s.char_at(31, row + 1), 0xB3);
+        EXPECT_EQ(s.attr_at(31, row), 0x70);
+    }
+    EXPECT_EQ(s.attr_at(40, 3), 0x74);  // "T" of Text
+    EXPECT_EQ(s.attr_at(34, 4), 0x74);  // "D"
+    EXPECT_EQ(s.attr_at(34, 6), 0x74);  // "1"
+    EXPECT_EQ(s.attr_at(34, 9), 0x74);  // "U"
+    EXPECT_EQ(s.attr_at(32, 3), 0x70);
+    EXPECT_EQ(s.text(25, 1, 42), " Miscellaneous file impagination options. ");
+}
+
+TEST_F(shell, type_menu_choices) {
+    struct {
+        std::vector<memory_event> keys;  // after Alt+T at 0
+        int document, two_columns, underline;
+        bool closes;
+    } cases[] = {
+        {{key_at(100, 'd')}, 1, 0, 1, true},
+        {{key_at(100, 'D'), ext_at(200, alt_t), key_at(300, 'D')}, 1, 0, 1, true},
+        {{key_at(100, 'D'), ext_at(200, alt_t), key_at(300, 't')}, 0, 0, 1, true},
+        {{key_at(100, 't')}, 0, 0, 1, true},
+        {{key_at(100, '2')}, 0, 1, 1, true},
+        {{key_at(100, '2'), ext_at(200, alt_t), key_at(300, '1')}, 0, 0, 1, true},
+        {{key_at(100, 'u')}, 0, 0, 0, true},
+        {{key_at(100, 'U'), ext_at(200, alt_t), key_at(300, 'u')}, 0, 0, 1, true},
+        {{key_at(100, 'x')}, 0, 0, 1, false},
+        {{key_at(100, 13)}, 0, 0, 1, false},
+        {{ext_at(100, 0x48)}, 0, 0, 1, false},
+        {{key_at(100, 27)}, 0, 0, 1, true},
+    };
+    for (auto& c : cases) {
+        std::vector<memory_event> script = {ext_at(10, alt_t)};
+        script.insert(script.end(), c.keys.begin(), c.keys.end());
+        script.push_back(snap_at(500, "after"));
+        memory_run r = run(script);
+        EXPECT_EQ(layout_document, c.document) << c.keys[0].key;
+        EXPECT_EQ(layout_two_columns, c.two_columns) << c.keys[0].key;
+        EXPECT_EQ(layout_underline, c.underline) << c.keys[0].key;
+        EXPECT_EQ(!type_open(shot(r, "after")), c.closes) << c.keys[0].key;
+    }
+}
+
+TEST_F(shell, type_menu_shows_the_choices_when_opened_again) {
+    memory_run r = run({ext_at(10, alt_t), key_at(100, 'D'), ext_at(200, alt_t), snap_at(300, "doc"), key_at(400, 27),
+                        ext_at(500, alt_t), key_at(600, '2'), ext_at(700, alt_t), key_at(800, 'U'), ext_at(900, alt_t),
+                        snap_at(1000, "all")});
+    const screen_snapshot& doc = shot(r, "doc");
+    EXPECT_EQ(doc.char_at(32, 3), ' ');
+    EXPECT_EQ(doc.char_at(32, 4), 0xFB);
+    const screen_snapshot& all = shot(r, "all");
+    EXPECT_EQ(all.char_at(32, 6), ' ');
+    EXPECT_EQ(all.char_at(32, 7), 0xFB);
+    EXPECT_EQ(all.text(9, 44, 46), "OFF");
+}
+
+TEST_F(shell, type_menu_underline_state_texts_cover_each_other) {
+    memory_run r = run({ext_at(10, alt_t), key_at(100, 'U'), ext_at(200, alt_t), snap_at(300, "off"), key_at(400, 'U'),
+                        ext_at(500, alt_t), snap_at(600, "on")});
+    EXPECT_EQ(shot(r, "off").text(9, 44, 46), "OFF");
+    EXPECT_EQ(shot(r, "on").text(9, 44, 47), std::string("ON ") + ' ');
+    EXPECT_EQ(layout_underline, 1);
+}
+
+TEST_F(shell, type_menu_clicks) {
+    struct {
+        int column, row;
+        int document, two_columns, underline;
+        bool closes;
+    } cases[] = {
+        {40, 4, 1, 0, 1, true},   // Document row
+        {35, 7, 0, 1, 1, true},   // 2 Columns row
+        {32, 9, 0, 0, 0, true},   // Underline row, first column of the items
+        {47, 9, 0, 0, 0, true},   // Underline row, last column of the items
+        {40, 5, 0, 0, 1, false},  // separator row inside the menu
+        {48, 9, 0, 0, 1, true},   // the frame's right part: outside the items' window
+        {49, 4, 0, 0, 1, true},
+        {60, 15, 0, 0, 1, true},  // the desktop
+        {40, 1, 0, 0, 1, false},  // the menu bar right of column 30
+        {60, 25, 0, 0, 1, false}, // the key bar
+        {31, 4, 0, 0, 1, true},   // the frame's left line
+    };
+    for (const auto& c : cases) {
+        std::vector<memory_event> script = {ext_at(10, alt_t)};
+        add_click(script, 100, c.column, c.row);
+        script.push_back(snap_at(300, "after"));
+        memory_run r = run(script);
+        EXPECT_EQ(layout_document, c.document) << c.column << "," << c.row;
+        EXPECT_EQ(layout_two_columns, c.two_columns) << c.column << "," << c.row;
+        EXPECT_EQ(layout_underline, c.underline) << c.column << "," << c.row;
+        EXPECT_EQ(!type_open(shot(r, "after")), c.closes) << c.column << "," << c.row;
+    }
+}
+
+TEST_F(shell, type_menu_click_on_another_title_opens_it) {
+    std::vector<memory_event> script = {ext_at(10, alt_t)};
+    add_click(script, 100, 5, 1);  // "Info"
+    script.push_back(snap_at(300, "after"));
+    memory_run r = run(script);
+    const screen_snapshot& s = shot(r, "after");
+    EXPECT_TRUE(info_open(s));
+    EXPECT_FALSE(type_open(s));
+    EXPECT_EQ(s.attr_at(33, 1), 0x74);
+}
+
+TEST_F(shell, works_from_the_keyboard_alone_without_a_mouse) {
+    memory_run r = run({ext_at(10, alt_t), key_at(100, '2'), ext_at(200, alt_i), snap_at(300, "info")}, false);
+    EXPECT_EQ(mouse_present, 0);
+    EXPECT_EQ(layout_two_columns, 1);
+    EXPECT_TRUE(info_open(shot(r, "info")));
+}
+
+}  // namespace
