@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The real binary in tmux: the desktop with its glyphs and colours, the Info box by a click, the
+# Type menu by Alt+T, and the terminal left as it was found after SIGTERM.
+source "$(dirname "$0")/lib.sh" "$@"
+
+desktop_appears() {
+  local dir
+  dir=$(kv_install)
+  kv_start 80 25 "cd $dir && ./kvpriest"
+  kv_wait_for "Alt-X Quit" || return 1
+  local plain coloured
+  plain=$(kv_screen)
+  coloured=$(kv_screen -e)
+  echo "$plain" | sed -n 1p | grep -qF "   Info   File   Print   Edit   Type" || return 1
+  echo "$plain" | sed -n 2p | grep -qF "░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░" || return 1
+  # Blue shade on light grey: PC blue is ANSI 4, PC light grey ANSI 7.
+  echo "$coloured" | sed -n 2p | grep -qE $'\e\\[[0-9;]*34[;m]' || return 1
+  echo "$coloured" | sed -n 1,2p | grep -qE $'\e\\[[0-9;]*47[;m]' || return 1
+  # The red shortcut letter of "Info" (PC red 4 is ANSI 1).
+  echo "$coloured" | sed -n 1p | grep -qE $'\e\\[[0-9;]*31[;m]I' || return 1
+  tmux -L "$KV_SOCKET" kill-server
+}
+
+click_opens_info_box() {
+  local dir
+  dir=$(kv_install)
+  kv_start 80 25 "cd $dir && ./kvpriest"
+  kv_wait_for "Alt-X Quit" || return 1
+  kv_click 4 1
+  kv_wait_for "kvpriest version 1.0" || return 1
+  kv_screen | sed -n 2p | grep -qF "┌──────────────────────────┐" || return 1
+  kv_keys Enter
+  sleep 0.3
+  ! kv_screen | grep -qF "kvpriest version" || return 1
+  tmux -L "$KV_SOCKET" kill-server
+}
+
+alt_t_opens_type_menu() {
+  local dir
+  dir=$(kv_install)
+  kv_start 80 25 "cd $dir && ./kvpriest"
+  kv_wait_for "Alt-X Quit" || return 1
+  kv_keys M-t
+  kv_wait_for "√ ASCII Text" || return 1
+  kv_screen | grep -qF "Underline ON" || return 1
+  kv_keys 2
+  sleep 0.2
+  kv_keys M-t
+  kv_wait_for "√ 2 Columns" || return 1
+  tmux -L "$KV_SOCKET" kill-server
+}
+
+signal_restores_the_terminal() {
+  local signal=$1 dir
+  dir=$(kv_install)
+  kv_start 80 25 "cd $dir && before=\$(stty -g) && ./kvpriest; code=\$?; after=\$(stty -g); \
+    if [ \"\$before\" = \"\$after\" ]; then echo STTY-SAME \$code; else echo STTY-DIFF \$code; fi; sleep 30"
+  kv_wait_for "Alt-X Quit" || return 1
+  pkill "-$signal" -P "$(tmux -L "$KV_SOCKET" display-message -p '#{pane_pid}')" -x kvpriest
+  kv_wait_for "STTY-SAME" || return 1
+  # Back on the normal screen: the desktop is gone.
+  ! kv_screen | grep -qF "Alt-X Quit" || return 1
+  tmux -L "$KV_SOCKET" kill-server
+}
+
+click_on_another_title_switches_menus() {
+  local dir
+  dir=$(kv_install)
+  kv_start 80 25 "cd $dir && ./kvpriest"
+  kv_wait_for "Alt-X Quit" || return 1
+  kv_keys M-t
+  kv_wait_for "ASCII Text" || return 1
+  kv_click 5 1
+  kv_wait_for "kvpriest version 1.0" || return 1
+  ! kv_screen | grep -qF "ASCII Text" || return 1
+  tmux -L "$KV_SOCKET" kill-server
+}
+
+small_window_shows_a_notice_until_it_is_large_enough() {
+  local dir
+  dir=$(kv_install)
+  kv_start 60 20 "cd $dir && ./kvpriest"
+  kv_wait_for "at least 80x25" || return 1
+  tmux -L "$KV_SOCKET" resize-window -x 80 -y 25
+  kv_wait_for "Alt-X Quit" || return 1
+  kv_screen | sed -n 2p | grep -qF "░░░░░░░░░░" || return 1
+  tmux -L "$KV_SOCKET" kill-server
+}
+
+no_terminal_is_an_error() {
+  local dir out code
+  dir=$(kv_install)
+  out=$(cd "$dir" && ./kvpriest </dev/null 2>&1 >/dev/null)
+  code=$?
+  [ "$code" -eq 1 ] && echo "$out" | grep -qF "no terminal"
+}
+
+kv_check "desktop appears with its glyphs and colours" desktop_appears
+kv_check "a click on Info opens the Info box" click_opens_info_box
+kv_check "Alt+T opens the Type menu" alt_t_opens_type_menu
+for signal in TERM HUP QUIT; do
+  kv_check "SIG$signal leaves the terminal as it was found" signal_restores_the_terminal "$signal"
+done
+kv_check "a click on another title switches menus" click_on_another_title_switches_menus
+kv_check "a small window shows a notice until it is large enough" small_window_shows_a_notice_until_it_is_large_enough
+kv_check "no terminal is an error" no_terminal_is_an_error
+kv_finish

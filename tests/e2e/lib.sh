@@ -1,0 +1,73 @@
+# Helpers for the end-to-end tests: the real binary in a private tmux server, one per test.
+# Usage from a test script: source lib.sh "$@" (binary path, template folder).
+
+KV_BINARY=$1
+KV_TEMPLATE=$2
+KV_FAILED=0
+KV_SOCKET="kvtest-$$-$RANDOM"
+KV_WORK=$(mktemp -d)
+
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
+
+kv_cleanup() {
+  tmux -L "$KV_SOCKET" kill-server 2>/dev/null
+  rm -rf "$KV_WORK"
+}
+trap kv_cleanup EXIT
+
+# A fresh installation folder with the binary beside DATA, SPECIALT and KORVALEN.
+kv_install() {
+  local dir=$KV_WORK/install
+  rm -rf "$dir"
+  mkdir -p "$dir/DATA" "$dir/SPECIALT" "$dir/KORVALEN"
+  cp "$KV_TEMPLATE/DATA/KVSPELLS.TXT" "$dir/DATA/"
+  cp "$KV_BINARY" "$dir/kvpriest"
+  echo "$dir"
+}
+
+# Starts a shell command in a new tmux session of the given size.
+kv_start() {
+  local columns=$1 rows=$2 command=$3
+  tmux -L "$KV_SOCKET" -f /dev/null new-session -d -x "$columns" -y "$rows" "$command"
+  tmux -L "$KV_SOCKET" set-option -g remain-on-exit on >/dev/null
+}
+
+kv_screen() { tmux -L "$KV_SOCKET" capture-pane -p "$@"; }
+kv_keys() { tmux -L "$KV_SOCKET" send-keys "$@"; }
+
+# Waits up to 10 s for a text to appear on the screen.
+kv_wait_for() {
+  local text=$1
+  for _ in $(seq 1 200); do
+    kv_screen | grep -qF -- "$text" && return 0
+    sleep 0.05
+  done
+  echo "timed out waiting for: $text"
+  kv_screen
+  return 1
+}
+
+# A left click on a screen cell as raw SGR mouse bytes: press, then release.
+kv_click() {
+  local column=$1 row=$2
+  local press release
+  press=$(printf '\033[<0;%d;%dM' "$column" "$row" | od -An -tx1)
+  release=$(printf '\033[<0;%d;%dm' "$column" "$row" | od -An -tx1)
+  # shellcheck disable=SC2086
+  kv_keys -H $press
+  # shellcheck disable=SC2086
+  kv_keys -H $release
+}
+
+kv_check() {
+  local name=$1
+  shift
+  if "$@"; then
+    echo "ok - $name"
+  else
+    echo "not ok - $name"
+    KV_FAILED=1
+  fi
+}
+
+kv_finish() { exit "$KV_FAILED"; }
