@@ -16,6 +16,8 @@ struct decoder_case {
     const char* expected;                              // k:N keys, x:N extended, m:B@C,R mouse
 };
 
+void PrintTo(const decoder_case& c, std::ostream* os) { *os << c.name; }
+
 std::string decode(const decoder_case& c) {
     key_decoder decoder;
     decoder_init(decoder, 25);
