@@ -5,6 +5,7 @@
 #include "app/shell.h"
 #include "app/shell_state.h"
 #include "platform/platform.h"
+#include "profile/sphere_editor.h"
 #include "pointer/mouse_services.h"
 #include "screen/desktop.h"
 
@@ -63,12 +64,13 @@ int top_level_key(int scan_code) {
 }
 
 // Whether a command letter has its command in this build of the program.
-static bool command_available(int letter) { return letter == 'I' || letter == 'T'; }
+static bool command_available(int letter) { return letter == 'I' || letter == 'T' || letter == 'E'; }
 
 void run_command(int letter) {
     switch (letter) {
     case 'I': info_box(); break;
     case 'T': type_menu(); break;
+    case 'E': edit_command(); break;
     default: break;
     }
 }

@@ -1,0 +1,151 @@
+// The line input field: accepted characters, the limit, Backspace, Enter, Esc, F2, F3 and clicks
+// on the menu bar, and what it leaves on screen and in the shell state.
+#include "app/shell_state.h"
+#include "harness.h"
+#include "platform/platform.h"
+#include "pointer/mouse_services.h"
+#include "screen/line_input.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string field_initial;
+int field_limit;
+
+// The field as the sphere window has it: column 18, row 7 of a window from screen column 36.
+void run_field() {
+    platform_start();
+    reset_shell_state();
+    console_set_line_wrap(0);
+    class_unnamed = 0;
+    if (mouse_reset() == 0) mouse_present = 1;
+    console_window(36, 6, 74, 22);
+    console_background(7);
+    console_goto(18, 7);
+    console_write(std::string(20, ' '));
+    line_input(7, 0, 18, 7, field_initial, field_limit);
+}
+
+struct field_case {
+    const char* name;
+    std::string initial;
+    int limit;
+    std::string typed;          // ordinary keys, 10 ms apart from 10 ms on
+    std::vector<int> extended;  // scan codes after the typed keys
+    std::string result;
+    std::string on_screen;      // the field's cells from its first column, as many as given
+    int unnamed;                // class_unnamed afterwards (it starts at 0; a cancel leaves it)
+    int editor_done;
+    int pending;                // pending_file_action afterwards
+};
+
+const field_case cases[] = {
+    {"enter on an empty field", "", 18, "\r", {}, "", "                    ", 1, 0, 0},
+    {"typed name accepted with a capital", "", 18, "sand caller\r", {}, "Sand caller", "Sand caller ", 0, 0, 0},
+    {"escape keeps the typed text visible", "", 18, "dune\x1b", {}, "***", "dune ", 0, 0, 0},
+    {"limit 7 gives eight characters", "", 7, "abcdefghij\r", {}, "Abcdefgh", "Abcdefgh ", 0, 0, 0},
+    {"limit 18 gives nineteen", "", 18, "abcdefghijklmnopqrstuv\r", {}, "Abcdefghijklmnopqrs",
+     "Abcdefghijklmnopqrs ", 0, 0, 0},
+    {"backspace removes the last character", "Dune", 18, "\x08\x08ke\r", {}, "Duke", "Duke ", 0, 0, 0},
+    {"backspace on an empty text is ignored", "", 18, "\x08x\r", {}, "X", "X ", 0, 0, 0},
+    {"characters outside the set are ignored", "", 18, "a*b\x01" "c\xe9\t!\r", {}, "Abc", "Abc ", 0, 0, 0},
+    {"the accepted punctuation", "", 18, "o'neil (x)-_y\r", {}, "O'neil (x)-_y", "O'neil (x)-_y", 0, 0, 0},
+    {"a digit first stays", "", 18, "7th\r", {}, "7th", "7th", 0, 0, 0},
+    {"a parenthesis first stays", "", 18, "(a)\r", {}, "(a)", "(a)", 0, 0, 0},
+    {"an over-long initial text is cut to 29", std::string(40, 'q'), 18, "\r", {}, std::string(1, 'Q') + std::string(28, 'q'),
+     "", 0, 0, 0},
+    {"an over-long initial text can only be shortened", "abcdefghijklmnopqrstu", 18, "z\x08\x08z\r", {},
+     "Abcdefghijklmnopqrs", "", 0, 0, 0},
+    {"F2 accepts and asks for Save", "", 18, "kor", {60}, "Kor", "Kor ", 0, 1, 3},
+    {"F3 cancels and asks for Open", "", 18, "kor", {61}, "***", "kor ", 0, 1, 1},
+    {"other extended keys are ignored", "", 18, "ab", {72, 59, 28}, "", "ab ", 0, 0, 0},
+};
+
+TEST(line_input_field, key_sequences) {
+    for (const field_case& c : cases) {
+        field_initial = c.initial;
+        field_limit = c.limit;
+        std::vector<memory_event> script;
+        add_text(script, 10, c.typed);
+        long at = 10 + 10 * static_cast<long>(c.typed.size());
+        for (int scan : c.extended) {
+            script.push_back(ext_at(at, scan));
+            at += 10;
+        }
+        memory_run r = memory_run_program(run_field, script);
+        bool finished = c.name != std::string("other extended keys are ignored");
+        EXPECT_EQ(!r.exited && r.snapshots.size() == 1, true) << c.name;
+        if (finished) {
+            EXPECT_EQ(input_result, c.result) << c.name;
+        }
+        const screen_snapshot& s = shot(r, "end");
+        EXPECT_EQ(s.text(12, 53, 52 + static_cast<int>(c.on_screen.size())), c.on_screen) << c.name;
+        if (!c.result.empty() && c.result != "***") {
+            EXPECT_EQ(s.attr_at(53, 12), 0x70) << c.name;
+        }
+        if (finished) {
+            EXPECT_EQ(class_unnamed, c.unnamed) << c.name;
+        }
+        EXPECT_EQ(editor_done, c.editor_done) << c.name;
+        EXPECT_EQ(pending_file_action, c.pending) << c.name;
+        if (c.pending) {
+            EXPECT_EQ(command_letter, 'F') << c.name;
+        }
+        if (finished) {
+            EXPECT_EQ(s.cursor_shape, 0) << c.name << ": cursor switched off";
+        }
+    }
+}
+
+TEST(line_input_field, cursor_stands_behind_the_text) {
+    field_initial = "Ab";
+    field_limit = 18;
+    memory_run r = memory_run_program(run_field, {key_at(10, 'c'), snap_at(50, "typing")});
+    const screen_snapshot& s = shot(r, "typing");
+    EXPECT_EQ(s.cursor_column, 53 + 3);
+    EXPECT_EQ(s.cursor_row, 12);
+    EXPECT_EQ(s.cursor_shape, 1);
+}
+
+TEST(line_input_field, keys_typed_while_one_is_handled_are_lost) {
+    field_initial = "";
+    field_limit = 18;
+    memory_run r = memory_run_program(run_field, {key_at(10, 'a'), key_at(10, 'b'), key_at(10, 'c'), key_at(30, 13)});
+    EXPECT_EQ(input_result, "A");
+}
+
+TEST(line_input_field, click_on_the_menu_bar) {
+    struct {
+        int column;
+        int letter;
+    } cases[] = {{19, 'P'}, {9, 255}, {5, 'I'}};
+    for (const auto& c : cases) {
+        field_initial = "";
+        field_limit = 18;
+        std::vector<memory_event> script;
+        add_text(script, 10, "ab");
+        add_click(script, 100, c.column, 1, 2);  // any button counts
+        memory_run r = memory_run_program(run_field, script);
+        EXPECT_EQ(input_result, "Ab");
+        EXPECT_EQ(command_letter, c.letter);
+        EXPECT_EQ(menu_click_pending, 1);
+        EXPECT_EQ(last_key, 27);
+    }
+}
+
+TEST(line_input_field, clicks_off_the_menu_bar_do_nothing) {
+    field_initial = "";
+    field_limit = 18;
+    std::vector<memory_event> script;
+    add_click(script, 10, 40, 12);
+    add_click(script, 100, 5, 25);
+    script.push_back(key_at(200, 'z'));
+    script.push_back(key_at(210, 13));
+    memory_run r = memory_run_program(run_field, script);
+    EXPECT_EQ(input_result, "Z");
+    EXPECT_EQ(menu_click_pending, 0);
+    EXPECT_EQ(pending_file_action, 0);
+}
+
+}  // namespace
