@@ -13,7 +13,7 @@
 
 namespace {
 
-const int alt_i = 0x17, alt_t = 0x14, alt_e = 0x12, alt_p = 0x19, alt_f = 0x21, alt_r = 0x13, alt_o = 0x18;
+const int alt_i = 0x17, alt_t = 0x14, alt_p = 0x19, alt_r = 0x13, alt_o = 0x18;
 
 bool info_open(const screen_snapshot& s) { return s.char_at(3, 2) == 0xDA && s.char_at(30, 10) == 0xD9; }
 bool type_open(const screen_snapshot& s) { return s.char_at(31, 2) == 0xDA && s.char_at(49, 10) == 0xD9; }
@@ -133,7 +133,7 @@ TEST_F(shell, database_name_found_whatever_its_letter_case) {
 TEST_F(shell, top_level_keys_that_run_nothing) {
     std::vector<memory_event> script = {key_at(10, 27), key_at(10, 13), key_at(20, 'i'), key_at(30, 'T'),
                                         ext_at(40, alt_r), ext_at(50, alt_o), ext_at(60, 0x3B),
-                                        ext_at(70, alt_e), ext_at(80, alt_p), ext_at(90, alt_f)};
+                                        ext_at(80, alt_p)};
     add_click(script, 100, 40, 12);  // the desktop
     add_click(script, 110, 9, 1);    // the menu bar between titles
     add_click(script, 120, 60, 1);   // the menu bar right of the titles
@@ -142,28 +142,6 @@ TEST_F(shell, top_level_keys_that_run_nothing) {
     memory_run r = run(script);
     expect_desktop(shot(r, "after"));
     EXPECT_EQ(pending_file_action, 0);
-}
-
-TEST_F(shell, file_shortcuts_set_the_pending_action) {
-    struct {
-        std::vector<memory_event> script;
-        int item, action;
-    } cases[] = {
-        {{ext_at(10, 0x2D)}, 'X', 2},
-        {{ext_at(10, 0x3C)}, 'S', 3},
-        {{ext_at(10, 0x3D)}, 'O', 1},
-        {{mouse_at(10, 1, 5, 25), mouse_at(10, 0, 5, 25)}, 'S', 3},
-        {{mouse_at(10, 1, 15, 25), mouse_at(10, 0, 15, 25)}, 'O', 1},
-        {{mouse_at(10, 1, 30, 25), mouse_at(10, 0, 30, 25)}, 'X', 2},
-    };
-    for (auto& c : cases) {
-        c.script.push_back(snap_at(100, "after"));
-        memory_run r = run(c.script);
-        EXPECT_EQ(menu_item_letter, c.item);
-        EXPECT_EQ(pending_file_action, c.action);
-        EXPECT_EQ(command_letter, 'F');
-        expect_desktop(shot(r, "after"));
-    }
 }
 
 // Holds a key bar label pressed, so that the lit label can be seen.

@@ -260,24 +260,25 @@ TEST_F(editor, a_long_name_shows_its_first_twenty_characters) {
     EXPECT_EQ(shot(r, "named").text(12, 53, 72), "Abcdefghijklmnopqrs ");
 }
 
-TEST_F(editor, file_keys_end_the_editor_and_request_the_file_command) {
+TEST_F(editor, file_keys_end_the_editor_and_run_the_file_command) {
     struct {
         std::vector<memory_event> events;
-        int item, action;
+        bool open_dialog;
     } cases[] = {
-        {{key_at(50, '+'), ext_at(60, f2)}, 'S', 3},
-        {{key_at(50, '+'), ext_at(60, f3)}, 'O', 1},
-        {{key_at(50, '+'), key_at(60, 9), ext_at(70, f2)}, 'S', 3},
-        {{key_at(50, '+'), key_at(60, 9), ext_at(70, f3)}, 'O', 1},
+        {{key_at(50, '+'), ext_at(60, f2)}, false},
+        {{key_at(50, '+'), ext_at(60, f3)}, true},
+        {{key_at(50, '+'), key_at(60, 9), ext_at(70, f2)}, false},
+        {{key_at(50, '+'), key_at(60, 9), ext_at(70, f3)}, true},
     };
     for (auto& c : cases) {
         c.events.push_back(snap_at(200, "after"));
         memory_run r = edit(c.events);
-        EXPECT_EQ(command_letter, 'F');
-        EXPECT_EQ(menu_item_letter, c.item);
-        EXPECT_EQ(pending_file_action, c.action);
+        const screen_snapshot& s = shot(r, "after");
+        EXPECT_EQ(s.char_at(10, 2), 0xDA) << "the File menu is open";
+        EXPECT_EQ(s.char_at(1, 9) == 0xC9, c.open_dialog) << "the Open dialog";
         EXPECT_EQ(sphere_code, "A") << "rebuilt before the file command";
-        EXPECT_EQ(shot(r, "after").cursor_shape, 0);
+        EXPECT_EQ(pending_file_action, 0);
+        EXPECT_EQ(s.cursor_shape, 0);
     }
 }
 

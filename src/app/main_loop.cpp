@@ -63,23 +63,19 @@ int top_level_key(int scan_code) {
     }
 }
 
-// Whether a command letter has its command in this build of the program.
-static bool command_available(int letter) { return letter == 'I' || letter == 'T' || letter == 'E'; }
-
 void run_command(int letter) {
     switch (letter) {
     case 'I': info_box(); break;
     case 'T': type_menu(); break;
     case 'E': edit_command(); break;
+    case 'F': file_menu(); break;
     default: break;
     }
 }
 
 void main_loop() {
     while (!quit_requested) {
-        // A pending file action is for the File menu to carry out; without it, it stays pending
-        // and the loop goes on answering keys and clicks.
-        int event = input_wait(command_available('F') ? 1 : 0, 0);
+        int event = input_wait(1, 0);
         wait_for_release();
         if (event == event_key) {
             int first = read_key();

@@ -29,3 +29,4 @@ void close_menu_cycle(int title_column, const char* title);
 // The commands of the menu bar.
 void info_box();
 void type_menu();
+void file_menu();

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <cstdlib>
 #include <unistd.h>
 
 std::string dos_drive_prefix() { return "/"; }
@@ -145,17 +146,22 @@ struct text_file {
     FILE* stream = nullptr;
     bool writing = false;
     bool failed = false;
-    bool ended = false;  // Ctrl-Z seen: the data has ended
+    bool ended = false;      // Ctrl-Z seen: the data has ended
+    std::string temp_path;   // a replacing write: the temporary file being written
+    std::string final_path;  // a replacing write: the name it takes once complete
 };
 static std::vector<text_file> text_files;
 
 static int new_handle(FILE* stream, bool writing) {
+    text_file file;
+    file.stream = stream;
+    file.writing = writing;
     for (size_t i = 0; i < text_files.size(); ++i)
         if (!text_files[i].stream) {
-            text_files[i] = {stream, writing, false, false};
+            text_files[i] = file;
             return static_cast<int>(i);
         }
-    text_files.push_back({stream, writing, false, false});
+    text_files.push_back(file);
     return static_cast<int>(text_files.size() - 1);
 }
 
@@ -179,6 +185,33 @@ int text_open_write(const std::string& path) {
     FILE* stream = fopen(dos_resolve_path(path).c_str(), "wb");
     if (!stream) return -1;
     return new_handle(stream, true);
+}
+
+int text_open_replace(const std::string& path) {
+    std::string final_path = dos_resolve_path(path);
+    size_t slash = final_path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : final_path.substr(0, slash == 0 ? 1 : slash);
+    std::string base = slash == std::string::npos ? final_path : final_path.substr(slash + 1);
+    if (base.empty()) return -1;
+    std::string pattern = dir + "/.kvpriest-" + base + "-XXXXXX";
+    std::vector<char> temp(pattern.begin(), pattern.end());
+    temp.push_back(0);
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return -1;
+    // The finished file gets the permissions a newly created file would get.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    FILE* stream = fdopen(fd, "wb");
+    if (!stream) {
+        close(fd);
+        unlink(temp.data());
+        return -1;
+    }
+    int handle = new_handle(stream, true);
+    text_files[handle].temp_path = temp.data();
+    text_files[handle].final_path = final_path;
+    return handle;
 }
 
 int text_read_line(int handle, std::string& line, int limit) {
@@ -217,7 +250,13 @@ int text_close(int handle) {
     if (!file) return -1;
     bool failed = file->failed;
     if (file->writing && fflush(file->stream) != 0) failed = true;
+    if (file->writing && !file->temp_path.empty() && fsync(fileno(file->stream)) != 0) failed = true;
     if (fclose(file->stream) != 0) failed = true;
     file->stream = nullptr;
+    if (!file->temp_path.empty()) {
+        if (!failed && rename(file->temp_path.c_str(), file->final_path.c_str()) != 0) failed = true;
+        if (failed) unlink(file->temp_path.c_str());
+        file->temp_path.clear();
+    }
     return failed ? -1 : 0;
 }

@@ -104,11 +104,16 @@ int dos_find_next(dos_found_entry& entry);
 // data at the first 26. Handles are small non-negative integers; -1 means the open failed.
 int text_open_read(const std::string& path);
 int text_open_write(const std::string& path);
+// Opens a file that replaces path only once it is complete: the text goes to a temporary file
+// beside it, which text_close renames over path when every write succeeded, and removes
+// otherwise, so that an earlier file of that name survives a failed write.
+int text_open_replace(const std::string& path);
 // Reads a line of at most limit characters, its line feed included; 0, or -1 at the end.
 int text_read_line(int handle, std::string& line, int limit);
 // Writes text; 0, or -1 after a write error.
 int text_write(int handle, const std::string& text);
-// Closes the file; 0, or -1 when a write error happened at any time or on closing.
+// Closes the file; 0, or -1 when a write error happened at any time or on closing (a replacing
+// write then leaves the earlier file untouched).
 int text_close(int handle);
 // The path with letter case resolved against the disk where the name is not found as written.
 std::string dos_resolve_path(const std::string& path);

@@ -18,7 +18,7 @@ desktop_appears() {
   echo "$coloured" | sed -n 1,2p | grep -qE $'\e\\[[0-9;]*47[;m]' || return 1
   # The red shortcut letter of "Info" (PC red 4 is ANSI 1).
   echo "$coloured" | sed -n 1p | grep -qE $'\e\\[[0-9;]*31[;m]I' || return 1
-  tmux -L "$KV_SOCKET" kill-server
+  kv_stop
 }
 
 click_opens_info_box() {
@@ -32,7 +32,7 @@ click_opens_info_box() {
   kv_keys Enter
   sleep 0.3
   ! kv_screen | grep -qF "kvpriest version" || return 1
-  tmux -L "$KV_SOCKET" kill-server
+  kv_stop
 }
 
 alt_t_opens_type_menu() {
@@ -47,7 +47,7 @@ alt_t_opens_type_menu() {
   sleep 0.2
   kv_keys M-t
   kv_wait_for "√ 2 Columns" || return 1
-  tmux -L "$KV_SOCKET" kill-server
+  kv_stop
 }
 
 signal_restores_the_terminal() {
@@ -60,7 +60,7 @@ signal_restores_the_terminal() {
   kv_wait_for "STTY-SAME" || return 1
   # Back on the normal screen: the desktop is gone.
   ! kv_screen | grep -qF "Alt-X Quit" || return 1
-  tmux -L "$KV_SOCKET" kill-server
+  kv_stop
 }
 
 click_on_another_title_switches_menus() {
@@ -73,7 +73,7 @@ click_on_another_title_switches_menus() {
   kv_click 5 1
   kv_wait_for "kvpriest version 1.0" || return 1
   ! kv_screen | grep -qF "ASCII Text" || return 1
-  tmux -L "$KV_SOCKET" kill-server
+  kv_stop
 }
 
 small_window_shows_a_notice_until_it_is_large_enough() {
@@ -84,7 +84,7 @@ small_window_shows_a_notice_until_it_is_large_enough() {
   tmux -L "$KV_SOCKET" resize-window -x 80 -y 25
   kv_wait_for "Alt-X Quit" || return 1
   kv_screen | sed -n 2p | grep -qF "░░░░░░░░░░" || return 1
-  tmux -L "$KV_SOCKET" kill-server
+  kv_stop
 }
 
 no_terminal_is_an_error() {

@@ -27,7 +27,7 @@ edit_by_keys_and_a_right_click() {
   kv_keys Escape
   kv_wait_for " F2 Save" || return 1
   kv_screen | grep -qF "[-] Cosmos" || return 1
-  tmux -L "$KV_SOCKET" kill-server
+  kv_stop
 }
 
 kv_check "the sphere editor by keys and by a raw right click" edit_by_keys_and_a_right_click

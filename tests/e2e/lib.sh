@@ -32,7 +32,16 @@ kv_start() {
   tmux -L "$KV_SOCKET" set-option -g remain-on-exit on >/dev/null
 }
 
-kv_screen() { tmux -L "$KV_SOCKET" capture-pane -p "$@"; }
+kv_screen() { tmux -L "$KV_SOCKET" capture-pane -p "$@" 2>/dev/null; }
+
+# Ends the tmux server and waits until it is gone, so that the next session starts afresh.
+kv_stop() {
+  tmux -L "$KV_SOCKET" kill-server 2>/dev/null
+  for _ in $(seq 1 100); do
+    tmux -L "$KV_SOCKET" has-session 2>/dev/null || return 0
+    sleep 0.02
+  done
+}
 kv_keys() { tmux -L "$KV_SOCKET" send-keys "$@"; }
 
 # Waits up to 10 s for a text to appear on the screen.

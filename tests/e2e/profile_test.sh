@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The real binary in tmux: a class saved with F2, the program started again, the profile opened
+# with F3 and mouse clicks, and Alt-X ending with exit code 0 and the terminal as it was found.
+source "$(dirname "$0")/lib.sh" "$@"
+
+type_slowly() {
+  for key in "$@"; do
+    kv_keys "$key"
+    sleep 0.05
+  done
+}
+
+save_open_and_quit() {
+  local dir
+  dir=$(kv_install)
+  kv_start 80 25 "cd $dir && ./kvpriest"
+  kv_wait_for "Alt-X Quit" || return 1
+  kv_keys M-e
+  kv_wait_for "Character Class:" || return 1
+  type_slowly Down + End - Tab s a n d Space c a l l e r Enter F2
+  kv_wait_for "Savename: SAND_CAL" || return 1
+  kv_keys Enter
+  for _ in $(seq 1 100); do [ -f "$dir/KORVALEN/SAND_CAL.KVP" ] && break; sleep 0.05; done
+  [ "$(od -An -tx1 "$dir/KORVALEN/SAND_CAL.KVP" | tr -d ' \n')" = "53616e642063616c6c65720d0a45630d0a" ] || return 1
+  kv_stop
+
+  kv_start 80 25 "cd $dir && before=\$(stty -g) && ./kvpriest; code=\$?; after=\$(stty -g); \
+    [ \"\$before\" = \"\$after\" ] && echo STTY-SAME \$code || echo STTY-DIFF \$code; sleep 30"
+  kv_wait_for "Alt-X Quit" || return 1
+  kv_keys F3
+  kv_wait_for "File to open:" || return 1
+  kv_screen | grep -qF "SAND_CAL" || return 1
+  kv_click 6 15   # the highlighted row: chosen at once
+  kv_wait_for "Character Class: Sand caller" || return 1
+  kv_screen | grep -qF "[+] Earth" || return 1
+  kv_screen | grep -qF "[-] Cosmos" || return 1
+  kv_keys M-x
+  kv_wait_for "STTY-SAME 0" || return 1
+  kv_stop
+}
+
+kv_check "save with F2, open with F3 and the mouse, quit with Alt-X" save_open_and_quit
+kv_finish
