@@ -45,14 +45,14 @@ int main(int argc, char** argv) {
     }
     std::string before = fs::current_path().string();
     fs::current_path(root);
-    const memory_event f3 = {10, memory_key, 256 + 61, 0, 0, 0, ""};
-    const memory_event snap = {10, memory_snapshot, 0, 0, 0, 0, "start"};
+    const memory_event f3 = {10, memory_key, 256 + 61, 0, 0, 0, "", nullptr};
+    const memory_event snap = {10, memory_snapshot, 0, 0, 0, 0, "start", nullptr};
     double start_only = best_ms({snap}, 5);
     double opened = best_ms({f3}, 5);
     // Many PgDn keys (the list wraps to its end and stays; each one redraws it), then the mean.
     const int pages = 1000;
     std::vector<memory_event> paging = {f3};
-    for (int i = 0; i < pages; ++i) paging.push_back({20 + 10L * i, memory_key, 256 + 81, 0, 0, 0, ""});
+    for (int i = 0; i < pages; ++i) paging.push_back({20 + 10L * i, memory_key, 256 + 81, 0, 0, 0, "", nullptr});
     double paged = best_ms(paging, 5);
     fs::current_path(before);
     fs::remove_all(root);

@@ -11,12 +11,15 @@
 
 namespace fs = std::filesystem;
 
-memory_event key_at(long at, int key) { return {at, memory_key, key, 0, 0, 0, ""}; }
-memory_event ext_at(long at, int scan_code) { return {at, memory_key, 256 + scan_code, 0, 0, 0, ""}; }
+memory_event key_at(long at, int key) { return {at, memory_key, key, 0, 0, 0, "", nullptr}; }
+memory_event ext_at(long at, int scan_code) { return {at, memory_key, 256 + scan_code, 0, 0, 0, "", nullptr}; }
 memory_event mouse_at(long at, int buttons, int column, int row) {
-    return {at, memory_mouse, 0, buttons, column, row, ""};
+    return {at, memory_mouse, 0, buttons, column, row, "", nullptr};
 }
-memory_event snap_at(long at, const std::string& label) { return {at, memory_snapshot, 0, 0, 0, 0, label}; }
+memory_event snap_at(long at, const std::string& label) { return {at, memory_snapshot, 0, 0, 0, 0, label, nullptr}; }
+memory_event action_at(long at, std::function<void()> action) {
+    return {at, memory_action, 0, 0, 0, 0, "", std::move(action)};
+}
 
 void add_click(std::vector<memory_event>& script, long at, int column, int row, int buttons) {
     script.push_back(mouse_at(at, buttons, column, row));
@@ -47,6 +50,19 @@ temp_installation::~temp_installation() {
     std::error_code ignored;
     fs::remove_all(root, ignored);
 }
+
+void temp_installation::set_database(const std::string& bytes) const {
+    std::ofstream(root + "/DATA/KVSPELLS.TXT", std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void temp_installation::use_fixture_database(const std::string& fixture) const { set_database(fixture_bytes(fixture)); }
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string fixture_bytes(const std::string& name) { return file_bytes(std::string(KVPRIEST_FIXTURE_DIR) + "/" + name); }
 
 memory_run run_in(const std::string& dir, const std::vector<memory_event>& script, bool mouse) {
     std::string before = fs::current_path().string();

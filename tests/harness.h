@@ -12,6 +12,8 @@ memory_event key_at(long at, int key);
 memory_event ext_at(long at, int scan_code);
 memory_event mouse_at(long at, int buttons, int column, int row);
 memory_event snap_at(long at, const std::string& label);
+// Something the test does at that moment, once the program waits with all earlier input taken.
+memory_event action_at(long at, std::function<void()> action);
 // A press of the left (or given) buttons and its release at one moment, as one read brings them.
 void add_click(std::vector<memory_event>& script, long at, int column, int row, int buttons = 1);
 // Typed text, one key every 10 ms from at.
@@ -23,7 +25,16 @@ struct temp_installation {
     std::string root;
     explicit temp_installation(bool data = true, bool database = true, bool specialt = true, bool korvalen = true);
     ~temp_installation();
+    // Replaces the spell database with these bytes, or with a fixture file's.
+    void set_database(const std::string& bytes) const;
+    void use_fixture_database(const std::string& fixture) const;
+    std::string specialt() const { return root + "/SPECIALT"; }
 };
+
+// The bytes of a file ("" when it cannot be read).
+std::string file_bytes(const std::string& path);
+// The bytes of a fixture file under tests/fixtures.
+std::string fixture_bytes(const std::string& name);
 
 // Runs the whole program from a directory and comes back to the test's own directory.
 memory_run run_in(const std::string& dir, const std::vector<memory_event>& script, bool mouse = true);

@@ -69,6 +69,7 @@ void run_command(int letter) {
     case 'T': type_menu(); break;
     case 'E': edit_command(); break;
     case 'F': file_menu(); break;
+    case 'P': print_menu(); break;
     default: break;
     }
 }

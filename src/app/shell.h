@@ -30,3 +30,6 @@ void close_menu_cycle(int title_column, const char* title);
 void info_box();
 void type_menu();
 void file_menu();
+void print_menu();
+// 1 when the printer reports itself ready (status 0x90), else 0.
+int printer_ready();

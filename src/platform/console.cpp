@@ -147,6 +147,8 @@ int console_get_cursor_shape() { return cursor_shape; }
 
 void console_text_mode() { backend_enter_text_mode(); }
 
+void console_present() { backend_present(); }
+
 int console_cell(int column, int row) {
     if (column < 1 || column > screen_columns || row < 1 || row > screen_rows) return 0;
     return cells[row - 1][column - 1];

@@ -149,7 +149,13 @@ struct text_file {
     bool ended = false;      // Ctrl-Z seen: the data has ended
     std::string temp_path;   // a replacing write: the temporary file being written
     std::string final_path;  // a replacing write: the name it takes once complete
+    std::vector<char> buffer;  // reading: bytes read ahead from the stream
+    size_t at = 0;             // reading: next unread byte of the buffer
+    size_t filled = 0;         // reading: bytes in the buffer
+    std::string converted;     // writing: the text with its line ends made 13 10
 };
+
+static const size_t stream_buffer_size = 1 << 16;
 static std::vector<text_file> text_files;
 
 static int new_handle(FILE* stream, bool writing) {
@@ -203,6 +209,7 @@ int text_open_replace(const std::string& path) {
     umask(mask);
     fchmod(fd, 0666 & ~mask);
     FILE* stream = fdopen(fd, "wb");
+    if (stream) setvbuf(stream, nullptr, _IOFBF, stream_buffer_size);
     if (!stream) {
         close(fd);
         unlink(temp.data());
@@ -218,16 +225,36 @@ int text_read_line(int handle, std::string& line, int limit) {
     line.clear();
     text_file* file = file_of(handle);
     if (!file || file->writing || file->ended) return -1;
-    while (static_cast<int>(line.size()) < limit) {
-        int ch = fgetc(file->stream);
-        if (ch == EOF) break;
+    size_t room = limit > 0 ? static_cast<size_t>(limit) : 0;
+    while (line.size() < room) {
+        if (file->at == file->filled) {
+            if (file->buffer.size() != stream_buffer_size) file->buffer.resize(stream_buffer_size);
+            file->filled = fread(file->buffer.data(), 1, stream_buffer_size, file->stream);
+            file->at = 0;
+            if (file->filled == 0) break;
+        }
+        // Take the run of ordinary bytes up to the next line feed, 13 or 26 in one piece.
+        const char* start = file->buffer.data() + file->at;
+        size_t available = file->filled - file->at;
+        size_t wanted = room - line.size();
+        size_t take = 0;
+        while (take < available && take < wanted) {
+            char ch = start[take];
+            if (ch == '\n' || ch == 13 || ch == 26) break;
+            ++take;
+        }
+        line.append(start, take);
+        file->at += take;
+        if (take == available || line.size() == room) continue;
+        char ch = start[take];
+        file->at += 1;
         if (ch == 13) continue;
         if (ch == 26) {
             file->ended = true;
             break;
         }
-        line += static_cast<char>(ch);
-        if (ch == '\n') break;
+        line += '\n';
+        break;
     }
     return line.empty() ? -1 : 0;
 }
@@ -235,8 +262,8 @@ int text_read_line(int handle, std::string& line, int limit) {
 int text_write(int handle, const std::string& text) {
     text_file* file = file_of(handle);
     if (!file || !file->writing) return -1;
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
+    std::string& out = file->converted;
+    out.clear();
     for (char ch : text) {
         if (ch == '\n') out += '\r';
         out += ch;

@@ -18,6 +18,8 @@ static std::vector<memory_event> events; // the script, in time order
 static size_t next_event;                // first event not delivered yet
 static long clock_ms;                    // virtual time
 static memory_run* current_run;          // where snapshots and output go
+static int printer_state = 0x90;         // the printer's status byte
+static bool printer_breaks;              // its stream fails
 static const long script_end_grace = 2000;  // a due snapshot waits at most this long for idle input
 static const long idle_limit_ms = 10000;    // a run waiting on unread input ends this long after the script
 
@@ -50,10 +52,11 @@ static bool deliver_due() {
     bool delivered = false;
     while (next_event < events.size() && events[next_event].at <= clock_ms) {
         const memory_event& event = events[next_event];
-        if (event.kind == memory_snapshot) {
+        if (event.kind == memory_snapshot || event.kind == memory_action) {
             bool idle = !input_keys_queued() && !input_mouse_queued();
             if (!idle && clock_ms - event.at < script_end_grace) break;
-            if (current_run) current_run->snapshots.push_back(memory_take_snapshot(event.label));
+            if (event.kind == memory_action) event.action();
+            else if (current_run) current_run->snapshots.push_back(memory_take_snapshot(event.label));
         } else if (event.kind == memory_key) {
             input_push_key(event.key);
             delivered = true;
@@ -92,6 +95,26 @@ void memory_stderr(const std::string& text) {
 
 void memory_exit(int code) { throw memory_run_end{true, code}; }
 
+void memory_printer_setup(int status, bool stream_fails) {
+    printer_state = status;
+    printer_breaks = stream_fails;
+}
+
+int memory_printer_status() { return printer_state; }
+
+int memory_printer_open() {
+    if (current_run) ++current_run->printer_runs;
+    return 0;
+}
+
+int memory_printer_write(const char* bytes, size_t count) {
+    if (printer_breaks) return -1;
+    if (current_run) current_run->printer_bytes.append(bytes, count);
+    return 0;
+}
+
+int memory_printer_close() { return printer_breaks ? -1 : 0; }
+
 void memory_backend_attach(const std::vector<memory_event>& script, bool mouse) {
     active = true;
     mouse_on = mouse;
@@ -124,5 +147,6 @@ memory_run memory_run_program(void (*program)(), const std::vector<memory_event>
     run.clock = clock_ms;
     run.bells = console_bell_count();
     memory_backend_detach();
+    memory_printer_setup(0x90, false);
     return run;
 }

@@ -3,6 +3,7 @@
 // the caller with its exit code instead of ending the process.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,13 @@ struct memory_event {
     int column;    // memory_mouse: 1-based cell
     int row;
     std::string label;  // memory_snapshot: its name
+    std::function<void()> action;  // memory_action: what the test does at that moment
 };
 
 constexpr int memory_key = 1;
 constexpr int memory_mouse = 2;
 constexpr int memory_snapshot = 3;
+constexpr int memory_action = 4;  // the test changes the world (files, say) while the program waits
 
 // The screen at one moment: 2,000 cells (character low byte, attribute high byte) and the cursor.
 struct screen_snapshot {
@@ -44,7 +47,13 @@ struct memory_run {
     std::string standard_error;
     long clock = 0;            // virtual time at the end
     int bells = 0;
+    std::string printer_bytes;  // everything sent to the printer
+    int printer_runs = 0;       // print streams opened
 };
+
+// The printer of the next run: its status byte and whether its stream fails. Back to a ready
+// printer (0x90) that works after every run.
+void memory_printer_setup(int status, bool stream_fails);
 
 // Runs a program entry on the memory backend with this script; with mouse false no driver
 // answers. The run ends when the program exits or when it waits with the script exhausted.

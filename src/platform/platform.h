@@ -44,6 +44,8 @@ void console_save(int left, int top, int right, int bottom, std::vector<unsigned
 void console_restore(int left, int top, int right, int bottom, const std::vector<unsigned char>& buffer);
 // Cursor shape: 0 off, 1 normal underline.
 void console_cursor_shape(int shape);
+// Shows the screen at once, for work that runs a while without testing for keys.
+void console_present();
 // Switches the display into 80x25 colour text mode (the full-screen mode on a terminal).
 void console_text_mode();
 // One cell of the screen (absolute, 1-based): character in the low byte, attribute in the high.
@@ -122,6 +124,18 @@ std::string dos_resolve_path(const std::string& path);
 void stdout_clear_screen();
 void stdout_write(const std::string& text);
 void stderr_write(const std::string& text);
+
+// ---- Printer ------------------------------------------------------------------------------
+
+// The printer's status as the BIOS reports it for the first parallel port: 0x90 is selected and
+// not busy with nothing wrong, the one status in which the printer is ready.
+int printer_status();
+// Opens the printer stream for one print run; 0, or -1 when it cannot be opened.
+int printer_open();
+// Sends bytes to the printer exactly as given; 0, or -1 after a failure.
+int printer_write(const char* bytes, size_t count);
+// Ends the print run; 0 when every byte reached the printer (or its spooler), else -1.
+int printer_close();
 
 // ---- Program -------------------------------------------------------------------------------
 

@@ -58,6 +58,12 @@ void memory_stdout(const std::string& text);
 void memory_stderr(const std::string& text);
 [[noreturn]] void memory_exit(int code);
 
+// The memory backend's printer (memory_backend.cpp).
+int memory_printer_status();
+int memory_printer_open();
+int memory_printer_write(const char* bytes, size_t count);
+int memory_printer_close();
+
 // Code page 437 glyphs (glyphs.cpp).
 // The UTF-8 text of a code page 437 byte's glyph.
 const char* cp437_glyph(unsigned char byte);
