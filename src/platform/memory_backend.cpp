@@ -20,6 +20,7 @@ static long clock_ms;                    // virtual time
 static memory_run* current_run;          // where snapshots and output go
 static int printer_state = 0x90;         // the printer's status byte
 static bool printer_breaks;              // its stream fails
+static bool printer_real;                // the platform's own printer code runs instead
 static const long script_end_grace = 2000;  // a due snapshot waits at most this long for idle input
 static const long idle_limit_ms = 10000;    // a run waiting on unread input ends this long after the script
 
@@ -98,7 +99,12 @@ void memory_exit(int code) { throw memory_run_end{true, code}; }
 void memory_printer_setup(int status, bool stream_fails) {
     printer_state = status;
     printer_breaks = stream_fails;
+    printer_real = false;
 }
+
+void memory_printer_use_real(bool real) { printer_real = real; }
+
+bool memory_printer_captured() { return active && !printer_real; }
 
 int memory_printer_status() { return printer_state; }
 

@@ -54,6 +54,8 @@ struct memory_run {
 // The printer of the next run: its status byte and whether its stream fails. Back to a ready
 // printer (0x90) that works after every run.
 void memory_printer_setup(int status, bool stream_fails);
+// The next run prints through the platform's printer code (KVPRIEST_PRINTER) instead.
+void memory_printer_use_real(bool real);
 
 // Runs a program entry on the memory backend with this script; with mouse false no driver
 // answers. The run ends when the program exits or when it waits with the script exhausted.

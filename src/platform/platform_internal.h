@@ -58,7 +58,13 @@ void memory_stdout(const std::string& text);
 void memory_stderr(const std::string& text);
 [[noreturn]] void memory_exit(int code);
 
-// The memory backend's printer (memory_backend.cpp).
+// The BIOS status byte from a parallel port's status lines, and from a USB printer's class
+// status (printer.cpp).
+int bios_status_from_parallel(int raw);
+int bios_status_from_usb(int raw);
+
+// The memory backend's printer (memory_backend.cpp); captured unless a test asks for the real one.
+bool memory_printer_captured();
 int memory_printer_status();
 int memory_printer_open();
 int memory_printer_write(const char* bytes, size_t count);

@@ -72,6 +72,20 @@ static printer_target find_printer() {
     return target;
 }
 
+int bios_status_from_parallel(int raw) {
+    // The port's status lines: the BIOS byte has the error and acknowledge bits inverted.
+    return ((raw & 0xF8) ^ 0x48) & 0xFF;
+}
+
+int bios_status_from_usb(int raw) {
+    // A USB printer's class status: bit 3 no error, bit 4 selected, bit 5 paper empty.
+    int status = 0x80;
+    if (raw & 0x10) status |= 0x10;
+    if (raw & 0x20) status |= 0x20;
+    if (!(raw & 0x08)) status |= 0x08;
+    return status;
+}
+
 // The status of a device through the line printer driver's status request.
 static int device_status(const printer_target& target) {
     int fd = open(target.where.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -80,16 +94,7 @@ static int device_status(const printer_target& target) {
     int asked = ioctl(fd, LPGETSTATUS, &raw);
     close(fd);
     if (asked != 0) return 0x08;
-    if (target.kind == printer_parallel) {
-        // The port's status lines: the BIOS byte has the error and acknowledge bits inverted.
-        return ((raw & 0xF8) ^ 0x48) & 0xFF;
-    }
-    // A USB printer's class status: bit 3 no error, bit 4 selected, bit 5 paper empty.
-    int status = 0x80;
-    if (raw & 0x10) status |= 0x10;
-    if (raw & 0x20) status |= 0x20;
-    if (!(raw & 0x08)) status |= 0x08;
-    return status;
+    return target.kind == printer_parallel ? bios_status_from_parallel(raw) : bios_status_from_usb(raw);
 }
 
 static int cups_status(const printer_target& target) {
@@ -117,7 +122,7 @@ static int file_status(const printer_target& target) {
 }
 
 int printer_status() {
-    if (memory_active()) return memory_printer_status();
+    if (memory_printer_captured()) return memory_printer_status();
     printer_target target = find_printer();
     switch (target.kind) {
     case printer_parallel:
@@ -129,7 +134,7 @@ int printer_status() {
 }
 
 int printer_open() {
-    if (memory_active()) return memory_printer_open();
+    if (memory_printer_captured()) return memory_printer_open();
     run_target = find_printer();
     print_failed = false;
     cups_job_data.clear();
@@ -153,7 +158,7 @@ int printer_open() {
 }
 
 int printer_write(const char* bytes, size_t count) {
-    if (memory_active()) return memory_printer_write(bytes, count);
+    if (memory_printer_captured()) return memory_printer_write(bytes, count);
     if (print_failed) return -1;
     if (run_target.kind == printer_cups) {
         cups_job_data.append(bytes, count);
@@ -202,7 +207,7 @@ static bool send_cups_job() {
 }
 
 int printer_close() {
-    if (memory_active()) return memory_printer_close();
+    if (memory_printer_captured()) return memory_printer_close();
     bool ok = !print_failed;
     if (run_target.kind == printer_cups) {
         ok = ok && send_cups_job();

@@ -2,14 +2,6 @@
 # The real binary in tmux: the sphere editor by keys and by a raw right click.
 source "$(dirname "$0")/lib.sh" "$@"
 
-# Sends keys one at a time, as a typist would: the name field drops keys typed while it is busy.
-type_slowly() {
-  for key in "$@"; do
-    kv_keys "$key"
-    sleep 0.05
-  done
-}
-
 edit_by_keys_and_a_right_click() {
   local dir
   dir=$(kv_install)
@@ -17,7 +9,7 @@ edit_by_keys_and_a_right_click() {
   kv_wait_for "Alt-X Quit" || return 1
   kv_keys M-e
   kv_wait_for "Character Class:" || return 1
-  type_slowly + Down Down - Tab s a n d Space c a l l e r Enter
+  kv_type + Down Down - Tab s a n d Space c a l l e r Enter
   kv_wait_for "Character Class: Sand caller" || return 1
   # A right click on the Cosmos mark cell (column 60, row 6) as raw SGR bytes.
   kv_keys -H 1b 5b 3c 32 3b 36 30 3b 36 4d

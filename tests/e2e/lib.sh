@@ -3,6 +3,7 @@
 
 KV_BINARY=$1
 KV_TEMPLATE=$2
+KV_FIXTURES=$(cd "$(dirname "${BASH_SOURCE[0]}")/../fixtures" && pwd)
 KV_FAILED=0
 KV_SOCKET="kvtest-$$-$RANDOM"
 KV_WORK=$(mktemp -d)
@@ -15,12 +16,13 @@ kv_cleanup() {
 }
 trap kv_cleanup EXIT
 
-# A fresh installation folder with the binary beside DATA, SPECIALT and KORVALEN.
+# A fresh installation folder with the binary beside DATA, SPECIALT and KORVALEN; the spell
+# database is the template's, or the file given.
 kv_install() {
   local dir=$KV_WORK/install
   rm -rf "$dir"
   mkdir -p "$dir/DATA" "$dir/SPECIALT" "$dir/KORVALEN"
-  cp "$KV_TEMPLATE/DATA/KVSPELLS.TXT" "$dir/DATA/"
+  cp "${1:-$KV_TEMPLATE/DATA/KVSPELLS.TXT}" "$dir/DATA/KVSPELLS.TXT"
   cp "$KV_BINARY" "$dir/kvpriest"
   echo "$dir"
 }
@@ -66,6 +68,24 @@ kv_click() {
   kv_keys -H $press
   # shellcheck disable=SC2086
   kv_keys -H $release
+}
+
+# Sends keys one at a time, as a typist would: name fields drop keys typed while they are busy.
+kv_type() {
+  for key in "$@"; do
+    kv_keys "$key"
+    sleep 0.05
+  done
+}
+
+# Waits up to 10 s for a file to exist.
+kv_wait_file() {
+  for _ in $(seq 1 200); do
+    [ -s "$1" ] && return 0
+    sleep 0.05
+  done
+  echo "timed out waiting for the file $1"
+  return 1
 }
 
 kv_check() {

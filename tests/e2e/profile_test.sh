@@ -3,13 +3,6 @@
 # with F3 and mouse clicks, and Alt-X ending with exit code 0 and the terminal as it was found.
 source "$(dirname "$0")/lib.sh" "$@"
 
-type_slowly() {
-  for key in "$@"; do
-    kv_keys "$key"
-    sleep 0.05
-  done
-}
-
 save_open_and_quit() {
   local dir
   dir=$(kv_install)
@@ -17,7 +10,7 @@ save_open_and_quit() {
   kv_wait_for "Alt-X Quit" || return 1
   kv_keys M-e
   kv_wait_for "Character Class:" || return 1
-  type_slowly Down + End - Tab s a n d Space c a l l e r Enter F2
+  kv_type Down + End - Tab s a n d Space c a l l e r Enter F2
   kv_wait_for "Savename: SAND_CAL" || return 1
   kv_keys Enter
   for _ in $(seq 1 100); do [ -f "$dir/KORVALEN/SAND_CAL.KVP" ] && break; sleep 0.05; done

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The real binary in tmux printing the spell index: To File compared with a golden file, and To
+# Printer through a plain file.
+source "$(dirname "$0")/lib.sh" "$@"
+
+# Edits the worked example's class: major Earth, minor Fire, named Sand Caller.
+edit_sand_caller() {
+  kv_keys M-e
+  kv_wait_for "Character Class:" || return 1
+  kv_type Down + Down - Tab S a n d Space C a l l e r Enter Escape
+  kv_wait_for " F2 Save" || return 1
+}
+
+to_file_matches_the_golden_file() {
+  local dir
+  dir=$(kv_install "$KV_FIXTURES/example_spells.txt")
+  kv_start 80 25 "cd $dir && ./kvpriest"
+  kv_wait_for "Alt-X Quit" || return 1
+  edit_sand_caller || return 1
+  kv_type M-t d
+  kv_type M-t 2
+  kv_type M-p f
+  kv_wait_for "Filename: SAND_CAL" || return 1
+  kv_keys Enter
+  kv_wait_file "$dir/SPECIALT/SAND_CAL.DOC" || return 1
+  sleep 0.2
+  cmp "$dir/SPECIALT/SAND_CAL.DOC" "$KV_FIXTURES/golden/sand_caller_doc_2col.file" || return 1
+  kv_stop
+}
+
+to_a_file_printer() {
+  local dir
+  dir=$(kv_install "$KV_FIXTURES/example_spells.txt")
+  kv_start 80 25 "cd $dir && KVPRIEST_PRINTER=$KV_WORK/paper ./kvpriest"
+  kv_wait_for "Alt-X Quit" || return 1
+  edit_sand_caller || return 1
+  kv_type M-p p
+  kv_wait_file "$KV_WORK/paper" || return 1
+  sleep 0.2
+  cmp "$KV_WORK/paper" "$KV_FIXTURES/golden/sand_caller_txt_1col.printer" || return 1
+  kv_stop
+}
+
+kv_check "To File writes the golden index" to_file_matches_the_golden_file
+kv_check "To Printer through a plain file" to_a_file_printer
+kv_finish
