@@ -29,7 +29,7 @@ static int run_destination;
 static int run_file;          // the index file's handle (file runs)
 static bool run_write_failed; // a write to the destination failed
 
-static void emit(const std::string& bytes) {
+static void emit(std::string_view bytes) {
     int result = run_destination == destination_file ? text_write(run_file, bytes)
                                                      : printer_write(bytes.data(), bytes.size());
     if (result != 0) run_write_failed = true;
@@ -123,12 +123,17 @@ void write_spell_index(int destination) {
 
     int level_count = 0;
     bool next_is_left = false;
-    std::string line;
-    while (text_read_line(database, line, database_line_limit) == 0) {
-        int kind = classify_line(line);
+    std::string_view read;
+    std::string line;  // an entry as it is rewritten and cut
+    while (text_read_line_view(database, read, database_line_limit) == 0) {
+        int kind = classify_line(read);
         if (kind == line_level) {
-            if (layout_two_columns == 1 && level_count % 2 == 1) emit("\n\n\n\n" + line.substr(1));
-            else emit(line);
+            if (layout_two_columns == 1 && level_count % 2 == 1) {
+                emit("\n\n\n\n");
+                emit(read.substr(1));
+            } else {
+                emit(read);
+            }
             emit("\n");
             next_is_left = true;
             ++level_count;
@@ -139,9 +144,14 @@ void write_spell_index(int destination) {
             continue;
         }
         if (kind == line_ignored) continue;
-        if (!select_entry(line, level_count, sphere_code, layout_underline)) continue;
-        bool underline_line = is_underline_line(line);
+        if (!select_entry(read, level_count, sphere_code, layout_underline)) continue;
+        bool underline_line = is_underline_line(read);
         if (underline_line && layout_underline == 0) continue;
+        if (layout_document == 0 && layout_two_columns == 0) {
+            emit(read);
+            continue;
+        }
+        line.assign(read.data(), read.size());
         int control_bytes = 0;
         if (layout_document == 1 && !underline_line) control_bytes = document_rewrite(line, is_reversible(line));
         if (layout_two_columns == 0) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // What a line of the database is.
 constexpr int line_level = 1;    // contains "Level": heads the next level's spells
@@ -13,11 +14,11 @@ constexpr int line_entry = 3;    // every other line: a spell line or an underli
 constexpr int database_line_limit = 254;
 
 // The kind of a line as read (its line feed included).
-int classify_line(const std::string& line);
+int classify_line(std::string_view line);
 // An entry line whose 35th character is an underscore.
-bool is_underline_line(const std::string& line);
+bool is_underline_line(std::string_view line);
 // An entry line that carries the reversible mark "(R)".
-bool is_reversible(const std::string& line);
+bool is_reversible(std::string_view line);
 // The selection rule: whether the class with this sphere code takes the entry line, read while
 // level_count Level lines had been read, with the Underline option as given.
-bool select_entry(const std::string& line, int level_count, const std::string& sphere_code, int underline);
+bool select_entry(std::string_view line, int level_count, const std::string& sphere_code, int underline);

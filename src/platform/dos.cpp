@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -153,6 +155,7 @@ struct text_file {
     size_t at = 0;             // reading: next unread byte of the buffer
     size_t filled = 0;         // reading: bytes in the buffer
     std::string converted;     // writing: the text with its line ends made 13 10
+    std::string scratch;       // reading: a line that could not be handed out in place
 };
 
 static const size_t stream_buffer_size = 1 << 16;
@@ -221,6 +224,30 @@ int text_open_replace(const std::string& path) {
     return handle;
 }
 
+// Whether any byte of the text is 13 or 26. Eight bytes at a time, the words are first tested
+// for any control byte at all, which ordinary text never holds; only such a word is looked at
+// byte by byte.
+static bool holds_cr_or_eof(const char* text, size_t length) {
+    const uint64_t spaces = 0x2020202020202020ULL, highs = 0x8080808080808080ULL;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        memcpy(&word, text + i, 8);
+        if (((word - spaces) & ~word & highs) == 0) continue;
+        for (size_t k = i; k < i + 8; ++k)
+            if (text[k] == 13 || text[k] == 26) return true;
+    }
+    if (length >= 8 && i < length) {
+        // The last few bytes: one more word, ending at the text's end.
+        uint64_t word;
+        memcpy(&word, text + length - 8, 8);
+        if (((word - spaces) & ~word & highs) == 0) return false;
+    }
+    for (; i < length; ++i)
+        if (text[i] == 13 || text[i] == 26) return true;
+    return false;
+}
+
 int text_read_line(int handle, std::string& line, int limit) {
     line.clear();
     text_file* file = file_of(handle);
@@ -233,19 +260,31 @@ int text_read_line(int handle, std::string& line, int limit) {
             file->at = 0;
             if (file->filled == 0) break;
         }
-        // Take the run of ordinary bytes up to the next line feed, 13 or 26 in one piece.
         const char* start = file->buffer.data() + file->at;
         size_t available = file->filled - file->at;
         size_t wanted = room - line.size();
-        size_t take = 0;
-        while (take < available && take < wanted) {
-            char ch = start[take];
-            if (ch == '\n' || ch == 13 || ch == 26) break;
-            ++take;
+        size_t span = available < wanted ? available : wanted;
+        // The usual line: text, perhaps one 13 before its line feed, and no 13 or 26 within.
+        const char* feed = static_cast<const char*>(memchr(start, '\n', span));
+        size_t segment = feed ? static_cast<size_t>(feed - start) : span;
+        size_t body = feed && segment > 0 && start[segment - 1] == 13 ? segment - 1 : segment;
+        if (!holds_cr_or_eof(start, body)) {
+            line.append(start, body);
+            if (feed) {
+                file->at += segment + 1;
+                line += '\n';
+                break;
+            }
+            file->at += segment;
+            continue;
         }
+        // Otherwise the run of ordinary bytes up to the next 13 or 26, one piece at a time.
+        size_t take = segment;
+        if (const void* cr = memchr(start, 13, take)) take = static_cast<size_t>(static_cast<const char*>(cr) - start);
+        if (const void* eof = memchr(start, 26, take)) take = static_cast<size_t>(static_cast<const char*>(eof) - start);
         line.append(start, take);
         file->at += take;
-        if (take == available || line.size() == room) continue;
+        if (take == span) continue;
         char ch = start[take];
         file->at += 1;
         if (ch == 13) continue;
@@ -259,14 +298,47 @@ int text_read_line(int handle, std::string& line, int limit) {
     return line.empty() ? -1 : 0;
 }
 
-int text_write(int handle, const std::string& text) {
+int text_read_line_view(int handle, std::string_view& line, int limit) {
+    text_file* file = file_of(handle);
+    if (!file || file->writing || file->ended) return -1;
+    // The usual line lies whole in the buffer: text, perhaps one 13 before its line feed, and no
+    // 13 or 26 within. It is handed out in place, its 13 overwritten by the line feed.
+    size_t available = file->filled - file->at;
+    size_t span = available < static_cast<size_t>(limit) ? available : static_cast<size_t>(limit);
+    char* start = file->buffer.data() + file->at;
+    char* feed = span ? static_cast<char*>(memchr(start, '\n', span)) : nullptr;
+    if (feed) {
+        size_t segment = static_cast<size_t>(feed - start);
+        bool carriage_return = segment > 0 && start[segment - 1] == 13;
+        size_t body = carriage_return ? segment - 1 : segment;
+        if (!holds_cr_or_eof(start, body)) {
+            start[body] = '\n';
+            line = std::string_view(start, body + 1);
+            file->at += segment + 1;
+            return 0;
+        }
+    }
+    int result = text_read_line(handle, file->scratch, limit);
+    line = file->scratch;
+    return result;
+}
+
+int text_write(int handle, std::string_view text) {
     text_file* file = file_of(handle);
     if (!file || !file->writing) return -1;
     std::string& out = file->converted;
     out.clear();
-    for (char ch : text) {
-        if (ch == '\n') out += '\r';
-        out += ch;
+    const char* at = text.data();
+    const char* end = at + text.size();
+    while (at < end) {
+        const char* feed = static_cast<const char*>(memchr(at, '\n', static_cast<size_t>(end - at)));
+        if (!feed) {
+            out.append(at, static_cast<size_t>(end - at));
+            break;
+        }
+        out.append(at, static_cast<size_t>(feed - at));
+        out.append("\r\n", 2);
+        at = feed + 1;
     }
     if (fwrite(out.data(), 1, out.size(), file->stream) != out.size()) file->failed = true;
     return file->failed ? -1 : 0;
@@ -277,7 +349,6 @@ int text_close(int handle) {
     if (!file) return -1;
     bool failed = file->failed;
     if (file->writing && fflush(file->stream) != 0) failed = true;
-    if (file->writing && !file->temp_path.empty() && fsync(fileno(file->stream)) != 0) failed = true;
     if (fclose(file->stream) != 0) failed = true;
     file->stream = nullptr;
     if (!file->temp_path.empty()) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // ---- Console: the cell model ----------------------------------------------------------------
@@ -112,8 +113,10 @@ int text_open_write(const std::string& path);
 int text_open_replace(const std::string& path);
 // Reads a line of at most limit characters, its line feed included; 0, or -1 at the end.
 int text_read_line(int handle, std::string& line, int limit);
+// The same, without copying where it can: the line is valid until the next read of the file.
+int text_read_line_view(int handle, std::string_view& line, int limit);
 // Writes text; 0, or -1 after a write error.
-int text_write(int handle, const std::string& text);
+int text_write(int handle, std::string_view text);
 // Closes the file; 0, or -1 when a write error happened at any time or on closing (a replacing
 // write then leaves the earlier file untouched).
 int text_close(int handle);
