@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real binary in tmux: a class saved with F2, the program started again, the profile opened
-# with F3 and mouse clicks, and Alt-X ending with exit code 0 and the terminal as it was found.
+# with F3 and mouse clicks, its index written, and Alt-X ending with exit code 0 and the terminal
+# as it was found.
 source "$(dirname "$0")/lib.sh" "$@"
 
 save_open_and_quit() {
@@ -27,10 +28,15 @@ save_open_and_quit() {
   kv_wait_for "Character Class: Sand caller" || return 1
   kv_screen | grep -qF "[+] Earth" || return 1
   kv_screen | grep -qF "[-] Cosmos" || return 1
+  kv_type M-p f
+  kv_wait_for "Filename: SAND_CAL" || return 1
+  kv_keys Enter
+  kv_wait_file "$dir/SPECIALT/SAND_CAL.TXT" || return 1
+  head -c 20 "$dir/SPECIALT/SAND_CAL.TXT" | grep -qF "Sand caller Spells" || return 1
   kv_keys M-x
   kv_wait_for "STTY-SAME 0" || return 1
   kv_stop
 }
 
-kv_check "save with F2, open with F3 and the mouse, quit with Alt-X" save_open_and_quit
+kv_check "save with F2, open with F3 and the mouse, write the index, quit with Alt-X" save_open_and_quit
 kv_finish
