@@ -32,14 +32,7 @@ static void save_dialog() {
     console_write(std::string(9, ' '));
     show_pointer();
     save_profile();
-    // A click on the menu bar that ended the name field is answered by the main loop; the
-    // sphere editor must not take it for a click of its own later.
-    menu_click_pending = 0;
-    hide_pointer();
-    console_window(1, 1, screen_columns, screen_rows);
-    console_text_color(1);
-    pop_screen_area();
-    show_pointer();
+    close_name_dialog();
 }
 
 void file_menu() {
@@ -88,7 +81,7 @@ void file_menu() {
             menu_item_letter = letter;
         }
 
-        int letter = menu_item_letter >= 'a' && menu_item_letter <= 'z' ? menu_item_letter - ('a' - 'A') : menu_item_letter;
+        int letter = upper_letter(menu_item_letter);
         switch (letter) {
         case 0:
             read_key();

@@ -84,7 +84,7 @@ void main_loop() {
         } else if (event == event_click) {
             if (pointer_y == 0 || (pointer_y == 192 && screen_depth == 0)) command_letter = key_bar_click();
         }
-        if (command_letter >= 'a' && command_letter <= 'z') command_letter -= 'a' - 'A';
+        command_letter = upper_letter(command_letter);
         run_command(command_letter);
     }
 }

@@ -1,4 +1,5 @@
-// The menu cycle that the Info box and the pull-down menus open and close with.
+// The menu cycle that the Info box and the pull-down menus open and close with, and the closing
+// of the name dialogs they open.
 #include "app/shell.h"
 #include "app/shell_state.h"
 #include "platform/platform.h"
@@ -28,5 +29,16 @@ void close_menu_cycle(int title_column, const char* title) {
     console_text_color(1);
     pop_screen_area();
     show_hint(0);
+    show_pointer();
+}
+
+int upper_letter(int letter) { return letter >= 'a' && letter <= 'z' ? letter - ('a' - 'A') : letter; }
+
+void close_name_dialog() {
+    menu_click_pending = 0;
+    hide_pointer();
+    console_window(1, 1, screen_columns, screen_rows);
+    console_text_color(1);
+    pop_screen_area();
     show_pointer();
 }

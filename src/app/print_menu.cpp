@@ -23,14 +23,7 @@ static void to_file_dialog() {
     console_write(std::string(9, ' '));
     show_pointer();
     write_spell_index(destination_file);
-    // A click on the menu bar that ended the name field is answered by the main loop; the
-    // sphere editor must not take it for a click of its own later.
-    menu_click_pending = 0;
-    hide_pointer();
-    console_window(1, 1, screen_columns, screen_rows);
-    console_text_color(1);
-    pop_screen_area();
-    show_pointer();
+    close_name_dialog();
 }
 
 void print_menu() {
@@ -58,7 +51,7 @@ void print_menu() {
             menu_item_letter = pointer_in_window(pointer_x, pointer_y) == 0 ? 27 : 255;
         }
 
-        int letter = menu_item_letter >= 'a' && menu_item_letter <= 'z' ? menu_item_letter - ('a' - 'A') : menu_item_letter;
+        int letter = upper_letter(menu_item_letter);
         switch (letter) {
         case 0:
             read_key();

@@ -25,6 +25,12 @@ void open_menu_cycle(int hint, int title_column, const char* title);
 void start_menu_loop();
 // Restores the title, the screen under the menu and the key bar.
 void close_menu_cycle(int title_column, const char* title);
+// A menu item letter as the menus compare it: "a" to "z" made upper case.
+int upper_letter(int letter);
+// Closes a name dialog opened from a menu (Save, To File): the screen under it comes back. A
+// click on the menu bar that ended its name field is answered by the main loop; the sphere
+// editor must not take it for a click of its own later.
+void close_name_dialog();
 
 // The commands of the menu bar.
 void info_box();

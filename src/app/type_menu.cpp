@@ -70,7 +70,7 @@ void type_menu() {
             }
         }
 
-        int letter = menu_item_letter >= 'a' && menu_item_letter <= 'z' ? menu_item_letter - ('a' - 'A') : menu_item_letter;
+        int letter = upper_letter(menu_item_letter);
         hide_pointer();
         console_text_color(0);
         switch (letter) {

@@ -35,12 +35,6 @@ static void emit(std::string_view bytes) {
     if (result != 0) run_write_failed = true;
 }
 
-static std::string upper_case(std::string text) {
-    for (char& ch : text)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return text;
-}
-
 static void write_title_block() {
     bool untitled = run_destination == destination_printer && class_unnamed == 1;
     std::string title;
@@ -82,7 +76,7 @@ static int document_rewrite(std::string& line, bool reversible) {
 void write_spell_index(int destination) {
     std::string path;
     if (destination == destination_file) {
-        line_input(7, 0, 11, 1, upper_case(file_stem(class_name)), 7);
+        line_input(7, 0, 11, 1, proposed_file_name(), 7);
         if (input_result == cancel_marker) return;
         path = index_dir + input_result + (layout_document == 1 ? ".DOC" : ".TXT");
     }

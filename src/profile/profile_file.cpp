@@ -9,14 +9,8 @@
 
 static const int line_limit = 254;  // characters one read of a profile line takes at most
 
-static std::string upper_case(std::string text) {
-    for (char& ch : text)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return text;
-}
-
 void save_profile() {
-    line_input(7, 0, 11, 4, upper_case(file_stem(class_name)), 7);
+    line_input(7, 0, 11, 4, proposed_file_name(), 7);
     if (input_result == cancel_marker) return;
     // An empty name would make a file of the extension alone, which DOS cannot create either.
     int handle = input_result.empty() ? -1 : text_open_replace(profile_dir + input_result + ".KVP");

@@ -22,6 +22,13 @@ std::string file_stem(const std::string& name) {
     return stem;
 }
 
+std::string proposed_file_name() {
+    std::string name = file_stem(class_name);
+    for (char& ch : name)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return name;
+}
+
 void sphere_code_from_flags() {
     sphere_code.clear();
     for (int sphere = 0; sphere < 5; ++sphere) {

@@ -11,6 +11,8 @@ extern const char* const major_letters;  // "AEFWC"
 // The class name as a file stem of at most 8 characters: spaces become underscores, and an
 // underscore in 8th place is dropped.
 std::string file_stem(const std::string& name);
+// The file name Save and To File propose: the class name's file stem in upper case.
+std::string proposed_file_name();
 // Rebuilds sphere_code from sphere_flags: one letter per sphere with access, minor lower case.
 void sphere_code_from_flags();
 // Draws the sphere window, sets sphere_flags from sphere_code and shows them as box marks.

@@ -4,14 +4,6 @@
 # where it cannot run: the scheduler runs the test backend only when root owns it.
 source "$(dirname "$0")/lib.sh" "$@"
 
-# Edits the worked example's class: major Earth, minor Fire, named Sand Caller.
-edit_sand_caller() {
-  kv_keys M-e
-  kv_wait_for "Character Class:" || return 1
-  kv_type Down + Down - Tab S a n d Space C a l l e r Enter Escape
-  kv_wait_for " F2 Save" || return 1
-}
-
 # A private CUPS scheduler: its own configuration, state and socket under the work folder, and a
 # raw queue whose backend copies each job to a file. The machine's own CUPS is not touched.
 cups_dir=$KV_WORK/cups
@@ -78,7 +70,7 @@ to_a_cups_queue() {
   dir=$(kv_install "$KV_FIXTURES/example_spells.txt")
   kv_start 80 25 "cd $dir && CUPS_SERVER=$CUPS_SERVER KVPRIEST_PRINTER=cups:kvtest ./kvpriest"
   kv_wait_for "Alt-X Quit" || return 1
-  edit_sand_caller || return 1
+  kv_edit_sand_caller || return 1
   kv_type M-t d
   kv_type M-p p
   kv_wait_file "$KV_WORK/cups-paper" || return 1
@@ -93,7 +85,7 @@ cups_queue_not_ready() {
   if [ "$state" = stopped ]; then cupsdisable kvtest; else cupsreject kvtest; fi
   kv_start 80 25 "cd $dir && CUPS_SERVER=$CUPS_SERVER KVPRIEST_PRINTER=cups:kvtest ./kvpriest"
   kv_wait_for "Alt-X Quit" || return 1
-  edit_sand_caller || return 1
+  kv_edit_sand_caller || return 1
   kv_type M-p p
   kv_wait_for "ERROR: Printer not ready !" || return 1
   cupsenable kvtest

@@ -88,6 +88,14 @@ kv_wait_file() {
   return 1
 }
 
+# Edits the worked example's class: major Earth, minor Fire, named Sand Caller.
+kv_edit_sand_caller() {
+  kv_keys M-e
+  kv_wait_for "Character Class:" || return 1
+  kv_type Down + Down - Tab S a n d Space C a l l e r Enter Escape
+  kv_wait_for " F2 Save" || return 1
+}
+
 kv_check() {
   local name=$1
   shift

@@ -3,20 +3,12 @@
 # Printer through a plain file.
 source "$(dirname "$0")/lib.sh" "$@"
 
-# Edits the worked example's class: major Earth, minor Fire, named Sand Caller.
-edit_sand_caller() {
-  kv_keys M-e
-  kv_wait_for "Character Class:" || return 1
-  kv_type Down + Down - Tab S a n d Space C a l l e r Enter Escape
-  kv_wait_for " F2 Save" || return 1
-}
-
 to_file_matches_the_golden_file() {
   local dir
   dir=$(kv_install "$KV_FIXTURES/example_spells.txt")
   kv_start 80 25 "cd $dir && ./kvpriest"
   kv_wait_for "Alt-X Quit" || return 1
-  edit_sand_caller || return 1
+  kv_edit_sand_caller || return 1
   kv_type M-t d
   kv_type M-t 2
   kv_type M-p f
@@ -33,7 +25,7 @@ to_a_file_printer() {
   dir=$(kv_install "$KV_FIXTURES/example_spells.txt")
   kv_start 80 25 "cd $dir && KVPRIEST_PRINTER=$KV_WORK/paper ./kvpriest"
   kv_wait_for "Alt-X Quit" || return 1
-  edit_sand_caller || return 1
+  kv_edit_sand_caller || return 1
   kv_type M-p p
   kv_wait_file "$KV_WORK/paper" || return 1
   sleep 0.2
