@@ -17,6 +17,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/terminal_writer.h"
 #include "platform/terminfo.h"
 
 static const int in_fd = 0;   // keyboard and mouse reports
@@ -29,9 +30,7 @@ static int wake_pipe[2] = {-1, -1};         // the signal handlers wake poll() t
 static key_decoder decoder;                 // bytes to keys and mouse reports
 static int colour_count = 8;                // from terminfo: 8 means bright colours are bold
 static bool too_small;                      // the window is under 80x25: notice shown
-static int front[screen_rows][screen_columns];  // what the terminal shows; -1 unknown
-static int front_cursor_shape = -1;         // cursor shape the terminal shows; -1 unknown
-static int front_cursor_col, front_cursor_row;
+static terminal_front front;                // what the terminal shows
 static int bells_pending;
 
 // Entering and leaving full-screen mode: alternate screen, autowrap, cursor, Alt as an Esc
@@ -81,12 +80,7 @@ static void set_raw_mode() {
     tcsetattr(in_fd, TCSAFLUSH, &raw);
 }
 
-static void forget_front() {
-    for (auto& row : front)
-        for (int& cell : row) cell = -1;
-    front_cursor_shape = -1;
-    front_cursor_col = front_cursor_row = -1;
-}
+static void forget_front() { terminal_front_forget(front); }
 
 // A signal that ends the program: terminal restored, then the signal's own default action.
 static void ending_signal(int sig) {
@@ -213,61 +207,10 @@ void terminal_enter_text_mode() {
     check_size();
 }
 
-// The SGR text for an attribute byte: PC colour numbers become ANSI ones by swapping bits 0 and
-// 2; bright foregrounds are 90 to 97, or bold where the terminal has only 8 colours.
-static void append_attribute(std::string& out, int attr) {
-    int fg = attr & 0x0F;
-    int bg = (attr >> 4) & 7;
-    auto ansi = [](int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); };
-    char text[32];
-    if (fg >= 8 && colour_count < 16)
-        snprintf(text, sizeof text, "\x1b[0;1;%d;%dm", 30 + ansi(fg & 7), 40 + ansi(bg));
-    else if (fg >= 8)
-        snprintf(text, sizeof text, "\x1b[0;%d;%dm", 90 + ansi(fg & 7), 40 + ansi(bg));
-    else
-        snprintf(text, sizeof text, "\x1b[0;%d;%dm", 30 + ansi(fg), 40 + ansi(bg));
-    out += text;
-}
-
-static void append_move(std::string& out, int column, int row) {
-    char text[24];
-    snprintf(text, sizeof text, "\x1b[%d;%dH", row, column);
-    out += text;
-}
-
 void terminal_present() {
     if (!text_mode_on || too_small) return;
     std::string out;
-    int attr_now = -1;
-    int at_col = -1, at_row = -1;  // where the terminal's cursor stands after our writes
-    for (int r = 1; r <= screen_rows; ++r) {
-        for (int c = 1; c <= screen_columns; ++c) {
-            int cell = console_cell(c, r);
-            if (front[r - 1][c - 1] == cell) continue;
-            if (at_col != c || at_row != r) append_move(out, c, r);
-            int attr = cell >> 8;
-            if (attr != attr_now) {
-                append_attribute(out, attr);
-                attr_now = attr;
-            }
-            out += cp437_glyph(static_cast<unsigned char>(cell & 0xFF));
-            front[r - 1][c - 1] = cell;
-            at_col = c < screen_columns ? c + 1 : -1;  // the last column leaves it unknown
-            at_row = r;
-        }
-    }
-    int shape = console_get_cursor_shape();
-    int col = console_cursor_absolute_column();
-    int row = console_cursor_absolute_row();
-    if (shape) {
-        if (!out.empty() || col != front_cursor_col || row != front_cursor_row) append_move(out, col, row);
-        if (front_cursor_shape != shape) out += "\x1b[4 q\x1b[?25h";
-    } else if (front_cursor_shape != 0) {
-        out += "\x1b[?25l";
-    }
-    front_cursor_shape = shape;
-    front_cursor_col = col;
-    front_cursor_row = row;
+    terminal_render_changes(front, colour_count, out);
     for (; bells_pending > 0; --bells_pending) out += '\a';
     if (!out.empty()) write_all(out_fd, out.data(), out.size());
 }
