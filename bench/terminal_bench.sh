@@ -25,10 +25,10 @@ wait_for "Alt-X Quit"
 painted=$(( $(now_ms) - start ))
 
 pid=$(pgrep -P "$(tmux -L "$socket" display-message -p '#{pane_pid}')" -f kvpriest || tmux -L "$socket" display-message -p '#{pane_pid}')
-ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
-hz=$(getconf CLK_TCK)
-t0=$(ticks); sleep 5; t1=$(ticks)
-idle_percent=$(awk -v d=$((t1 - t0)) -v hz="$hz" 'BEGIN { printf "%.2f", 100 * d / hz / 5 }')
+# CPU time in nanoseconds from the scheduler's own accounting (finer than clock ticks).
+cpu_ns() { awk '{print $1}' "/proc/$pid/schedstat"; }
+t0=$(cpu_ns); sleep 5; t1=$(cpu_ns)
+idle_percent=$(awk -v d=$((t1 - t0)) 'BEGIN { printf "%.2f", 100 * d / 1e9 / 5 }')
 
 tmux -L "$socket" pipe-pane -O "cat > $work/menu.bytes"
 sleep 0.2

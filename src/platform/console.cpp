@@ -12,8 +12,10 @@ static int attribute;                                 // background x 16 + foreg
 static int wrap_rows;                                 // line_wrap: rows moved down on wrapping
 static int cursor_shape;                              // 0 off, 1 normal underline
 static int bells;                                     // bells sounded since the reset
+static bool changed = true;                           // cells or cursor changed since last asked
 
 void console_reset() {
+    changed = true;
     attribute = 0x07;
     for (auto& row : cells)
         for (auto& cell : row) cell = static_cast<uint16_t>(attribute << 8 | ' ');
@@ -37,6 +39,7 @@ void console_window(int left, int top, int right, int bottom) {
     win_bottom = bottom;
     cur_col = left;
     cur_row = top;
+    changed = true;
 }
 
 void console_get_window(int& left, int& top, int& right, int& bottom) {
@@ -52,6 +55,7 @@ void console_goto(int column, int row) {
     if (col < win_left || col > win_right || r < win_top || r > win_bottom) return;
     cur_col = col;
     cur_row = r;
+    changed = true;
 }
 
 int console_cursor_column() { return cur_col - win_left + 1; }
@@ -82,6 +86,7 @@ static void move_down(int rows) {
 }
 
 void console_put(unsigned char byte) {
+    changed = true;
     switch (byte) {
     case 7:
         ++bells;
@@ -117,6 +122,7 @@ void console_clear() {
             cells[r - 1][c - 1] = static_cast<uint16_t>(attribute << 8 | ' ');
     cur_col = win_left;
     cur_row = win_top;
+    changed = true;
 }
 
 void console_set_line_wrap(int rows) { wrap_rows = rows ? 1 : 0; }
@@ -133,6 +139,7 @@ void console_save(int left, int top, int right, int bottom, std::vector<unsigned
 }
 
 void console_restore(int left, int top, int right, int bottom, const std::vector<unsigned char>& buffer) {
+    changed = true;
     size_t at = 0;
     for (int r = top; r <= bottom; ++r)
         for (int c = left; c <= right; ++c) {
@@ -142,7 +149,16 @@ void console_restore(int left, int top, int right, int bottom, const std::vector
         }
 }
 
-void console_cursor_shape(int shape) { cursor_shape = shape; }
+void console_cursor_shape(int shape) {
+    cursor_shape = shape;
+    changed = true;
+}
+
+bool console_take_changes() {
+    bool was = changed;
+    changed = false;
+    return was;
+}
 int console_get_cursor_shape() { return cursor_shape; }
 
 void console_text_mode() { backend_enter_text_mode(); }

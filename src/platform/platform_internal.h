@@ -70,6 +70,10 @@ int memory_printer_open();
 int memory_printer_write(const char* bytes, size_t count);
 int memory_printer_close();
 
+// Whether any cell or the cursor changed since the last call (console.cpp): a display with
+// nothing new to show does no work.
+bool console_take_changes();
+
 // Code page 437 glyphs (glyphs.cpp).
 // The UTF-8 text of a code page 437 byte's glyph.
 const char* cp437_glyph(unsigned char byte);

@@ -80,7 +80,12 @@ static void set_raw_mode() {
     tcsetattr(in_fd, TCSAFLUSH, &raw);
 }
 
-static void forget_front() { terminal_front_forget(front); }
+static bool front_forgotten;                // the whole screen must be sent again
+
+static void forget_front() {
+    terminal_front_forget(front);
+    front_forgotten = true;
+}
 
 // A signal that ends the program: terminal restored, then the signal's own default action.
 static void ending_signal(int sig) {
@@ -209,6 +214,9 @@ void terminal_enter_text_mode() {
 
 void terminal_present() {
     if (!text_mode_on || too_small) return;
+    bool changed = console_take_changes();
+    if (!changed && !front_forgotten && bells_pending == 0) return;
+    front_forgotten = false;
     std::string out;
     terminal_render_changes(front, colour_count, out);
     for (; bells_pending > 0; --bells_pending) out += '\a';
