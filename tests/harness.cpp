@@ -3,7 +3,9 @@
 
 #include "app/shell.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -69,6 +71,19 @@ memory_run run_in(const std::string& dir, const std::vector<memory_event>& scrip
     fs::current_path(dir);
     memory_run run = memory_run_program(kvpriest_main, script, mouse);
     fs::current_path(before);
+    return run;
+}
+
+memory_run run_with_file_size_limit(const std::string& dir, const std::vector<memory_event>& script, long max_bytes) {
+    struct rlimit before;
+    getrlimit(RLIMIT_FSIZE, &before);
+    struct rlimit limited = before;
+    limited.rlim_cur = static_cast<rlim_t>(max_bytes);
+    signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limited);
+    memory_run run = run_in(dir, script);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, SIG_DFL);
     return run;
 }
 

@@ -39,6 +39,9 @@ std::string fixture_bytes(const std::string& name);
 // Runs the whole program from a directory and comes back to the test's own directory.
 memory_run run_in(const std::string& dir, const std::vector<memory_event>& script, bool mouse = true);
 
+// Runs the whole program with files limited to max_bytes, so that any longer write fails.
+memory_run run_with_file_size_limit(const std::string& dir, const std::vector<memory_event>& script, long max_bytes);
+
 // The snapshot of a run with this label.
 const screen_snapshot& shot(const memory_run& run, const std::string& label);
 // The cell of a snapshot as text for messages: character and attribute.

@@ -8,10 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -285,15 +283,7 @@ TEST_F(spell_index, a_failed_write_keeps_the_earlier_index) {
     at = print(s, at, 'f');
     s.push_back(key_at(at, 13));
     s.push_back(snap_at(at + 100, "error"));
-    struct rlimit before;
-    getrlimit(RLIMIT_FSIZE, &before);
-    struct rlimit tiny = before;
-    tiny.rlim_cur = 100;
-    signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &tiny);
-    memory_run r = run(s);
-    setrlimit(RLIMIT_FSIZE, &before);
-    signal(SIGXFSZ, SIG_DFL);
+    memory_run r = run_with_file_size_limit(installation.root, s, 100);
     EXPECT_EQ(shot(r, "error").text(25, 1, 25), "ERROR: Cannot write file ");
     EXPECT_EQ(index_file("SAND_CAL.TXT"), "earlier index\r\n");
 }

@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -276,15 +274,7 @@ TEST_F(profiles, a_failed_write_keeps_the_earlier_profile_whole) {
     script.push_back(key_at(after(script), 13));
     script.push_back(snap_at(after(script) + 100, "error"));
     // Files may grow to 4 bytes only while the program runs: every profile write fails.
-    struct rlimit before;
-    getrlimit(RLIMIT_FSIZE, &before);
-    struct rlimit tiny = before;
-    tiny.rlim_cur = 4;
-    signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &tiny);
-    memory_run r = run(script);
-    setrlimit(RLIMIT_FSIZE, &before);
-    signal(SIGXFSZ, SIG_DFL);
+    memory_run r = run_with_file_size_limit(installation.root, script, 4);
     EXPECT_EQ(shot(r, "error").text(25, 1, 32), "ERROR: Cannot open output file !");
     EXPECT_EQ(read_bytes(korvalen() + "/DUNE.KVP"), "Dune of old\r\nAEFWC\r\n");
 }
