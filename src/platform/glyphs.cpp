@@ -1,5 +1,5 @@
 // The glyph of every code page 437 byte as UTF-8, and the way back for typed characters.
-#include "platform/platform_internal.h"
+#include "platform/glyphs.h"
 
 #include <string>
 
@@ -58,6 +58,8 @@ static void build_glyph_texts() {
         }
     }
 }
+
+unsigned cp437_codepoint(unsigned char byte) { return cp437_unicode[byte]; }
 
 const char* cp437_glyph(unsigned char byte) {
     if (glyph_text[0].empty()) build_glyph_texts();

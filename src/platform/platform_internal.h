@@ -2,6 +2,8 @@
 // backend hooks that the common code calls. Not for use outside src/platform/.
 #pragma once
 
+#include "platform/glyphs.h"
+
 #include <string>
 
 // A decoded key: 0 to 255 for an ordinary key, 256 + scan code for an extended key.
@@ -74,8 +76,3 @@ int memory_printer_close();
 // nothing new to show does no work.
 bool console_take_changes();
 
-// Code page 437 glyphs (glyphs.cpp).
-// The UTF-8 text of a code page 437 byte's glyph.
-const char* cp437_glyph(unsigned char byte);
-// The code page 437 byte for a Unicode code point, or -1 where it has no glyph there.
-int cp437_from_unicode(unsigned codepoint);
