@@ -3,7 +3,7 @@
 // rule. Usage: kvpriest_index_bench [lines]
 #include "app/shell_state.h"
 #include "index/index_writer.h"
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 #include "platform/platform.h"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 // time of one PgDn, on the memory backend (the screen work, the directory search and the sort;
 // no terminal output).
 #include "app/shell.h"
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 
 #include <chrono>
 #include <cstdio>

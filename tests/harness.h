@@ -2,7 +2,7 @@
 // folder, and whole-program runs.
 #pragma once
 
-#include "platform/memory_backend.h"
+#include "platform/memory/memory_backend.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // bytes a print run sends, untranslated.
 #include "harness.h"
 #include "platform/platform.h"
-#include "platform/platform_internal.h"
+#include "platform/printer_devices.h"
 
 #include <gtest/gtest.h>
 

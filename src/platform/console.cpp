@@ -1,5 +1,6 @@
 // The 80x25 console as a cell array: text window, cursor, attribute, character output with its
 // control bytes, wrapping and scrolling, clearing, and saving and restoring rectangles.
+#include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 

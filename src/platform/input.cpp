@@ -1,5 +1,6 @@
 // The keyboard buffer and the mouse driver that both backends feed: DOS key bytes, the queue of
 // button states with their positions, the interrupt-33h services, and pauses.
+#include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 

@@ -1,9 +1,11 @@
 // The terminal backend: raw mode on the controlling terminal, the writer that sends only the cells
 // that changed, the input wait in poll(), the window size notice, and the signals that must leave
 // the terminal as it was found.
+#include "platform/backend.h"
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
+#include "platform/printer_devices.h"
 
 #include <cerrno>
 #include <csignal>
@@ -46,7 +48,7 @@ static long now_ms() {
     return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-long terminal_now_ms() { return now_ms(); }
+long backend_now_ms() { return now_ms(); }
 
 // Writes all of a buffer, going on after interruptions; async-signal-safe.
 static void write_all(int fd, const char* data, size_t length) {
@@ -133,7 +135,7 @@ static void install_handler(int sig, void (*handler)(int)) {
     sigaction(sig, &action, nullptr);
 }
 
-void terminal_start() {
+void backend_start() {
     text_mode_on = 0;
     too_small = false;
     bells_pending = 0;
@@ -146,7 +148,7 @@ void terminal_start() {
     decoder_init(decoder, delay);
 }
 
-bool terminal_mouse_attached() {
+bool backend_mouse_attached() {
     const char* setting = getenv("KVPRIEST_MOUSE");
     if (setting && strcmp(setting, "0") == 0) return false;
     const char* term = getenv("TERM");
@@ -181,17 +183,17 @@ static void check_size() {
     forget_front();
 }
 
-void terminal_enter_text_mode() {
+void backend_enter_text_mode() {
     if (text_mode_on) return;
     const char* term = getenv("TERM");
     if (!isatty(in_fd) || !isatty(out_fd) || !term || !*term || strcmp(term, "dumb") == 0) {
         stderr_write("kvpriest: no terminal: standard input and output must be a terminal (and TERM not \"dumb\").\n");
-        terminal_exit(1);
+        backend_exit(1);
     }
     colour_count = terminfo_colours(term);
     if (tcgetattr(in_fd, &saved_termios) != 0) {
         stderr_write("kvpriest: cannot read the terminal's settings.\n");
-        terminal_exit(1);
+        backend_exit(1);
     }
     if (wake_pipe[0] < 0 && pipe(wake_pipe) == 0) {
         fcntl(wake_pipe[0], F_SETFL, O_NONBLOCK);
@@ -212,7 +214,7 @@ void terminal_enter_text_mode() {
     check_size();
 }
 
-void terminal_present() {
+void backend_present() {
     if (!text_mode_on || too_small) return;
     bool changed = console_take_changes();
     if (!changed && !front_forgotten && bells_pending == 0) return;
@@ -248,7 +250,7 @@ static void handle_wakeups() {
     }
 }
 
-void terminal_pump(int wait_ms) {
+void backend_pump(int wait_ms) {
     if (!text_mode_on) {
         if (wait_ms > 0) {
             struct timespec ts = {wait_ms / 1000, (wait_ms % 1000) * 1000000L};
@@ -283,11 +285,11 @@ void terminal_pump(int wait_ms) {
     deliver(events);
 }
 
-void terminal_bell() { ++bells_pending; }
+void backend_bell() { ++bells_pending; }
 
-void terminal_drop_partial_keys() { decoder_drop_keys(decoder); }
+void backend_drop_partial_keys() { decoder_drop_keys(decoder); }
 
-void terminal_exit(int code) {
+void backend_exit(int code) {
     restore_terminal();
     text_mode_on = 0;
     fflush(stdout);
@@ -305,4 +307,12 @@ void backend_stderr(const std::string& text) {
     fflush(stderr);
 }
 
-bool backend_stdout_is_terminal() { return isatty(out_fd); }
+void backend_clear_stdout() {
+    if (isatty(out_fd)) backend_stdout("\x1b[H\x1b[2J");
+}
+
+// The printer of a program on a terminal is the real one.
+int printer_status() { return printer_device_status(); }
+int printer_open() { return printer_device_open(); }
+int printer_write(const char* bytes, size_t count) { return printer_device_write(bytes, count); }
+int printer_close() { return printer_device_close(); }

@@ -1,7 +1,6 @@
-// The printer: where its bytes go (KVPRIEST_PRINTER: a printer device, a CUPS queue, or a plain
-// file or FIFO), its status as a BIOS status byte, and the raw print stream.
-#include "platform/platform.h"
-#include "platform/platform_internal.h"
+// The printer devices: where printer bytes go (KVPRIEST_PRINTER: a printer device, a CUPS queue,
+// or a plain file or FIFO), their status as a BIOS status byte, and the raw print stream.
+#include "platform/printer_devices.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -121,8 +120,7 @@ static int file_status(const printer_target& target) {
     return 0x90;
 }
 
-int printer_status() {
-    if (memory_printer_captured()) return memory_printer_status();
+int printer_device_status() {
     printer_target target = find_printer();
     switch (target.kind) {
     case printer_parallel:
@@ -133,8 +131,7 @@ int printer_status() {
     }
 }
 
-int printer_open() {
-    if (memory_printer_captured()) return memory_printer_open();
+int printer_device_open() {
     run_target = find_printer();
     print_failed = false;
     cups_job_data.clear();
@@ -157,8 +154,7 @@ int printer_open() {
     }
 }
 
-int printer_write(const char* bytes, size_t count) {
-    if (memory_printer_captured()) return memory_printer_write(bytes, count);
+int printer_device_write(const char* bytes, size_t count) {
     if (print_failed) return -1;
     if (run_target.kind == printer_cups) {
         cups_job_data.append(bytes, count);
@@ -206,8 +202,7 @@ static bool send_cups_job() {
 #endif
 }
 
-int printer_close() {
-    if (memory_printer_captured()) return memory_printer_close();
+int printer_device_close() {
     bool ok = !print_failed;
     if (run_target.kind == printer_cups) {
         ok = ok && send_cups_job();

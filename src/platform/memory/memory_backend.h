@@ -63,6 +63,7 @@ memory_run memory_run_program(void (*program)(), const std::vector<memory_event>
 
 // The screen as it is now (for tests that drive the screen code directly).
 screen_snapshot memory_take_snapshot(const std::string& label);
-// Makes the memory backend the active one without running a program (for such tests).
+// Attaches a script without running a program (for such tests); without one, waits only let
+// virtual time pass.
 void memory_backend_attach(const std::vector<memory_event>& script, bool mouse = true);
 void memory_backend_detach();

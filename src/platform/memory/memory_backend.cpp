@@ -1,8 +1,11 @@
-// The memory backend: input from a script on a virtual clock, output kept in the cell model.
-#include "platform/memory_backend.h"
+// The memory backend: input from a script on a virtual clock, output kept in the cell model, the
+// printer's bytes captured.
+#include "platform/memory/memory_backend.h"
 
+#include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
+#include "platform/printer_devices.h"
 
 #include <algorithm>
 
@@ -12,7 +15,7 @@ struct memory_run_end {
     int code;
 };
 
-static bool active;                      // the memory backend is the current one
+static bool attached;                    // a script is attached (a run, or a test of its own)
 static bool mouse_on;                    // a mouse driver answers
 static std::vector<memory_event> events; // the script, in time order
 static size_t next_event;                // first event not delivered yet
@@ -24,10 +27,14 @@ static bool printer_real;                // the platform's own printer code runs
 static const long script_end_grace = 2000;  // a due snapshot waits at most this long for idle input
 static const long idle_limit_ms = 10000;    // a run waiting on unread input ends this long after the script
 
-bool memory_active() { return active; }
-bool memory_mouse_attached() { return mouse_on; }
-long memory_now_ms() { return clock_ms; }
-void memory_bell() {}
+void backend_start() {}
+bool backend_mouse_attached() { return mouse_on; }
+long backend_now_ms() { return clock_ms; }
+void backend_bell() {}
+void backend_present() {}
+void backend_enter_text_mode() {}
+void backend_drop_partial_keys() {}
+void backend_clear_stdout() {}
 
 std::string screen_snapshot::text(int row, int first, int last) const {
     std::string out;
@@ -72,7 +79,11 @@ static bool deliver_due() {
 
 // A poll: due input is handed over; a poll that would wait moves the clock on by its wait, or to
 // the next event if that comes sooner. A wait with nothing left to come ends the run.
-void memory_pump(int wait_ms) {
+void backend_pump(int wait_ms) {
+    if (!attached) {  // screen code driven without a script: time passes, nothing comes
+        if (wait_ms > 0) clock_ms += wait_ms;
+        return;
+    }
     if (deliver_due() || wait_ms <= 0) return;
     bool more = next_event < events.size();
     bool queued = input_keys_queued() || input_mouse_queued();
@@ -86,15 +97,15 @@ void memory_pump(int wait_ms) {
     deliver_due();
 }
 
-void memory_stdout(const std::string& text) {
+void backend_stdout(const std::string& text) {
     if (current_run) current_run->standard_output += text;
 }
 
-void memory_stderr(const std::string& text) {
+void backend_stderr(const std::string& text) {
     if (current_run) current_run->standard_error += text;
 }
 
-void memory_exit(int code) { throw memory_run_end{true, code}; }
+void backend_exit(int code) { throw memory_run_end{true, code}; }
 
 void memory_printer_setup(int status, bool stream_fails) {
     printer_state = status;
@@ -104,25 +115,28 @@ void memory_printer_setup(int status, bool stream_fails) {
 
 void memory_printer_use_real(bool real) { printer_real = real; }
 
-bool memory_printer_captured() { return active && !printer_real; }
+int printer_status() { return printer_real ? printer_device_status() : printer_state; }
 
-int memory_printer_status() { return printer_state; }
-
-int memory_printer_open() {
+int printer_open() {
+    if (printer_real) return printer_device_open();
     if (current_run) ++current_run->printer_runs;
     return 0;
 }
 
-int memory_printer_write(const char* bytes, size_t count) {
+int printer_write(const char* bytes, size_t count) {
+    if (printer_real) return printer_device_write(bytes, count);
     if (printer_breaks) return -1;
     if (current_run) current_run->printer_bytes.append(bytes, count);
     return 0;
 }
 
-int memory_printer_close() { return printer_breaks ? -1 : 0; }
+int printer_close() {
+    if (printer_real) return printer_device_close();
+    return printer_breaks ? -1 : 0;
+}
 
 void memory_backend_attach(const std::vector<memory_event>& script, bool mouse) {
-    active = true;
+    attached = true;
     mouse_on = mouse;
     events = script;
     std::stable_sort(events.begin(), events.end(),
@@ -133,7 +147,7 @@ void memory_backend_attach(const std::vector<memory_event>& script, bool mouse) 
 }
 
 void memory_backend_detach() {
-    active = false;
+    attached = false;
     events.clear();
     current_run = nullptr;
 }

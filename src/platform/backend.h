@@ -1,0 +1,32 @@
+// What a backend gives the platform's common code: the display, the input pump, the clock,
+// standard output, the printer stream and the program's end. The terminal backend (terminal/) and
+// the memory backend for tests (memory/) each define all of these; a program links exactly one.
+#pragma once
+
+#include <string>
+
+// Prepares the backend at program start (after the console and the input queues are reset).
+void backend_start();
+// Collects input into the key and mouse queues; waits up to wait_ms when nothing arrives at once.
+void backend_pump(int wait_ms);
+// Milliseconds on the backend's clock.
+long backend_now_ms();
+// Writes what changed on screen to the display.
+void backend_present();
+// Enters full-screen text mode.
+void backend_enter_text_mode();
+// Whether a mouse driver answers.
+bool backend_mouse_attached();
+void backend_bell();
+// Drops a half-received key sequence.
+void backend_drop_partial_keys();
+void backend_stdout(const std::string& text);
+void backend_stderr(const std::string& text);
+// Clears the screen before a start-up message, where standard output is one.
+void backend_clear_stdout();
+// Ends the program with an exit code, leaving the terminal as it was found.
+[[noreturn]] void backend_exit(int code);
+
+// The printer services of platform.h (printer_status, printer_open, printer_write,
+// printer_close) are defined by each backend too: the terminal backend hands them to the printer
+// devices (printer_devices.h), the memory backend captures the bytes.
