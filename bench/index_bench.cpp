@@ -31,7 +31,7 @@ static void index_run() {
     database_path = root + "/DATA/KVSPELLS.TXT";
     index_dir = root + "/SPECIALT/";
     console_window(2, 13, 31, 13);
-    write_spell_index(destination_file);
+    write_spell_index(destination_file, "SAND_CAL");
 }
 
 static double seconds_of(const std::function<void()>& work) {

@@ -9,6 +9,7 @@
 #include "screen/desktop.h"
 #include "screen/frame.h"
 #include "screen/highlight.h"
+#include "screen/input_wait.h"
 
 static const char file_title[] = " ~File";
 static const char file_separator[] = "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB4\xB3";

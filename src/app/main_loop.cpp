@@ -1,5 +1,4 @@
-// The input wait every loop shares, the main loop with its key and click table, and the
-// dispatch of command letters.
+// The main loop with its key and click table, and the dispatch of command letters.
 #include "app/main_loop.h"
 
 #include "app/shell.h"
@@ -8,36 +7,7 @@
 #include "profile/sphere_editor.h"
 #include "pointer/mouse_services.h"
 #include "screen/desktop.h"
-
-void flush_keyboard() { drop_waiting_keys(); }
-
-int input_wait(int honour_pending, int any_button) {
-    for (;;) {
-        if (honour_pending && pending_file_action != 0) {
-            pointer_buttons = 0;
-            return event_pending;
-        }
-        if (key_waiting()) {
-            pointer_buttons = 0;
-            return event_key;
-        }
-        if (mouse_present == 1) {
-            int buttons = read_pointer(pointer_x, pointer_y);
-            if (any_button ? buttons != 0 : buttons == 1) {
-                pointer_buttons = buttons;
-                return event_click;
-            }
-        }
-    }
-}
-
-void wait_key_or_click() {
-    int event = input_wait(0, 0);
-    if (event == event_key) {
-        last_key = read_key();
-        if (last_key == 0) read_key();
-    }
-}
+#include "screen/input_wait.h"
 
 int top_level_key(int scan_code) {
     switch (scan_code) {

@@ -7,6 +7,7 @@
 #include "screen/desktop.h"
 #include "screen/frame.h"
 #include "screen/highlight.h"
+#include "screen/input_wait.h"
 
 void open_menu_cycle(int hint, int title_column, const char* title) {
     hide_pointer();

@@ -1,13 +1,15 @@
 // The Print menu: the spell index To File or To Printer, and the printer's readiness test.
-#include "app/error_message.h"
+#include "screen/error_line.h"
 #include "app/shell.h"
 #include "app/shell_state.h"
 #include "index/index_writer.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
+#include "profile/sphere_model.h"
 #include "screen/desktop.h"
 #include "screen/frame.h"
 #include "screen/highlight.h"
+#include "screen/input_wait.h"
 
 static const char print_title[] = " ~Print";
 
@@ -22,7 +24,7 @@ static void to_file_dialog() {
     console_goto(11, 1);
     console_write(std::string(9, ' '));
     show_pointer();
-    write_spell_index(destination_file);
+    write_spell_index(destination_file, proposed_file_name());
     close_name_dialog();
 }
 
@@ -67,7 +69,7 @@ void print_menu() {
             break;
         case 'P':
             if (!printer_possible) break;
-            if (printer_ready() == 1) write_spell_index(destination_printer);
+            if (printer_ready() == 1) write_spell_index(destination_printer, "");
             else show_error(53, "Printer not ready !");
             done = true;
             break;

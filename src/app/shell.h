@@ -1,24 +1,11 @@
-// The application shell: program entry, the input wait shared by every loop, the menu cycle,
-// the commands of the menu bar and the program's end.
+// The application shell: program entry, the menu cycle, the commands of the menu bar and the
+// program's end.
 #pragma once
 
 // The whole program: start-up checks, the desktop, the main loop, the normal end.
 void kvpriest_main();
 // Ends the program with an exit code: start-up directory back, screen reset. Never returns.
 [[noreturn]] void shutdown(int code);
-// Discards every key waiting in the keyboard buffer.
-void flush_keyboard();
-
-// What ended an input wait.
-constexpr int event_pending = 1;  // a pending file action
-constexpr int event_key = 2;      // a key is waiting
-constexpr int event_click = 3;    // a mouse click, its state in pointer_buttons
-// Waits for the next event. honour_pending: a pending file action counts (main loop, File
-// menu). any_button: any pressed button is a click, else only the left button alone.
-int input_wait(int honour_pending, int any_button);
-// Waits for one key (both bytes of an extended key are read) or one left click.
-void wait_key_or_click();
-
 // The menu cycle: title on light green, hint on row 25; the caller opens its frame.
 void open_menu_cycle(int hint, int title_column, const char* title);
 // Shows the pointer and empties the keyboard buffer before a menu's loop.

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 #include "screen/desktop.h"
+#include "screen/input_wait.h"
 
 static const char reinstall_line[] = "\nPlease re-install from the original file.\n\n";
 

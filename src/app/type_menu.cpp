@@ -6,6 +6,7 @@
 #include "screen/desktop.h"
 #include "screen/frame.h"
 #include "screen/highlight.h"
+#include "screen/input_wait.h"
 
 static const char type_title[] = " ~Type";
 static const char check_mark[] = "\xFB";

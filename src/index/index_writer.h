@@ -4,5 +4,8 @@
 constexpr int destination_file = 0;
 constexpr int destination_printer = 1;
 
-// Writes the index: for a file, asks for its name first in the Print menu's name dialog.
-void write_spell_index(int destination);
+#include <string>
+
+// Writes the index of the current class: for a file, asks for its name first in the Print menu's
+// name dialog, proposing proposed_name.
+void write_spell_index(int destination, const std::string& proposed_name);

@@ -2,7 +2,7 @@
 // moved by keys and by the mouse, over the profile directory's files and subdirectories.
 #include "profile/file_picker.h"
 
-#include "app/shell.h"
+#include "screen/input_wait.h"
 #include "app/shell_state.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"

@@ -1,7 +1,7 @@
 // save_profile and load_profile: the ".KVP" files of the profile directory.
 #include "profile/profile_file.h"
 
-#include "app/error_message.h"
+#include "screen/error_line.h"
 #include "app/shell_state.h"
 #include "platform/platform.h"
 #include "profile/sphere_model.h"

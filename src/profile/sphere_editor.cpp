@@ -2,7 +2,6 @@
 // by key or by mouse button, and the class name entry through the line input field.
 #include "profile/sphere_editor.h"
 
-#include "app/shell.h"
 #include "app/shell_state.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"

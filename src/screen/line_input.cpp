@@ -2,7 +2,7 @@
 // menu bar leave the field for another command.
 #include "screen/line_input.h"
 
-#include "app/shell.h"
+#include "screen/input_wait.h"
 #include "app/shell_state.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"

@@ -1,10 +1,10 @@
 // show_error: the one way the program reports a failure after start-up.
-#include "app/error_message.h"
+#include "screen/error_line.h"
 
-#include "app/shell.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 #include "screen/desktop.h"
+#include "screen/input_wait.h"
 
 void show_error(int blanks, const std::string& message) {
     hide_pointer();

@@ -1,0 +1,28 @@
+// The layout of the spell index as a pure step: the title block, and for each database line as
+// read the bytes the index writes for it, in the layout of the Type menu's options. A line end is
+// the byte 10 here; a file destination writes it as 13 10.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The layout options of a run.
+struct index_options {
+    bool document = false;     // Document: ESC/P printer codes; else ASCII Text
+    bool two_columns = false;  // two columns of 40 characters; else one column
+    bool underline = true;     // underline lines are written
+};
+
+// What a run carries from one database line to the next; a run starts from the initial values.
+struct index_layout_state {
+    int level_count = 0;        // Level lines laid out so far
+    bool next_is_left = false;  // two columns: the next entry opens a row
+};
+
+// The title block. untitled: a printout of an unnamed class (Document keeps its printer set-up).
+void layout_title(const index_options& options, const std::string& class_name, bool untitled, std::string& out);
+// Appends the bytes for one database line (its line feed included, as read) and moves the state
+// on: a Level line raises level_count, an entry is written when the class's sphere code selects
+// it, every other line adds nothing.
+void layout_line(std::string_view line, const std::string& sphere_code, const index_options& options,
+                 index_layout_state& state, std::string& out);

@@ -1,0 +1,16 @@
+// The input wait that every interactive loop shares: keys, clicks and pending file actions
+// merged into one event, and the wait for one key or one click after a message.
+#pragma once
+
+// What ended an input wait.
+constexpr int event_pending = 1;  // a pending file action
+constexpr int event_key = 2;      // a key is waiting
+constexpr int event_click = 3;    // a mouse click, its state in pointer_buttons
+
+// Waits for the next event. honour_pending: a pending file action counts (main loop, File
+// menu). any_button: any pressed button is a click, else only the left button alone.
+int input_wait(int honour_pending, int any_button);
+// Waits for one key (both bytes of an extended key are read) or one left click.
+void wait_key_or_click();
+// Discards every key waiting in the keyboard buffer.
+void flush_keyboard();

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The layers of src/ only call down: platform < pointer < screen < profile, index < app. A file
+# may include headers of its own folder and of lower layers; app/shell_state.h, the one globals
+# header, is shared by all. The platform's core never includes a backend, and no backend includes
+# the other. Prints every include that breaks the order and fails when there is one.
+set -u
+src=$(cd "${1:-$(dirname "$0")/../../src}" && pwd)
+
+rank() {
+  case $1 in
+    platform) echo 0 ;;
+    pointer) echo 1 ;;
+    screen) echo 2 ;;
+    profile | index) echo 3 ;;
+    app) echo 4 ;;
+    *) echo -1 ;;
+  esac
+}
+
+bad=0
+while IFS= read -r file; do
+  rel=${file#"$src"/}
+  folder=${rel%%/*}
+  sub=${rel#"$folder"/}
+  sub=${sub%%/*}
+  [ "$sub" = "${rel##*/}" ] && sub=
+  while IFS= read -r header; do
+    target=${header%%/*}
+    [ "$header" = app/shell_state.h ] && continue
+    [ -e "$src/$header" ] || continue  # a system header
+    if [ "$target" = "$folder" ]; then
+      # Within platform: the core knows no backend, a backend not the other.
+      if [ "$folder" = platform ]; then
+        tsub=${header#platform/}
+        tsub=${tsub%%/*}
+        [ "$tsub" = "${header##*/}" ] && tsub=
+        if [ -n "$tsub" ] && [ "$tsub" != "$sub" ]; then
+          echo "$rel includes $header: the platform's core and the other backend must not see a backend"
+          bad=1
+        fi
+      fi
+      continue
+    fi
+    from=$(rank "$folder")
+    to=$(rank "$target")
+    if [ "$from" -lt 0 ] || [ "$to" -lt 0 ] || [ "$to" -ge "$from" ]; then
+      echo "$rel includes $header: $folder may include only lower layers"
+      bad=1
+    fi
+  done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
+done < <(find "$src" -name '*.cpp' -o -name '*.h' | sort)
+
+if [ "$bad" -eq 0 ]; then echo "ok - every include calls down"; fi
+exit "$bad"
