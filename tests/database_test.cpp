@@ -1,6 +1,6 @@
 // The sample spell database that the installation ships keeps the database's column format.
-#include "index/spell_database.h"
 #include "harness.h"
+#include "index/spell_database.h"
 
 #include <gtest/gtest.h>
 

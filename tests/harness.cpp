@@ -1,7 +1,8 @@
 // Test helpers for whole-program runs on the memory backend.
-#include "harness.h"
-
 #include "app/shell.h"
+#include "platform/glyphs.h"
+#include "platform/keys.h"
+#include "harness.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -98,4 +99,83 @@ std::string describe_cell(const screen_snapshot& s, int column, int row) {
     snprintf(text, sizeof text, "(%d,%d) char 0x%02X attr 0x%02X", column, row, s.char_at(column, row),
              s.attr_at(column, row));
     return text;
+}
+
+// A frame's corners: a single line on the menus, a double line on the dialogs.
+static bool frame_open(const screen_snapshot& s, int left, int top, int right, int bottom, bool single) {
+    return s.char_at(left, top) == (single ? cp437_single_top_left : cp437_double_top_left) &&
+           s.char_at(right, bottom) == (single ? cp437_single_bottom_right : cp437_double_bottom_right);
+}
+
+static bool frame_closed(const screen_snapshot& s, int left, int top, int right, int bottom, bool single) {
+    return s.char_at(left, top) != (single ? cp437_single_top_left : cp437_double_top_left) &&
+           s.char_at(right, bottom) != (single ? cp437_single_bottom_right : cp437_double_bottom_right);
+}
+
+bool info_box_open(const screen_snapshot& s) { return frame_open(s, 3, 2, 30, 10, true); }
+bool info_box_closed(const screen_snapshot& s) { return frame_closed(s, 3, 2, 30, 10, true); }
+bool file_menu_open(const screen_snapshot& s) { return frame_open(s, 10, 2, 19, 8, true); }
+bool file_menu_closed(const screen_snapshot& s) { return frame_closed(s, 10, 2, 19, 8, true); }
+bool print_menu_open(const screen_snapshot& s) { return frame_open(s, 16, 2, 30, 5, true); }
+bool print_menu_closed(const screen_snapshot& s) { return frame_closed(s, 16, 2, 30, 5, true); }
+bool type_menu_open(const screen_snapshot& s) { return frame_open(s, 31, 2, 49, 10, true); }
+bool type_menu_closed(const screen_snapshot& s) { return frame_closed(s, 31, 2, 49, 10, true); }
+bool open_dialog_open(const screen_snapshot& s) { return frame_open(s, 1, 9, 25, 22, false); }
+bool open_dialog_closed(const screen_snapshot& s) { return frame_closed(s, 1, 9, 25, 22, false); }
+bool save_dialog_open(const screen_snapshot& s) { return frame_open(s, 1, 9, 32, 14, false); }
+bool save_dialog_closed(const screen_snapshot& s) { return frame_closed(s, 1, 9, 32, 14, false); }
+bool file_name_dialog_open(const screen_snapshot& s) { return frame_open(s, 1, 12, 32, 14, false); }
+bool file_name_dialog_closed(const screen_snapshot& s) { return frame_closed(s, 1, 12, 32, 14, false); }
+bool sphere_window_open(const screen_snapshot& s) { return frame_open(s, 35, 5, 75, 13, false); }
+bool desktop_shows_at(const screen_snapshot& s, int column, int row) {
+    return s.char_at(column, row) == cp437_light_shade;
+}
+
+long add_class(std::vector<memory_event>& script, long at, const std::string& marks, const std::string& name) {
+    script.push_back(ext_at(at, scan_alt_e));
+    at += 20;
+    for (char mark : marks) {
+        if (mark == 'v') script.push_back(ext_at(at, scan_down));
+        else script.push_back(key_at(at, static_cast<unsigned char>(mark)));
+        at += 10;
+    }
+    script.push_back(key_at(at, key_tab));
+    add_text(script, at + 10, name + "\r");
+    at += 20 + 10 * static_cast<long>(name.size());
+    script.push_back(key_at(at, key_esc));
+    return at + 20;
+}
+
+std::vector<memory_event> class_script(long at, const std::string& marks, const std::string& name) {
+    std::vector<memory_event> script;
+    add_class(script, at, marks, name);
+    return script;
+}
+
+long add_sand_caller(std::vector<memory_event>& script, long at, const std::string& name) {
+    script.push_back(ext_at(at, scan_alt_e));
+    script.push_back(ext_at(at + 20, scan_down));
+    script.push_back(key_at(at + 30, '+'));
+    script.push_back(ext_at(at + 40, scan_down));
+    script.push_back(key_at(at + 50, '-'));
+    at += 60;
+    if (!name.empty()) {
+        script.push_back(key_at(at, key_tab));
+        add_text(script, at + 10, name + "\r");
+        at += 20 + 10 * static_cast<long>(name.size());
+    }
+    script.push_back(key_at(at, key_esc));
+    return at + 20;
+}
+
+long add_type_option(std::vector<memory_event>& script, long at, int letter) {
+    script.push_back(ext_at(at, scan_alt_t));
+    script.push_back(key_at(at + 20, letter));
+    return at + 40;
+}
+
+long add_print(std::vector<memory_event>& script, long at, int letter) {
+    script.push_back(ext_at(at, scan_alt_p));
+    script.push_back(key_at(at + 20, letter));
+    return at + 40;
 }

@@ -4,6 +4,8 @@
 
 #include "platform/memory/memory_backend.h"
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -41,6 +43,41 @@ memory_run run_in(const std::string& dir, const std::vector<memory_event>& scrip
 
 // Runs the whole program with files limited to max_bytes, so that any longer write fails.
 memory_run run_with_file_size_limit(const std::string& dir, const std::vector<memory_event>& script, long max_bytes);
+
+// ---- Probes of a snapshot: which window is on screen ----
+// Each window by its frame's top-left and bottom-right corners: open when both are there,
+// closed when neither is.
+bool info_box_open(const screen_snapshot& s);
+bool info_box_closed(const screen_snapshot& s);
+bool file_menu_open(const screen_snapshot& s);
+bool file_menu_closed(const screen_snapshot& s);
+bool print_menu_open(const screen_snapshot& s);
+bool print_menu_closed(const screen_snapshot& s);
+bool type_menu_open(const screen_snapshot& s);
+bool type_menu_closed(const screen_snapshot& s);
+bool open_dialog_open(const screen_snapshot& s);
+bool open_dialog_closed(const screen_snapshot& s);
+bool save_dialog_open(const screen_snapshot& s);
+bool save_dialog_closed(const screen_snapshot& s);
+bool file_name_dialog_open(const screen_snapshot& s);  // the Print menu's To File dialog
+bool file_name_dialog_closed(const screen_snapshot& s);
+bool sphere_window_open(const screen_snapshot& s);
+// The desktop's shade in a cell: nothing is drawn there.
+bool desktop_shows_at(const screen_snapshot& s, int column, int row);
+
+// ---- Scripts of whole commands ----
+// Edits a class from at: Alt+E, then marks by key ('v' stands for Down, any other character is
+// typed as it is), Tab, the name and Enter, Esc. Returns the time after it.
+long add_class(std::vector<memory_event>& script, long at, const std::string& marks, const std::string& name);
+// The same as a script of its own.
+std::vector<memory_event> class_script(long at, const std::string& marks, const std::string& name);
+// The class of the worked example, major Earth and minor Fire, named as given ("" leaves it
+// unnamed). Returns the time after it.
+long add_sand_caller(std::vector<memory_event>& script, long at, const std::string& name = "Sand Caller");
+// Opens the Type menu and chooses the item of this letter. Returns the time after it.
+long add_type_option(std::vector<memory_event>& script, long at, int letter);
+// Opens the Print menu and chooses the item of this letter. Returns the time after it.
+long add_print(std::vector<memory_event>& script, long at, int letter);
 
 // The snapshot of a run with this label.
 const screen_snapshot& shot(const memory_run& run, const std::string& label);

@@ -3,6 +3,7 @@
 // and the Print menu with its errors.
 #include "app/shell_state.h"
 #include "harness.h"
+#include "platform/keys.h"
 #include "index/spell_database.h"
 #include "platform/platform.h"
 
@@ -15,7 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const int alt_e = 0x12, alt_p = 0x19, alt_t = 0x14, down = 80, f1 = 59;
 
 // An entry line in the database's columns: prefix, name from column 4, sphere field from 37.
 std::string entry(const std::string& name, const std::string& spheres, const std::string& tail = "   ",
@@ -86,34 +86,6 @@ protected:
     void SetUp() override { installation.use_fixture_database("example_spells.txt"); }
     memory_run run(const std::vector<memory_event>& script) { return run_in(installation.root, script); }
     std::string index_file(const std::string& name) { return file_bytes(installation.specialt() + "/" + name); }
-
-    // The class of the worked example: major Earth, minor Fire, named as given ("" leaves it
-    // unnamed). Returns the time after it.
-    static long edit_sand_caller(std::vector<memory_event>& s, long at, const std::string& name = "Sand Caller") {
-        s.push_back(ext_at(at, alt_e));
-        s.push_back(ext_at(at + 20, down));
-        s.push_back(key_at(at + 30, '+'));
-        s.push_back(ext_at(at + 40, down));
-        s.push_back(key_at(at + 50, '-'));
-        at += 60;
-        if (!name.empty()) {
-            s.push_back(key_at(at, 9));
-            add_text(s, at + 10, name + "\r");
-            at += 20 + 10 * static_cast<long>(name.size());
-        }
-        s.push_back(key_at(at, 27));
-        return at + 20;
-    }
-    static long type_option(std::vector<memory_event>& s, long at, int letter) {
-        s.push_back(ext_at(at, alt_t));
-        s.push_back(key_at(at + 20, letter));
-        return at + 40;
-    }
-    static long print(std::vector<memory_event>& s, long at, int item) {
-        s.push_back(ext_at(at, alt_p));
-        s.push_back(key_at(at + 20, item));
-        return at + 40;
-    }
 };
 
 struct golden_case {
@@ -131,10 +103,10 @@ const golden_case layouts[] = {
 TEST_F(spell_index, to_file_in_every_layout) {
     for (const golden_case& c : layouts) {
         std::vector<memory_event> s;
-        long at = edit_sand_caller(s, 10);
-        if (c.document) at = type_option(s, at, 'd');
-        if (c.two_columns) at = type_option(s, at, '2');
-        at = print(s, at, 'f');
+        long at = add_sand_caller(s, 10);
+        if (c.document) at = add_type_option(s, at, 'd');
+        if (c.two_columns) at = add_type_option(s, at, '2');
+        at = add_print(s, at, 'f');
         s.push_back(snap_at(at, "prompt"));
         s.push_back(key_at(at + 20, 13));
         s.push_back(snap_at(at + 100, "done"));
@@ -143,11 +115,11 @@ TEST_F(spell_index, to_file_in_every_layout) {
         EXPECT_EQ(index_file(name), fixture_bytes(std::string("golden/") + c.golden + ".file")) << c.golden;
         const screen_snapshot& prompt = shot(r, "prompt");
         EXPECT_EQ(prompt.text(13, 2, 19), "Filename: SAND_CAL") << c.golden;
-        EXPECT_EQ(prompt.char_at(1, 12), 0xC9);
+        EXPECT_TRUE(file_name_dialog_open(prompt));
         const screen_snapshot& done = shot(r, "done");
         EXPECT_EQ(done.text(25, 1, 9), " F2 Save ") << "the key bar is back";
-        EXPECT_NE(done.char_at(1, 12), 0xC9) << "the dialog is gone";
-        EXPECT_NE(done.char_at(16, 2), 0xDA) << "the menu is gone";
+        EXPECT_TRUE(file_name_dialog_closed(done)) << "the dialog is gone";
+        EXPECT_TRUE(print_menu_closed(done)) << "the menu is gone";
         int entries = 0;
         for (const auto& e : fs::directory_iterator(installation.specialt())) {
             (void)e;
@@ -160,9 +132,9 @@ TEST_F(spell_index, to_file_in_every_layout) {
 
 TEST_F(spell_index, underline_off) {
     std::vector<memory_event> s;
-    long at = edit_sand_caller(s, 10);
-    at = type_option(s, at, 'u');
-    at = print(s, at, 'f');
+    long at = add_sand_caller(s, 10);
+    at = add_type_option(s, at, 'u');
+    at = add_print(s, at, 'f');
     s.push_back(key_at(at, 13));
     run(s);
     EXPECT_EQ(index_file("SAND_CAL.TXT"), fixture_bytes("golden/sand_caller_txt_1col_no_underline.file"));
@@ -181,10 +153,10 @@ TEST_F(spell_index, to_printer) {
     };
     for (const auto& c : cases) {
         std::vector<memory_event> s;
-        long at = edit_sand_caller(s, 10, c.name);
-        if (c.document) at = type_option(s, at, 'd');
-        if (c.two_columns) at = type_option(s, at, '2');
-        at = print(s, at, 'p');
+        long at = add_sand_caller(s, 10, c.name);
+        if (c.document) at = add_type_option(s, at, 'd');
+        if (c.two_columns) at = add_type_option(s, at, '2');
+        at = add_print(s, at, 'p');
         s.push_back(snap_at(at + 50, "done"));
         memory_run r = run(s);
         EXPECT_EQ(r.printer_bytes, fixture_bytes(std::string("golden/") + c.golden + ".printer")) << c.golden;
@@ -195,8 +167,8 @@ TEST_F(spell_index, to_printer) {
 
 TEST_F(spell_index, progress_line_has_a_dot_per_level_line) {
     std::vector<memory_event> s;
-    long at = edit_sand_caller(s, 10);
-    at = print(s, at, 'f');
+    long at = add_sand_caller(s, 10);
+    at = add_print(s, at, 'f');
     // The key bar comes back at the end of the run; look at the cells that it leaves alone.
     s.push_back(key_at(at, 13));
     s.push_back(snap_at(at + 50, "done"));
@@ -207,8 +179,8 @@ TEST_F(spell_index, progress_line_has_a_dot_per_level_line) {
 
 TEST_F(spell_index, proposed_name_edited_and_lower_case_kept) {
     std::vector<memory_event> s;
-    long at = edit_sand_caller(s, 10);
-    at = print(s, at, 'f');
+    long at = add_sand_caller(s, 10);
+    at = add_print(s, at, 'f');
     for (int k = 0; k < 8; ++k) s.push_back(key_at(at + 10 * k, 8));
     add_text(s, at + 100, "dune\r");
     run(s);
@@ -218,23 +190,23 @@ TEST_F(spell_index, proposed_name_edited_and_lower_case_kept) {
 
 TEST_F(spell_index, esc_at_the_prompt_writes_nothing) {
     std::vector<memory_event> s;
-    long at = edit_sand_caller(s, 10);
-    at = print(s, at, 'f');
+    long at = add_sand_caller(s, 10);
+    at = add_print(s, at, 'f');
     s.push_back(key_at(at, 27));
     s.push_back(snap_at(at + 50, "after"));
     memory_run r = run(s);
     EXPECT_TRUE(fs::is_empty(installation.specialt()));
     const screen_snapshot& after = shot(r, "after");
-    EXPECT_NE(after.char_at(16, 2), 0xDA) << "the menu closed";
-    EXPECT_NE(after.char_at(1, 12), 0xC9) << "the dialog closed";
+    EXPECT_TRUE(print_menu_closed(after)) << "the menu closed";
+    EXPECT_TRUE(file_name_dialog_closed(after)) << "the dialog closed";
 }
 
 TEST_F(spell_index, a_click_on_the_menu_bar_in_the_name_field_does_not_end_a_later_edit) {
     std::vector<memory_event> s;
-    long at = edit_sand_caller(s, 10);
-    at = print(s, at, 'f');
+    long at = add_sand_caller(s, 10);
+    at = add_print(s, at, 'f');
     add_click(s, at, 60, 1);
-    s.push_back(ext_at(at + 300, alt_e));
+    s.push_back(ext_at(at + 300, scan_alt_e));
     s.push_back(snap_at(at + 500, "editing"));
     memory_run r = run(s);
     EXPECT_FALSE(index_file("SAND_CAL.TXT").empty()) << "the click accepted the name";
@@ -244,9 +216,9 @@ TEST_F(spell_index, a_click_on_the_menu_bar_in_the_name_field_does_not_end_a_lat
 TEST_F(spell_index, database_missing_at_print_time) {
     for (int item : {'f', 'p'}) {
         std::vector<memory_event> s;
-        long at = edit_sand_caller(s, 10);
+        long at = add_sand_caller(s, 10);
         s.push_back(action_at(at, [this] { fs::remove(installation.root + "/DATA/KVSPELLS.TXT"); }));
-        at = print(s, at + 10, item);
+        at = add_print(s, at + 10, item);
         if (item == 'f') s.push_back(key_at(at, 13));
         s.push_back(snap_at(at + 100, "error"));
         s.push_back(key_at(at + 600, 'k'));
@@ -264,9 +236,9 @@ TEST_F(spell_index, database_missing_at_print_time) {
 
 TEST_F(spell_index, index_file_that_cannot_be_created) {
     std::vector<memory_event> s;
-    long at = edit_sand_caller(s, 10);
+    long at = add_sand_caller(s, 10);
     s.push_back(action_at(at, [this] { fs::remove_all(installation.specialt()); }));
-    at = print(s, at + 10, 'f');
+    at = add_print(s, at + 10, 'f');
     s.push_back(key_at(at, 13));
     s.push_back(snap_at(at + 100, "error"));
     memory_run r = run(s);
@@ -279,8 +251,8 @@ TEST_F(spell_index, index_file_that_cannot_be_created) {
 TEST_F(spell_index, a_failed_write_keeps_the_earlier_index) {
     std::ofstream(installation.specialt() + "/SAND_CAL.TXT", std::ios::binary) << "earlier index\r\n";
     std::vector<memory_event> s;
-    long at = edit_sand_caller(s, 10);
-    at = print(s, at, 'f');
+    long at = add_sand_caller(s, 10);
+    at = add_print(s, at, 'f');
     s.push_back(key_at(at, 13));
     s.push_back(snap_at(at + 100, "error"));
     memory_run r = run_with_file_size_limit(installation.root, s, 100);
@@ -307,8 +279,8 @@ TEST_F(spell_index, reading_edge_cases) {
     for (const auto& c : cases) {
         installation.set_database(c.database);
         std::vector<memory_event> s;
-        long at = edit_sand_caller(s, 10);
-        at = print(s, at, 'f');
+        long at = add_sand_caller(s, 10);
+        at = add_print(s, at, 'f');
         s.push_back(key_at(at, 13));
         run(s);
         EXPECT_EQ(index_file("SAND_CAL.TXT"), "Sand Caller Spells\r\n\r\n\r\n\r\n\r\n" + c.body) << c.name;
@@ -329,8 +301,8 @@ TEST_F(spell_index, print_menu_items_enabled_and_disabled) {
     for (const auto& c : cases) {
         std::vector<memory_event> s;
         long at = 10;
-        if (c.spheres) at = edit_sand_caller(s, 10, c.class_name);
-        s.push_back(ext_at(at, alt_p));
+        if (c.spheres) at = add_sand_caller(s, 10, c.class_name);
+        s.push_back(ext_at(at, scan_alt_p));
         s.push_back(snap_at(at + 50, "menu"));
         s.push_back(key_at(at + 100, 'f'));
         s.push_back(snap_at(at + 150, "after f"));
@@ -340,15 +312,14 @@ TEST_F(spell_index, print_menu_items_enabled_and_disabled) {
         EXPECT_EQ(menu.text(4, 17, 26), "To Printer") << c.name;
         EXPECT_EQ(menu.attr_at(20, 3), c.file_attr) << c.name;
         EXPECT_EQ(menu.attr_at(20, 4), c.printer_attr) << c.name;
-        EXPECT_EQ(menu.char_at(16, 2), 0xDA);
-        EXPECT_EQ(menu.char_at(30, 5), 0xD9);
+        EXPECT_TRUE(print_menu_open(menu));
         EXPECT_EQ(menu.text(25, 1, 42), " Spell index creation to file or printer. ");
         bool file_possible = c.file_attr == 0x74;
-        EXPECT_EQ(shot(r, "after f").char_at(1, 12) == 0xC9, file_possible) << c.name;
+        EXPECT_EQ(file_name_dialog_open(shot(r, "after f")), file_possible) << c.name;
     }
-    std::vector<memory_event> s = {ext_at(10, alt_p), key_at(50, 'p'), snap_at(100, "stays")};
+    std::vector<memory_event> s = {ext_at(10, scan_alt_p), key_at(50, 'p'), snap_at(100, "stays")};
     memory_run r = run(s);
-    EXPECT_EQ(shot(r, "stays").char_at(16, 2), 0xDA) << "a disabled To Printer leaves the menu open";
+    EXPECT_TRUE(print_menu_open(shot(r, "stays"))) << "a disabled To Printer leaves the menu open";
     EXPECT_EQ(r.printer_runs, 0);
 }
 
@@ -367,15 +338,15 @@ TEST_F(spell_index, print_menu_clicks) {
     };
     for (const auto& c : cases) {
         std::vector<memory_event> s;
-        long at = edit_sand_caller(s, 10);
-        s.push_back(ext_at(at, alt_p));
+        long at = add_sand_caller(s, 10);
+        s.push_back(ext_at(at, scan_alt_p));
         add_click(s, at + 50, c.column, c.row);
         s.push_back(snap_at(at + 200, "after"));
         memory_run r = run(s);
         const screen_snapshot& after = shot(r, "after");
-        bool menu_or_dialog = after.char_at(16, 2) == 0xDA;
+        bool menu_or_dialog = print_menu_open(after);
         EXPECT_EQ(menu_or_dialog, c.stays || (c.column == 20 && c.row == 3)) << c.column << "," << c.row;
-        EXPECT_EQ(after.char_at(31, 2) == 0xDA, c.type_opens) << c.column << "," << c.row;
+        EXPECT_EQ(type_menu_open(after), c.type_opens) << c.column << "," << c.row;
     }
 }
 
@@ -383,11 +354,11 @@ TEST_F(spell_index, printer_not_ready) {
     for (int status : {0x80, 0x10, 0xB0, 0xD0, 0x91, 0x00}) {
         memory_printer_setup(status, false);
         std::vector<memory_event> s;
-        long at = edit_sand_caller(s, 10);
-        at = print(s, at, 'p');
+        long at = add_sand_caller(s, 10);
+        at = add_print(s, at, 'p');
         s.push_back(key_at(at + 100, 'k'));  // during the first 400 ms: dropped
         s.push_back(snap_at(at + 300, "message"));
-        s.push_back(ext_at(at + 600, f1));   // both bytes read
+        s.push_back(ext_at(at + 600, scan_f1));   // both bytes read
         s.push_back(snap_at(at + 700, "dismissed"));
         memory_run r = run(s);
         const screen_snapshot& message = shot(r, "message");
@@ -395,10 +366,10 @@ TEST_F(spell_index, printer_not_ready) {
         EXPECT_EQ(message.text(25, 27, 53), std::string(27, ' ')) << status;
         EXPECT_EQ(message.attr_at(3, 25), 0x74);
         EXPECT_EQ(message.attr_at(10, 25), 0x70);
-        EXPECT_EQ(message.char_at(16, 2), 0xDA) << "the menu closes once the message is dismissed";
+        EXPECT_TRUE(print_menu_open(message)) << "the menu closes once the message is dismissed";
         const screen_snapshot& dismissed = shot(r, "dismissed");
         EXPECT_EQ(dismissed.text(25, 1, 9), " F2 Save ") << status;
-        EXPECT_NE(dismissed.char_at(16, 2), 0xDA) << status;
+        EXPECT_TRUE(print_menu_closed(dismissed)) << status;
         EXPECT_EQ(r.printer_runs, 0) << status;
         EXPECT_EQ(last_key, 0) << "the extended key's first byte";
     }
@@ -407,8 +378,8 @@ TEST_F(spell_index, printer_not_ready) {
 TEST_F(spell_index, a_failing_printer_stream_is_reported_as_not_ready) {
     memory_printer_setup(0x90, true);
     std::vector<memory_event> s;
-    long at = edit_sand_caller(s, 10);
-    at = print(s, at, 'p');
+    long at = add_sand_caller(s, 10);
+    at = add_print(s, at, 'p');
     s.push_back(snap_at(at + 100, "message"));
     s.push_back(key_at(at + 600, 13));
     memory_run r = run(s);
@@ -418,16 +389,16 @@ TEST_F(spell_index, a_failing_printer_stream_is_reported_as_not_ready) {
 TEST_F(spell_index, a_click_dismisses_the_message_without_reading_a_key) {
     memory_printer_setup(0x80, false);
     std::vector<memory_event> s;
-    long at = edit_sand_caller(s, 10);
-    at = print(s, at, 'p');
+    long at = add_sand_caller(s, 10);
+    at = add_print(s, at, 'p');
     add_click(s, at + 600, 50, 12, 2);  // the right button does not dismiss it
     s.push_back(snap_at(at + 700, "still"));
     add_click(s, at + 800, 50, 12);
-    s.push_back(ext_at(at + 1000, 0x17));  // Alt+I afterwards reaches the main loop
+    s.push_back(ext_at(at + 1000, scan_alt_i));  // Alt+I afterwards reaches the main loop
     s.push_back(snap_at(at + 1100, "info"));
     memory_run r = run(s);
     EXPECT_EQ(shot(r, "still").text(25, 1, 26), "ERROR: Printer not ready !");
-    EXPECT_EQ(shot(r, "info").char_at(3, 2), 0xDA);
+    EXPECT_TRUE(info_box_open(shot(r, "info")));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // on the menu bar, and what it leaves on screen and in the shell state.
 #include "app/shell_state.h"
 #include "harness.h"
+#include "platform/colours.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 #include "screen/line_input.h"
@@ -21,10 +22,10 @@ void run_field() {
     class_unnamed = 0;
     if (mouse_reset() == 0) mouse_present = 1;
     console_window(36, 6, 74, 22);
-    console_background(7);
+    console_background(colour_light_grey);
     console_goto(18, 7);
     console_write(std::string(20, ' '));
-    line_input(7, 0, 18, 7, field_initial, field_limit);
+    line_input(colour_light_grey, colour_black, 18, 7, field_initial, field_limit);
 }
 
 struct field_case {

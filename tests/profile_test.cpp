@@ -2,6 +2,7 @@
 // dialog's file picker by keys and by mouse.
 #include "app/shell_state.h"
 #include "harness.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "profile/file_picker.h"
 
@@ -14,13 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const int alt_e = 0x12, alt_f = 0x21, alt_x = 0x2D, f2 = 60, f3 = 61;
-const int home = 71, up = 72, page_up = 73, end = 79, down = 80, page_down = 81;
-
-std::string read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class profiles : public ::testing::Test {
 protected:
@@ -30,28 +24,12 @@ protected:
         std::ofstream(korvalen() + "/" + name, std::ios::binary) << bytes;
     }
     memory_run run(const std::vector<memory_event>& script) { return run_in(installation.root, script); }
-    // Script that edits a class: marks on the given boxes by key, then the name, then Esc.
-    static std::vector<memory_event> edit_class(long at, const std::string& marks, const std::string& name) {
-        std::vector<memory_event> s = {ext_at(at, alt_e)};
-        at += 20;
-        for (char mark : marks) {
-            if (mark == 'v') s.push_back(ext_at(at, down));
-            else s.push_back(key_at(at, mark));
-            at += 10;
-        }
-        s.push_back(key_at(at, 9));
-        add_text(s, at + 10, name + "\r");
-        s.push_back(key_at(at + 20 + 10 * static_cast<long>(name.size()), 27));
-        return s;
-    }
     static long after(const std::vector<memory_event>& s) { return s.back().at + 50; }
 };
 
-bool file_menu_open(const screen_snapshot& s) { return s.char_at(10, 2) == 0xDA && s.char_at(19, 8) == 0xD9; }
-bool open_dialog_shown(const screen_snapshot& s) { return s.char_at(1, 9) == 0xC9 && s.char_at(25, 22) == 0xBC; }
 
 TEST_F(profiles, file_menu_contents_and_a_disabled_save) {
-    memory_run r = run({ext_at(10, alt_f), snap_at(50, "menu")});
+    memory_run r = run({ext_at(10, scan_alt_f), snap_at(50, "menu")});
     const screen_snapshot& s = shot(r, "menu");
     ASSERT_TRUE(file_menu_open(s));
     EXPECT_EQ(s.text(3, 11, 14), "Open");
@@ -66,16 +44,16 @@ TEST_F(profiles, file_menu_contents_and_a_disabled_save) {
 }
 
 TEST_F(profiles, save_enabled_for_a_named_class_with_spheres) {
-    auto script = edit_class(10, "+", "dune");
-    script.push_back(ext_at(after(script), alt_f));
+    auto script = class_script(10, "+", "dune");
+    script.push_back(ext_at(after(script), scan_alt_f));
     script.push_back(snap_at(after(script), "menu"));
     memory_run r = run(script);
     EXPECT_EQ(shot(r, "menu").attr_at(11, 5), 0x74);
 }
 
 TEST_F(profiles, disabled_save_does_nothing_and_the_menu_stays) {
-    for (auto trigger : {std::vector<memory_event>{key_at(100, 's')}, std::vector<memory_event>{ext_at(100, f2)}}) {
-        std::vector<memory_event> script = {ext_at(10, alt_f)};
+    for (auto trigger : {std::vector<memory_event>{key_at(100, 's')}, std::vector<memory_event>{ext_at(100, scan_f2)}}) {
+        std::vector<memory_event> script = {ext_at(10, scan_alt_f)};
         script.insert(script.end(), trigger.begin(), trigger.end());
         add_click(script, 200, 12, 5);
         script.push_back(snap_at(300, "after"));
@@ -86,7 +64,7 @@ TEST_F(profiles, disabled_save_does_nothing_and_the_menu_stays) {
 }
 
 TEST_F(profiles, f2_with_an_unnamed_class_leaves_the_menu_open) {
-    memory_run r = run({ext_at(10, f2), snap_at(100, "after"), ext_at(200, f2), snap_at(300, "again")});
+    memory_run r = run({ext_at(10, scan_f2), snap_at(100, "after"), ext_at(200, scan_f2), snap_at(300, "again")});
     EXPECT_TRUE(file_menu_open(shot(r, "after")));
     EXPECT_TRUE(file_menu_open(shot(r, "again")));
     EXPECT_EQ(pending_file_action, 0);
@@ -96,10 +74,10 @@ TEST_F(profiles, exit_ends_with_code_zero_and_a_cleared_screen) {
     struct {
         std::vector<memory_event> script;
     } cases[] = {
-        {{ext_at(10, alt_x)}},
-        {{ext_at(10, alt_f), key_at(100, 'x')}},
-        {{ext_at(10, alt_f), key_at(100, 'X')}},
-        {{ext_at(10, alt_f), mouse_at(100, 1, 12, 7), mouse_at(100, 0, 12, 7)}},
+        {{ext_at(10, scan_alt_x)}},
+        {{ext_at(10, scan_alt_f), key_at(100, 'x')}},
+        {{ext_at(10, scan_alt_f), key_at(100, 'X')}},
+        {{ext_at(10, scan_alt_f), mouse_at(100, 1, 12, 7), mouse_at(100, 0, 12, 7)}},
         {{mouse_at(10, 1, 25, 25), mouse_at(10, 0, 25, 25)}},
     };
     for (auto& c : cases) {
@@ -113,7 +91,7 @@ TEST_F(profiles, exit_ends_with_code_zero_and_a_cleared_screen) {
 }
 
 TEST_F(profiles, alt_x_inside_the_menu_is_discarded) {
-    memory_run r = run({ext_at(10, alt_f), ext_at(100, alt_x), snap_at(200, "after")});
+    memory_run r = run({ext_at(10, scan_alt_f), ext_at(100, scan_alt_x), snap_at(200, "after")});
     EXPECT_FALSE(r.exited);
     EXPECT_TRUE(file_menu_open(shot(r, "after")));
 }
@@ -132,21 +110,21 @@ TEST_F(profiles, menu_clicks) {
         {50, 25, true, false},  // the key bar
     };
     for (const auto& c : cases) {
-        std::vector<memory_event> script = {ext_at(10, alt_f)};
+        std::vector<memory_event> script = {ext_at(10, scan_alt_f)};
         add_click(script, 100, c.column, c.row);
         script.push_back(snap_at(300, "after"));
         memory_run r = run(script);
         const screen_snapshot& s = shot(r, "after");
         EXPECT_EQ(file_menu_open(s), c.menu_stays) << c.column << "," << c.row;
-        EXPECT_EQ(s.char_at(31, 2) == 0xDA, c.type_menu_opens) << c.column << "," << c.row;
+        EXPECT_EQ(type_menu_open(s), c.type_menu_opens) << c.column << "," << c.row;
     }
 }
 
 TEST_F(profiles, new_starts_an_empty_class) {
-    auto script = edit_class(10, "+v-", "dune");
+    auto script = class_script(10, "+v-", "dune");
     for (int letter : {'n', 'N'}) {
         auto s = script;
-        s.push_back(ext_at(after(s), alt_f));
+        s.push_back(ext_at(after(s), scan_alt_f));
         s.push_back(key_at(after(s), letter));
         s.push_back(snap_at(after(s), "new"));
         memory_run r = run(s);
@@ -159,30 +137,29 @@ TEST_F(profiles, new_starts_an_empty_class) {
         EXPECT_EQ(shown.char_at(37, 6), ' ');
         EXPECT_EQ(shown.text(12, 53, 56), "    ");
     }
-    memory_run r = run({ext_at(10, alt_f), key_at(100, 'n'), snap_at(200, "drawn")});
-    EXPECT_EQ(shot(r, "drawn").char_at(35, 5), 0xC9) << "New draws the sphere window";
+    memory_run r = run({ext_at(10, scan_alt_f), key_at(100, 'n'), snap_at(200, "drawn")});
+    EXPECT_TRUE(sphere_window_open(shot(r, "drawn"))) << "New draws the sphere window";
     EXPECT_EQ(sphere_window_pending, 1);
 }
 
 TEST_F(profiles, save_writes_the_two_lines) {
-    auto script = edit_class(10, "+vv-", "sand caller");
-    script.push_back(ext_at(after(script), f2));
+    auto script = class_script(10, "+vv-", "sand caller");
+    script.push_back(ext_at(after(script), scan_f2));
     script.push_back(snap_at(after(script), "dialog"));
     script.push_back(key_at(after(script), 13));
     script.push_back(snap_at(after(script), "saved"));
     memory_run r = run(script);
     const screen_snapshot& dialog = shot(r, "dialog");
-    EXPECT_EQ(dialog.char_at(1, 9), 0xC9);
-    EXPECT_EQ(dialog.char_at(32, 14), 0xBC);
+    EXPECT_TRUE(save_dialog_open(dialog));
     EXPECT_EQ(dialog.text(10, 2, 19), "Current directory:");
     EXPECT_EQ(dialog.text(13, 2, 19), "Savename: SAND_CAL");
     EXPECT_EQ(dialog.attr_at(2, 13), 0x1E);
     EXPECT_EQ(dialog.attr_at(12, 13), 0x70);
     EXPECT_EQ(dialog.attr_at(20, 13) >> 4, 7) << "the field's ninth cell";
-    EXPECT_EQ(read_bytes(korvalen() + "/SAND_CAL.KVP"), "Sand caller\r\nAf\r\n");
+    EXPECT_EQ(file_bytes(korvalen() + "/SAND_CAL.KVP"), "Sand caller\r\nAf\r\n");
     const screen_snapshot& saved = shot(r, "saved");
     EXPECT_FALSE(file_menu_open(saved));
-    EXPECT_NE(saved.char_at(1, 9), 0xC9);
+    EXPECT_TRUE(save_dialog_closed(saved));
     EXPECT_EQ(saved.text(25, 1, 9), " F2 Save ");
     EXPECT_EQ(fs::directory_iterator(korvalen()) == fs::directory_iterator(), false);
     int files = 0;
@@ -195,36 +172,36 @@ TEST_F(profiles, save_writes_the_two_lines) {
 
 TEST_F(profiles, save_under_another_name_and_over_an_existing_one) {
     write("ROCK.KVP", "Old\r\nA\r\n");
-    auto script = edit_class(10, "v+", "dune");
-    script.push_back(ext_at(after(script), alt_f));
+    auto script = class_script(10, "v+", "dune");
+    script.push_back(ext_at(after(script), scan_alt_f));
     script.push_back(key_at(after(script), 's'));
     for (int k = 0; k < 4; ++k) script.push_back(key_at(after(script), 8));
     add_text(script, after(script), "rock\r");
     run(script);
-    EXPECT_EQ(read_bytes(korvalen() + "/ROCK.KVP"), "Dune\r\nE\r\n");
+    EXPECT_EQ(file_bytes(korvalen() + "/ROCK.KVP"), "Dune\r\nE\r\n");
 }
 
 TEST_F(profiles, esc_and_f3_in_the_save_dialog_write_nothing) {
     for (bool use_f3 : {false, true}) {
-        auto script = edit_class(10, "+", "dune");
-        script.push_back(ext_at(after(script), f2));
-        if (use_f3) script.push_back(ext_at(after(script), f3));
+        auto script = class_script(10, "+", "dune");
+        script.push_back(ext_at(after(script), scan_f2));
+        if (use_f3) script.push_back(ext_at(after(script), scan_f3));
         else script.push_back(key_at(after(script), 27));
         script.push_back(snap_at(after(script) + 100, "after"));
         memory_run r = run(script);
         EXPECT_FALSE(fs::exists(korvalen() + "/DUNE.KVP"));
         if (use_f3) {
-            EXPECT_TRUE(open_dialog_shown(shot(r, "after"))) << "F3 went on to Open";
+            EXPECT_TRUE(open_dialog_open(shot(r, "after"))) << "F3 went on to Open";
         }
     }
 }
 
 TEST_F(profiles, a_menu_bar_click_in_the_save_name_field_does_not_end_a_later_edit) {
-    auto script = edit_class(10, "+", "dune");
-    script.push_back(ext_at(after(script), f2));
+    auto script = class_script(10, "+", "dune");
+    script.push_back(ext_at(after(script), scan_f2));
     add_click(script, after(script), 60, 1);  // the menu bar right of the titles
     long at = after(script) + 100;
-    script.push_back(ext_at(at, alt_e));
+    script.push_back(ext_at(at, scan_alt_e));
     script.push_back(snap_at(at + 200, "editing"));
     memory_run r = run(script);
     EXPECT_TRUE(fs::exists(korvalen() + "/DUNE.KVP")) << "the click accepted the name";
@@ -232,8 +209,8 @@ TEST_F(profiles, a_menu_bar_click_in_the_save_name_field_does_not_end_a_later_ed
 }
 
 TEST_F(profiles, a_save_that_cannot_open_its_file_reports_it) {
-    auto script = edit_class(10, "+", "dune");
-    script.push_back(ext_at(after(script), f2));
+    auto script = class_script(10, "+", "dune");
+    script.push_back(ext_at(after(script), scan_f2));
     script.push_back(key_at(after(script), 13));
     script.push_back(snap_at(after(script) + 100, "error"));
     script.push_back(key_at(after(script) + 600, 'q'));
@@ -256,8 +233,8 @@ TEST_F(profiles, a_save_that_cannot_open_its_file_reports_it) {
 }
 
 TEST_F(profiles, an_empty_save_name_is_refused) {
-    auto script = edit_class(10, "+", "dune");
-    script.push_back(ext_at(after(script), f2));
+    auto script = class_script(10, "+", "dune");
+    script.push_back(ext_at(after(script), scan_f2));
     for (int k = 0; k < 4; ++k) script.push_back(key_at(after(script), 8));
     script.push_back(key_at(after(script), 13));
     script.push_back(snap_at(after(script) + 100, "error"));
@@ -269,18 +246,18 @@ TEST_F(profiles, an_empty_save_name_is_refused) {
 
 TEST_F(profiles, a_failed_write_keeps_the_earlier_profile_whole) {
     write("DUNE.KVP", "Dune of old\r\nAEFWC\r\n");
-    auto script = edit_class(10, "+", "dune");
-    script.push_back(ext_at(after(script), f2));
+    auto script = class_script(10, "+", "dune");
+    script.push_back(ext_at(after(script), scan_f2));
     script.push_back(key_at(after(script), 13));
     script.push_back(snap_at(after(script) + 100, "error"));
     // Files may grow to 4 bytes only while the program runs: every profile write fails.
     memory_run r = run_with_file_size_limit(installation.root, script, 4);
     EXPECT_EQ(shot(r, "error").text(25, 1, 32), "ERROR: Cannot open output file !");
-    EXPECT_EQ(read_bytes(korvalen() + "/DUNE.KVP"), "Dune of old\r\nAEFWC\r\n");
+    EXPECT_EQ(file_bytes(korvalen() + "/DUNE.KVP"), "Dune of old\r\nAEFWC\r\n");
 }
 
 // Opens the first entry of the list (F3, Enter) and snapshots the sphere window.
-std::vector<memory_event> open_first() { return {ext_at(10, f3), key_at(100, 13), snap_at(200, "loaded")}; }
+std::vector<memory_event> open_first() { return {ext_at(10, scan_f3), key_at(100, 13), snap_at(200, "loaded")}; }
 
 TEST_F(profiles, load_round_trip_and_hand_made_files) {
     struct {
@@ -304,7 +281,7 @@ TEST_F(profiles, load_round_trip_and_hand_made_files) {
         EXPECT_EQ(sphere_code, c.code) << c.name;
         EXPECT_EQ(class_unnamed, 0) << c.name;
         const screen_snapshot& s = shot(r, "loaded");
-        EXPECT_EQ(s.char_at(35, 5), 0xC9) << c.name;
+        EXPECT_TRUE(sphere_window_open(s)) << c.name;
         EXPECT_EQ(s.text(12, 53, 52 + static_cast<int>(std::min<size_t>(c.class_name.size(), 20))),
                   c.class_name.substr(0, 20))
             << c.name;
@@ -316,7 +293,7 @@ TEST_F(profiles, load_round_trip_and_hand_made_files) {
 TEST_F(profiles, a_loaded_code_is_shown_and_normalised_by_the_next_edit) {
     write("ONE.KVP", "Odd\r\nwAx\r\n");
     auto script = open_first();
-    script.push_back(ext_at(300, alt_e));
+    script.push_back(ext_at(300, scan_alt_e));
     script.push_back(key_at(400, 27));
     memory_run r = run(script);
     const screen_snapshot& s = shot(r, "loaded");
@@ -326,29 +303,29 @@ TEST_F(profiles, a_loaded_code_is_shown_and_normalised_by_the_next_edit) {
 }
 
 TEST_F(profiles, save_then_open_gives_the_same_profile_back) {
-    auto script = edit_class(10, "+vv-v-", "kor of the deep");
-    script.push_back(ext_at(after(script), f2));
+    auto script = class_script(10, "+vv-v-", "kor of the deep");
+    script.push_back(ext_at(after(script), scan_f2));
     script.push_back(key_at(after(script), 13));
     long at = after(script) + 100;
-    script.push_back(ext_at(at, alt_f));
+    script.push_back(ext_at(at, scan_alt_f));
     script.push_back(key_at(at + 50, 'n'));
-    script.push_back(ext_at(at + 100, f3));
+    script.push_back(ext_at(at + 100, scan_f3));
     script.push_back(key_at(at + 200, ' '));
     run(script);
     EXPECT_EQ(class_name, "Kor of the deep");
     EXPECT_EQ(sphere_code, "Afw");
-    EXPECT_EQ(read_bytes(korvalen() + "/KOR_OF_T.KVP"), "Kor of the deep\r\nAfw\r\n");
+    EXPECT_EQ(file_bytes(korvalen() + "/KOR_OF_T.KVP"), "Kor of the deep\r\nAfw\r\n");
 }
 
 TEST_F(profiles, a_file_that_disappears_before_it_is_opened) {
     write("GONE.KVP", "Gone\r\nA\r\n");
-    std::vector<memory_event> script = {ext_at(10, f3), snap_at(50, "list")};
+    std::vector<memory_event> script = {ext_at(10, scan_f3), snap_at(50, "list")};
     memory_run first = run(script);
     ASSERT_EQ(shot(first, "list").text(15, 4, 7), "GONE");
     // The picker lists names without extension and asks for ".KVP": a file of another type with
     // no profile beside it cannot be opened.
     fs::rename(korvalen() + "/GONE.KVP", korvalen() + "/GONE.TXT");
-    script = {ext_at(10, f3), key_at(100, 13), snap_at(700, "error")};
+    script = {ext_at(10, scan_f3), key_at(100, 13), snap_at(700, "error")};
     add_click(script, 800, 30, 10, 2);  // a right click does not dismiss the message
     script.push_back(snap_at(900, "still"));
     add_click(script, 1000, 30, 10, 1);
@@ -361,24 +338,24 @@ TEST_F(profiles, a_file_that_disappears_before_it_is_opened) {
 }
 
 TEST_F(profiles, no_file_in_an_empty_profile_directory) {
-    std::vector<memory_event> script = {ext_at(10, f3), snap_at(100, "empty")};
+    std::vector<memory_event> script = {ext_at(10, scan_f3), snap_at(100, "empty")};
     add_click(script, 200, 40, 15, 2);  // not the left button: the dialog stays
     script.push_back(snap_at(300, "still"));
-    script.push_back(ext_at(400, home));  // any key, both bytes read
+    script.push_back(ext_at(400, scan_home));  // any key, both bytes read
     script.push_back(snap_at(500, "closed"));
     memory_run r = run(script);
     const screen_snapshot& s = shot(r, "empty");
-    EXPECT_TRUE(open_dialog_shown(s));
+    EXPECT_TRUE(open_dialog_open(s));
     EXPECT_EQ(s.text(15, 4, 11), "No file.");
     EXPECT_EQ(s.attr_at(4, 15), 0x70);
-    EXPECT_TRUE(open_dialog_shown(shot(r, "still")));
-    EXPECT_FALSE(open_dialog_shown(shot(r, "closed")));
+    EXPECT_TRUE(open_dialog_open(shot(r, "still")));
+    EXPECT_TRUE(open_dialog_closed(shot(r, "closed")));
     EXPECT_FALSE(file_menu_open(shot(r, "closed")));
 }
 
 TEST_F(profiles, open_dialog_layout) {
     write("B.KVP", "");
-    memory_run r = run({ext_at(10, f3), snap_at(100, "dialog")});
+    memory_run r = run({ext_at(10, scan_f3), snap_at(100, "dialog")});
     const screen_snapshot& s = shot(r, "dialog");
     EXPECT_EQ(s.text(10, 2, 19), "Current directory:");
     EXPECT_EQ(s.attr_at(2, 10), 0x1E);
@@ -451,7 +428,7 @@ TEST_F(profiles, sort_order_of_the_list) {
     fs::create_directory(korvalen() + "/ZED");
     fs::create_directory(korvalen() + "/abc");
     for (const char* name : {"b.KVP", "B.KVP", "9LIVES.KVP", "_X.KVP", "A.TXT", "A.KVP"}) write(name, "");
-    memory_run r = run({ext_at(10, f3), snap_at(50, "list"), ext_at(60, page_down), snap_at(100, "rest")});
+    memory_run r = run({ext_at(10, scan_f3), snap_at(50, "list"), ext_at(60, scan_page_down), snap_at(100, "rest")});
     const screen_snapshot& s = shot(r, "list");
     std::vector<std::string> rows;
     for (int k = 0; k < 6; ++k) {
@@ -466,7 +443,7 @@ TEST_F(profiles, sort_order_of_the_list) {
 
 TEST_F(profiles, long_names_show_twelve_characters_and_open_whole) {
     write("a_profile_name_longer_than_twelve.KVP", "Long\r\nE\r\n");
-    memory_run r = run({ext_at(10, f3), snap_at(50, "list"), key_at(100, 13)});
+    memory_run r = run({ext_at(10, scan_f3), snap_at(50, "list"), key_at(100, 13)});
     EXPECT_EQ(shot(r, "list").char_at(16, 15), ' ') << "nothing written past the list box";
     EXPECT_EQ(shot(r, "list").text(15, 4, 15), "a_profile_na");
     EXPECT_EQ(picked_name, "a_profile_name_longer_than_twelve.KVP");
@@ -482,15 +459,15 @@ struct key_case {
 
 TEST_F(profiles, list_keys) {
     const key_case cases[] = {
-        {1, {}, 1, 0},          {1, {down}, 1, 0},        {1, {page_down}, 1, 0},   {1, {end}, 1, 0},
-        {1, {up}, 1, 0},        {6, {page_down}, 1, 0},   {6, {end}, 1, 5},         {6, {end, up}, 1, 4},
-        {6, {down, down, down, down, down, down}, 1, 5},  {7, {end}, 2, 5},
-        {7, {down, down, down, down, down, down}, 2, 5},  {7, {down, down, down, down, down, down, down}, 2, 5},
-        {7, {page_down}, 2, 0}, {7, {end, home}, 1, 0},   {7, {end, page_up}, 1, 0},
-        {20, {page_down}, 7, 0}, {20, {page_down, page_down}, 13, 0}, {20, {page_down, page_down, page_down}, 15, 0},
-        {20, {down, down, page_down}, 7, 2}, {20, {end, up, up, up, up, up, up}, 14, 0},
-        {20, {page_down, page_down, page_up}, 7, 0}, {20, {page_down, down, page_up}, 1, 1}, {20, {down, down, down, down, down, down, page_up}, 1, 0},
-        {20, {end}, 15, 5},     {20, {end, page_up}, 9, 5}, {20, {0x3B, 0x12, 0x52}, 1, 0},
+        {1, {}, 1, 0},          {1, {scan_down}, 1, 0},        {1, {scan_page_down}, 1, 0},   {1, {scan_end}, 1, 0},
+        {1, {scan_up}, 1, 0},        {6, {scan_page_down}, 1, 0},   {6, {scan_end}, 1, 5},         {6, {scan_end, scan_up}, 1, 4},
+        {6, {scan_down, scan_down, scan_down, scan_down, scan_down, scan_down}, 1, 5},  {7, {scan_end}, 2, 5},
+        {7, {scan_down, scan_down, scan_down, scan_down, scan_down, scan_down}, 2, 5},  {7, {scan_down, scan_down, scan_down, scan_down, scan_down, scan_down, scan_down}, 2, 5},
+        {7, {scan_page_down}, 2, 0}, {7, {scan_end, scan_home}, 1, 0},   {7, {scan_end, scan_page_up}, 1, 0},
+        {20, {scan_page_down}, 7, 0}, {20, {scan_page_down, scan_page_down}, 13, 0}, {20, {scan_page_down, scan_page_down, scan_page_down}, 15, 0},
+        {20, {scan_down, scan_down, scan_page_down}, 7, 2}, {20, {scan_end, scan_up, scan_up, scan_up, scan_up, scan_up, scan_up}, 14, 0},
+        {20, {scan_page_down, scan_page_down, scan_page_up}, 7, 0}, {20, {scan_page_down, scan_down, scan_page_up}, 1, 1}, {20, {scan_down, scan_down, scan_down, scan_down, scan_down, scan_down, scan_page_up}, 1, 0},
+        {20, {scan_end}, 15, 5},     {20, {scan_end, scan_page_up}, 9, 5}, {20, {scan_f1, scan_alt_e, scan_insert}, 1, 0},
     };
     for (const key_case& c : cases) {
         for (const auto& e : fs::directory_iterator(korvalen())) fs::remove_all(e.path());
@@ -499,7 +476,7 @@ TEST_F(profiles, list_keys) {
             snprintf(name, sizeof name, "E%02d.KVP", i);
             write(name, "");
         }
-        std::vector<memory_event> script = {ext_at(10, f3)};
+        std::vector<memory_event> script = {ext_at(10, scan_f3)};
         long at = 50;
         for (int scan : c.scans) script.push_back(ext_at(at += 10, scan));
         script.push_back(snap_at(at + 50, "list"));
@@ -509,7 +486,7 @@ TEST_F(profiles, list_keys) {
         snprintf(first, sizeof first, "E%02d", c.first_index);
         EXPECT_EQ(v.first, first) << c.count << " entries, " << c.scans.size() << " keys";
         EXPECT_EQ(v.cursor_row, c.cursor_row) << c.count << " entries, " << c.scans.size() << " keys";
-        EXPECT_TRUE(open_dialog_shown(shot(r, "list"))) << "no key of these chooses or cancels";
+        EXPECT_TRUE(open_dialog_open(shot(r, "list"))) << "no key of these chooses or cancels";
     }
 }
 
@@ -550,12 +527,12 @@ TEST_F(profiles, list_clicks) {
         {"the menu bar does nothing", {mouse_at(100, 1, 5, 1), mouse_at(100, 0, 5, 1)}, true, "E01", 0, ""},
     };
     for (const auto& c : cases) {
-        std::vector<memory_event> script = {ext_at(10, f3)};
+        std::vector<memory_event> script = {ext_at(10, scan_f3)};
         script.insert(script.end(), c.clicks.begin(), c.clicks.end());
         script.push_back(snap_at(c.clicks.back().at + 100, "after"));
         memory_run r = run(script);
         const screen_snapshot& s = shot(r, "after");
-        EXPECT_EQ(open_dialog_shown(s), c.dialog_open) << c.name;
+        EXPECT_EQ(open_dialog_open(s), c.dialog_open) << c.name;
         if (c.dialog_open) {
             list_view v = view_of(s);
             EXPECT_EQ(v.first, c.first) << c.name;
@@ -570,8 +547,8 @@ TEST_F(profiles, list_clicks) {
 TEST_F(profiles, walking_down_and_back_up) {
     fs::create_directories(korvalen() + "/DEEP/DEEPER");
     write("DEEP/DEEPER/LOW.KVP", "Low\r\nc\r\n");
-    std::vector<memory_event> script = {ext_at(10, f3), snap_at(50, "top"), key_at(100, 13), snap_at(150, "deep"),
-                                        ext_at(160, down), key_at(200, 13), snap_at(250, "deeper")};
+    std::vector<memory_event> script = {ext_at(10, scan_f3), snap_at(50, "top"), key_at(100, 13), snap_at(150, "deep"),
+                                        ext_at(160, scan_down), key_at(200, 13), snap_at(250, "deeper")};
     memory_run r = run(script);
     std::string root = fs::canonical(installation.root).string();
     EXPECT_EQ(shot(r, "top").text(15, 4, 9), "<DEEP>");
@@ -592,16 +569,16 @@ TEST_F(profiles, walking_down_and_back_up) {
     EXPECT_EQ(profile_dir, root + "/KORVALEN/");
     EXPECT_EQ(profile_dir_depth, 0);
     EXPECT_EQ(shot(r, "top again").text(15, 4, 9), "<DEEP>") << "no parent entry at the top";
-    EXPECT_FALSE(open_dialog_shown(shot(r, "closed")));
+    EXPECT_TRUE(open_dialog_closed(shot(r, "closed")));
     EXPECT_FALSE(file_menu_open(shot(r, "closed")));
 }
 
 TEST_F(profiles, a_saved_profile_goes_to_the_directory_last_entered) {
     fs::create_directory(korvalen() + "/SUB");
-    std::vector<memory_event> script = {ext_at(10, f3), key_at(100, 13), key_at(200, 27)};
-    auto edit = edit_class(300, "+", "dune");
+    std::vector<memory_event> script = {ext_at(10, scan_f3), key_at(100, 13), key_at(200, 27)};
+    auto edit = class_script(300, "+", "dune");
     script.insert(script.end(), edit.begin(), edit.end());
-    script.push_back(ext_at(after(script), f2));
+    script.push_back(ext_at(after(script), scan_f2));
     script.push_back(key_at(after(script), 13));
     run(script);
     EXPECT_TRUE(fs::exists(korvalen() + "/SUB/DUNE.KVP"));
@@ -609,7 +586,7 @@ TEST_F(profiles, a_saved_profile_goes_to_the_directory_last_entered) {
 
 TEST_F(profiles, a_directory_that_cannot_be_entered_leaves_the_profile_directory) {
     fs::create_directory(korvalen() + "/OLD.DIR");  // listed as <OLD>, which does not exist
-    std::vector<memory_event> script = {ext_at(10, f3), key_at(100, 13), snap_at(200, "again"), key_at(300, 27)};
+    std::vector<memory_event> script = {ext_at(10, scan_f3), key_at(100, 13), snap_at(200, "again"), key_at(300, 27)};
     memory_run r = run(script);
     std::string root = fs::canonical(installation.root).string();
     EXPECT_EQ(profile_dir, root + "/KORVALEN/");

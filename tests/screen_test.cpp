@@ -2,6 +2,7 @@
 // and the menu bar and key bar ranges.
 #include "app/shell_state.h"
 #include "harness.h"
+#include "platform/colours.h"
 #include "platform/platform.h"
 #include "screen/desktop.h"
 #include "screen/frame.h"
@@ -47,11 +48,11 @@ TEST_F(screen, window_rules) {
 
 TEST_F(screen, attribute_rules) {
     console_attribute(0x1E);
-    console_background(7);
+    console_background(colour_light_grey);
     EXPECT_EQ(console_get_attribute(), 0x7E);
-    console_text_color(4);
+    console_text_colour(colour_red);
     EXPECT_EQ(console_get_attribute(), 0x74);
-    console_background(10);  // above 7: low three bits
+    console_background(colour_light_green);  // above 7: low three bits
     EXPECT_EQ(console_get_attribute(), 0x24);
 }
 
@@ -73,16 +74,16 @@ TEST_F(screen, wrapping_and_scrolling) {
     console_window(1, 1, 10, 3);
     console_attribute(0x17);
     console_set_line_wrap(0);
-    put_highlighted(7, 7, 1, 1, "0123456789AB");  // runs past the edge: same row from the left
+    put_highlighted(colour_light_grey, colour_light_grey, 1, 1, "0123456789AB");  // runs past the edge: same row from the left
     EXPECT_EQ(ch(1, 1), 'A');
     EXPECT_EQ(ch(2, 1), 'B');
     EXPECT_EQ(ch(3, 1), 0);
     EXPECT_EQ(ch(1, 2), ' ');
-    put_highlighted(7, 7, 1, 2, "abcdefghij");  // ends at the edge: blank lands in column 1
+    put_highlighted(colour_light_grey, colour_light_grey, 1, 2, "abcdefghij");  // ends at the edge: blank lands in column 1
     EXPECT_EQ(ch(1, 2), 0);
     EXPECT_EQ(ch(2, 2), 'b');
     console_set_line_wrap(1);
-    put_highlighted(7, 7, 1, 3, "klmnopqrst!");  // wraps past the bottom row: scrolls
+    put_highlighted(colour_light_grey, colour_light_grey, 1, 3, "klmnopqrst!");  // wraps past the bottom row: scrolls
     EXPECT_EQ(ch(1, 3), '!');
     EXPECT_EQ(ch(1, 2), 'k');
     EXPECT_EQ(ch(2, 1), 'b');
@@ -108,8 +109,8 @@ TEST_F(screen, put_highlighted_cases) {
         console_window(1, 1, 80, 25);
         console_attribute(0x07);
         console_clear();
-        console_background(7);
-        put_highlighted(0, 4, 1, 1, c.text);
+        console_background(colour_light_grey);
+        put_highlighted(colour_black, colour_red, 1, 1, c.text);
         for (size_t i = 0; i < c.cells.size(); ++i) {
             EXPECT_EQ(ch(static_cast<int>(i) + 1, 1), c.cells[i].first) << c.text << " cell " << i;
             EXPECT_EQ(attr(static_cast<int>(i) + 1, 1) & 15, c.cells[i].second) << c.text << " cell " << i;
@@ -118,7 +119,7 @@ TEST_F(screen, put_highlighted_cases) {
     }
     // A carriage return puts the final blank in column 1 of the row.
     console_window(5, 5, 20, 6);
-    put_highlighted(0, 0, 13, 1, "ON \r");
+    put_highlighted(colour_black, colour_black, 13, 1, "ON \r");
     EXPECT_EQ(ch(17, 5), 'O');
     EXPECT_EQ(ch(18, 5), 'N');
     EXPECT_EQ(ch(5, 5), 0);
@@ -126,7 +127,7 @@ TEST_F(screen, put_highlighted_cases) {
 
 TEST_F(screen, frames_single_and_double) {
     console_set_line_wrap(0);
-    open_frame(7, 10, 2, 19, 8, 0);
+    open_frame(colour_light_grey, 10, 2, 19, 8, 0);
     EXPECT_EQ(ch(10, 2), 0xDA);
     EXPECT_EQ(ch(19, 2), 0xBF);
     EXPECT_EQ(ch(10, 8), 0xC0);
@@ -141,7 +142,7 @@ TEST_F(screen, frames_single_and_double) {
     EXPECT_EQ(console_cursor_absolute_column(), 11);
     EXPECT_EQ(console_cursor_absolute_row(), 3);
 
-    open_frame(1, 35, 5, 75, 13, 0);
+    open_frame(colour_blue, 35, 5, 75, 13, 0);
     EXPECT_EQ(ch(35, 5), 0xC9);
     EXPECT_EQ(ch(75, 5), 0xBB);
     EXPECT_EQ(ch(35, 13), 0xC8);
@@ -154,7 +155,7 @@ TEST_F(screen, frames_single_and_double) {
 
 TEST_F(screen, frame_too_small_for_an_interior) {
     console_set_line_wrap(0);
-    open_frame(7, 5, 5, 6, 6, 0);
+    open_frame(colour_light_grey, 5, 5, 6, 6, 0);
     EXPECT_EQ(ch(5, 5), 0xDA);
     EXPECT_EQ(ch(6, 6), 0xD9);
     int l, t, r, b;
@@ -173,8 +174,8 @@ TEST_F(screen, push_and_pop_restore_cell_for_cell) {
     std::vector<int> before;
     for (int r = 1; r <= 25; ++r)
         for (int c = 1; c <= 80; ++c) before.push_back(console_cell(c, r));
-    open_frame(7, 10, 2, 19, 8, 1);
-    open_frame(1, 1, 9, 25, 22, 1);
+    open_frame(colour_light_grey, 10, 2, 19, 8, 1);
+    open_frame(colour_blue, 1, 9, 25, 22, 1);
     EXPECT_EQ(screen_depth, 2);
     pop_screen_area();
     pop_screen_area();

@@ -3,6 +3,8 @@
 #include "app/shell.h"
 #include "app/shell_state.h"
 #include "harness.h"
+#include "platform/glyphs.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 #include "screen/desktop.h"
@@ -13,10 +15,7 @@
 
 namespace {
 
-const int alt_i = 0x17, alt_t = 0x14, alt_p = 0x19, alt_r = 0x13, alt_o = 0x18;
 
-bool info_open(const screen_snapshot& s) { return s.char_at(3, 2) == 0xDA && s.char_at(30, 10) == 0xD9; }
-bool type_open(const screen_snapshot& s) { return s.char_at(31, 2) == 0xDA && s.char_at(49, 10) == 0xD9; }
 
 // The desktop exactly as start-up paints it.
 void expect_desktop(const screen_snapshot& s) {
@@ -32,7 +31,7 @@ void expect_desktop(const screen_snapshot& s) {
     for (int c : {5, 12, 19, 27, 34, 1}) EXPECT_EQ(s.attr_at(c, 1), 0x70) << describe_cell(s, c, 1);
     for (int r = 2; r <= 24; ++r)
         for (int c = 1; c <= 80; ++c) {
-            ASSERT_EQ(s.char_at(c, r), 0xB0) << describe_cell(s, c, r);
+            ASSERT_TRUE(desktop_shows_at(s, c, r)) << describe_cell(s, c, r);
             ASSERT_EQ(s.attr_at(c, r), 0x71) << describe_cell(s, c, r);
         }
     const std::string keys = " F2 Save    F3 Open    Alt-X Quit";
@@ -95,7 +94,7 @@ TEST_F(shell, start_up_failures) {
         EXPECT_EQ(r.exit_code, 1) << c.message;
         EXPECT_EQ(r.standard_output, std::string(c.message) + "\nPlease re-install from the original file.\n\n");
         const screen_snapshot& end = shot(r, "end");
-        EXPECT_NE(end.char_at(1, 2), 0xB0) << "no desktop painted";
+        EXPECT_FALSE(desktop_shows_at(end, 1, 2)) << "no desktop painted";
     }
 }
 
@@ -132,8 +131,8 @@ TEST_F(shell, database_name_found_whatever_its_letter_case) {
 
 TEST_F(shell, top_level_keys_that_run_nothing) {
     std::vector<memory_event> script = {key_at(10, 27), key_at(10, 13), key_at(20, 'i'), key_at(30, 'T'),
-                                        ext_at(40, alt_r), ext_at(50, alt_o), ext_at(60, 0x3B),
-                                        ext_at(80, alt_p)};
+                                        ext_at(40, scan_alt_r), ext_at(50, scan_alt_o), ext_at(60, 0x3B),
+                                        ext_at(80, scan_alt_p)};
     add_click(script, 100, 40, 12);  // the desktop
     add_click(script, 110, 9, 1);    // the menu bar between titles
     add_click(script, 120, 60, 1);   // the menu bar right of the titles
@@ -170,9 +169,9 @@ TEST(key_bar, label_lights_while_the_button_is_held) {
 }
 
 TEST_F(shell, info_box_contents) {
-    memory_run r = run({ext_at(10, alt_i), snap_at(50, "info")});
+    memory_run r = run({ext_at(10, scan_alt_i), snap_at(50, "info")});
     const screen_snapshot& s = shot(r, "info");
-    ASSERT_TRUE(info_open(s));
+    ASSERT_TRUE(info_box_open(s));
     EXPECT_EQ(s.text(1, 3, 8), std::string(" Info") + '\0');
     EXPECT_EQ(s.attr_at(3, 1), 0x20);  // light green counts by its low bits: green
     EXPECT_EQ(s.attr_at(4, 1), 0x24);
@@ -200,12 +199,12 @@ TEST_F(shell, info_box_keys) {
         {{key_at(100, 'x')}, false}, {{ext_at(100, 0x18)}, false},
     };
     for (auto& c : cases) {
-        std::vector<memory_event> script = {ext_at(10, alt_i)};
+        std::vector<memory_event> script = {ext_at(10, scan_alt_i)};
         script.insert(script.end(), c.keys.begin(), c.keys.end());
         script.push_back(snap_at(200, "after"));
         memory_run r = run(script);
         const screen_snapshot& s = shot(r, "after");
-        EXPECT_EQ(!info_open(s), c.closes) << c.keys[0].key;
+        EXPECT_EQ(!info_box_open(s), c.closes) << c.keys[0].key;
         if (c.closes) expect_desktop(s);
     }
 }
@@ -225,23 +224,23 @@ TEST_F(shell, info_box_clicks) {
         {9, 1, false},   // the menu bar up to column 9
     };
     for (const auto& c : cases) {
-        std::vector<memory_event> script = {ext_at(10, alt_i)};
+        std::vector<memory_event> script = {ext_at(10, scan_alt_i)};
         add_click(script, 100, c.column, c.row);
         script.push_back(snap_at(300, "after"));
         memory_run r = run(script);
         const screen_snapshot& s = shot(r, "after");
-        EXPECT_EQ(!info_open(s), c.closes) << c.column << "," << c.row;
+        EXPECT_EQ(!info_box_open(s), c.closes) << c.column << "," << c.row;
     }
 }
 
 TEST_F(shell, info_box_click_on_another_title_opens_it) {
-    std::vector<memory_event> script = {ext_at(10, alt_i)};
+    std::vector<memory_event> script = {ext_at(10, scan_alt_i)};
     add_click(script, 100, 34, 1);  // "Type"
     script.push_back(snap_at(300, "after"));
     memory_run r = run(script);
     const screen_snapshot& s = shot(r, "after");
-    EXPECT_FALSE(info_open(s));
-    EXPECT_TRUE(type_open(s));
+    EXPECT_TRUE(info_box_closed(s));
+    EXPECT_TRUE(type_menu_open(s));
     EXPECT_EQ(s.attr_at(33, 1), 0x24) << "Type title on green";
     EXPECT_EQ(s.attr_at(4, 1), 0x74) << "Info title back to normal";
     EXPECT_EQ(screen_depth, 1);
@@ -254,15 +253,15 @@ TEST_F(shell, info_box_by_click_and_closing_restores_the_desktop) {
     script.push_back(key_at(200, 27));
     script.push_back(snap_at(300, "closed"));
     memory_run r = run(script);
-    EXPECT_TRUE(info_open(shot(r, "open")));
+    EXPECT_TRUE(info_box_open(shot(r, "open")));
     expect_desktop(shot(r, "closed"));
     EXPECT_EQ(screen_depth, 0);
 }
 
 TEST_F(shell, type_menu_contents_after_start_up) {
-    memory_run r = run({ext_at(10, alt_t), snap_at(50, "type")});
+    memory_run r = run({ext_at(10, scan_alt_t), snap_at(50, "type")});
     const screen_snapshot& s = shot(r, "type");
-    ASSERT_TRUE(type_open(s));
+    ASSERT_TRUE(type_menu_open(s));
     EXPECT_EQ(s.text(3, 32, 43), std::string("\xFB\0ASCII Text", 12));
     EXPECT_EQ(s.text(4, 32, 41), "  Document");
     EXPECT_EQ(s.text(6, 32, 41), std::string("\xFB\0" "1 Column", 10));
@@ -291,46 +290,46 @@ TEST_F(shell, type_menu_choices) {
         bool closes;
     } cases[] = {
         {{key_at(100, 'd')}, 1, 0, 1, true},
-        {{key_at(100, 'D'), ext_at(200, alt_t), key_at(300, 'D')}, 1, 0, 1, true},
-        {{key_at(100, 'D'), ext_at(200, alt_t), key_at(300, 't')}, 0, 0, 1, true},
+        {{key_at(100, 'D'), ext_at(200, scan_alt_t), key_at(300, 'D')}, 1, 0, 1, true},
+        {{key_at(100, 'D'), ext_at(200, scan_alt_t), key_at(300, 't')}, 0, 0, 1, true},
         {{key_at(100, 't')}, 0, 0, 1, true},
         {{key_at(100, '2')}, 0, 1, 1, true},
-        {{key_at(100, '2'), ext_at(200, alt_t), key_at(300, '1')}, 0, 0, 1, true},
+        {{key_at(100, '2'), ext_at(200, scan_alt_t), key_at(300, '1')}, 0, 0, 1, true},
         {{key_at(100, 'u')}, 0, 0, 0, true},
-        {{key_at(100, 'U'), ext_at(200, alt_t), key_at(300, 'u')}, 0, 0, 1, true},
+        {{key_at(100, 'U'), ext_at(200, scan_alt_t), key_at(300, 'u')}, 0, 0, 1, true},
         {{key_at(100, 'x')}, 0, 0, 1, false},
         {{key_at(100, 13)}, 0, 0, 1, false},
         {{ext_at(100, 0x48)}, 0, 0, 1, false},
         {{key_at(100, 27)}, 0, 0, 1, true},
     };
     for (auto& c : cases) {
-        std::vector<memory_event> script = {ext_at(10, alt_t)};
+        std::vector<memory_event> script = {ext_at(10, scan_alt_t)};
         script.insert(script.end(), c.keys.begin(), c.keys.end());
         script.push_back(snap_at(500, "after"));
         memory_run r = run(script);
         EXPECT_EQ(layout_document, c.document) << c.keys[0].key;
         EXPECT_EQ(layout_two_columns, c.two_columns) << c.keys[0].key;
         EXPECT_EQ(layout_underline, c.underline) << c.keys[0].key;
-        EXPECT_EQ(!type_open(shot(r, "after")), c.closes) << c.keys[0].key;
+        EXPECT_EQ(!type_menu_open(shot(r, "after")), c.closes) << c.keys[0].key;
     }
 }
 
 TEST_F(shell, type_menu_shows_the_choices_when_opened_again) {
-    memory_run r = run({ext_at(10, alt_t), key_at(100, 'D'), ext_at(200, alt_t), snap_at(300, "doc"), key_at(400, 27),
-                        ext_at(500, alt_t), key_at(600, '2'), ext_at(700, alt_t), key_at(800, 'U'), ext_at(900, alt_t),
+    memory_run r = run({ext_at(10, scan_alt_t), key_at(100, 'D'), ext_at(200, scan_alt_t), snap_at(300, "doc"), key_at(400, 27),
+                        ext_at(500, scan_alt_t), key_at(600, '2'), ext_at(700, scan_alt_t), key_at(800, 'U'), ext_at(900, scan_alt_t),
                         snap_at(1000, "all")});
     const screen_snapshot& doc = shot(r, "doc");
     EXPECT_EQ(doc.char_at(32, 3), ' ');
-    EXPECT_EQ(doc.char_at(32, 4), 0xFB);
+    EXPECT_EQ(doc.char_at(32, 4), cp437_check_mark);
     const screen_snapshot& all = shot(r, "all");
     EXPECT_EQ(all.char_at(32, 6), ' ');
-    EXPECT_EQ(all.char_at(32, 7), 0xFB);
+    EXPECT_EQ(all.char_at(32, 7), cp437_check_mark);
     EXPECT_EQ(all.text(9, 44, 46), "OFF");
 }
 
 TEST_F(shell, type_menu_underline_state_texts_cover_each_other) {
-    memory_run r = run({ext_at(10, alt_t), key_at(100, 'U'), ext_at(200, alt_t), snap_at(300, "off"), key_at(400, 'U'),
-                        ext_at(500, alt_t), snap_at(600, "on")});
+    memory_run r = run({ext_at(10, scan_alt_t), key_at(100, 'U'), ext_at(200, scan_alt_t), snap_at(300, "off"), key_at(400, 'U'),
+                        ext_at(500, scan_alt_t), snap_at(600, "on")});
     EXPECT_EQ(shot(r, "off").text(9, 44, 46), "OFF");
     EXPECT_EQ(shot(r, "on").text(9, 44, 47), std::string("ON ") + ' ');
     EXPECT_EQ(layout_underline, 1);
@@ -355,33 +354,33 @@ TEST_F(shell, type_menu_clicks) {
         {31, 4, 0, 0, 1, true},   // the frame's left line
     };
     for (const auto& c : cases) {
-        std::vector<memory_event> script = {ext_at(10, alt_t)};
+        std::vector<memory_event> script = {ext_at(10, scan_alt_t)};
         add_click(script, 100, c.column, c.row);
         script.push_back(snap_at(300, "after"));
         memory_run r = run(script);
         EXPECT_EQ(layout_document, c.document) << c.column << "," << c.row;
         EXPECT_EQ(layout_two_columns, c.two_columns) << c.column << "," << c.row;
         EXPECT_EQ(layout_underline, c.underline) << c.column << "," << c.row;
-        EXPECT_EQ(!type_open(shot(r, "after")), c.closes) << c.column << "," << c.row;
+        EXPECT_EQ(!type_menu_open(shot(r, "after")), c.closes) << c.column << "," << c.row;
     }
 }
 
 TEST_F(shell, type_menu_click_on_another_title_opens_it) {
-    std::vector<memory_event> script = {ext_at(10, alt_t)};
+    std::vector<memory_event> script = {ext_at(10, scan_alt_t)};
     add_click(script, 100, 5, 1);  // "Info"
     script.push_back(snap_at(300, "after"));
     memory_run r = run(script);
     const screen_snapshot& s = shot(r, "after");
-    EXPECT_TRUE(info_open(s));
-    EXPECT_FALSE(type_open(s));
+    EXPECT_TRUE(info_box_open(s));
+    EXPECT_TRUE(type_menu_closed(s));
     EXPECT_EQ(s.attr_at(33, 1), 0x74);
 }
 
 TEST_F(shell, works_from_the_keyboard_alone_without_a_mouse) {
-    memory_run r = run({ext_at(10, alt_t), key_at(100, '2'), ext_at(200, alt_i), snap_at(300, "info")}, false);
+    memory_run r = run({ext_at(10, scan_alt_t), key_at(100, '2'), ext_at(200, scan_alt_i), snap_at(300, "info")}, false);
     EXPECT_EQ(mouse_present, 0);
     EXPECT_EQ(layout_two_columns, 1);
-    EXPECT_TRUE(info_open(shot(r, "info")));
+    EXPECT_TRUE(info_box_open(shot(r, "info")));
 }
 
 }  // namespace

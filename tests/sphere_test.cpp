@@ -2,14 +2,15 @@
 // command, by keys and by mouse, on the whole program.
 #include "app/shell_state.h"
 #include "harness.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "profile/sphere_model.h"
+#include "profile/sphere_window.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const int alt_e = 0x12, f2 = 60, f3 = 61, home = 71, up = 72, left = 75, right = 77, end = 79, down = 80;
 
 TEST(sphere_model, file_stem) {
     const std::pair<const char*, const char*> cases[] = {
@@ -68,7 +69,7 @@ protected:
     memory_run run(std::vector<memory_event> script) { return run_in(installation.root, script); }
     // Alt+E at 10 ms, then the given events.
     memory_run edit(std::vector<memory_event> events) {
-        events.insert(events.begin(), ext_at(10, alt_e));
+        events.insert(events.begin(), ext_at(10, scan_alt_e));
         return run(events);
     }
     static std::vector<int> flags() { return std::vector<int>(sphere_flags, sphere_flags + 5); }
@@ -76,14 +77,13 @@ protected:
 
 TEST_F(editor, no_sphere_window_before_the_first_edit) {
     memory_run r = run({snap_at(10, "start")});
-    EXPECT_EQ(shot(r, "start").char_at(35, 5), 0xB0);
+    EXPECT_TRUE(desktop_shows_at(shot(r, "start"), 35, 5));
 }
 
 TEST_F(editor, the_first_edit_draws_the_sphere_window) {
     memory_run r = edit({snap_at(50, "editing"), key_at(100, 27), snap_at(150, "left")});
     const screen_snapshot& s = shot(r, "editing");
-    EXPECT_EQ(s.char_at(35, 5), 0xC9);
-    EXPECT_EQ(s.char_at(75, 13), 0xBC);
+    EXPECT_TRUE(sphere_window_open(s));
     EXPECT_EQ(s.attr_at(35, 5), 0x1F);
     EXPECT_EQ(s.text(6, 36, 68), "[ ] Air                [ ] Cosmos");
     EXPECT_EQ(s.text(7, 36, 44), "[ ] Earth");
@@ -103,7 +103,7 @@ TEST_F(editor, the_first_edit_draws_the_sphere_window) {
     EXPECT_EQ(s.cursor_row, 6);
     EXPECT_EQ(s.cursor_shape, 1);
     const screen_snapshot& after = shot(r, "left");
-    EXPECT_EQ(after.char_at(35, 5), 0xC9) << "the sphere window stays";
+    EXPECT_TRUE(sphere_window_open(after)) << "the sphere window stays";
     EXPECT_EQ(after.text(25, 1, 33), " F2 Save    F3 Open    Alt-X Quit");
     EXPECT_EQ(after.attr_at(26, 1), 0x74);
     EXPECT_EQ(after.cursor_shape, 0);
@@ -116,18 +116,18 @@ TEST_F(editor, cursor_moves) {
         int column, row;
     } cases[] = {
         {{}, 37, 6},
-        {{down}, 37, 7},
-        {{down, down, down, down}, 60, 6},
-        {{down, down, down, down, down}, 60, 6},
-        {{end, up}, 37, 9},
-        {{up}, 37, 6},
-        {{down, down, right}, 60, 6},
-        {{end, left}, 37, 6},
-        {{down, left}, 37, 7},
-        {{end, right}, 60, 6},
-        {{end, home}, 37, 6},
-        {{end}, 60, 6},
-        {{down, 0x49, 0x3B}, 37, 7},  // other extended keys do nothing
+        {{scan_down}, 37, 7},
+        {{scan_down, scan_down, scan_down, scan_down}, 60, 6},
+        {{scan_down, scan_down, scan_down, scan_down, scan_down}, 60, 6},
+        {{scan_end, scan_up}, 37, 9},
+        {{scan_up}, 37, 6},
+        {{scan_down, scan_down, scan_right}, 60, 6},
+        {{scan_end, scan_left}, 37, 6},
+        {{scan_down, scan_left}, 37, 7},
+        {{scan_end, scan_right}, 60, 6},
+        {{scan_end, scan_home}, 37, 6},
+        {{scan_end}, 60, 6},
+        {{scan_down, scan_page_up, scan_f1}, 37, 7},  // other extended keys do nothing
     };
     for (const auto& c : cases) {
         std::vector<memory_event> events;
@@ -142,8 +142,8 @@ TEST_F(editor, cursor_moves) {
 }
 
 TEST_F(editor, marks_by_key_and_the_code_on_leaving) {
-    memory_run r = edit({key_at(50, '+'), ext_at(60, down), ext_at(70, down), key_at(80, '-'), ext_at(90, end),
-                         key_at(100, '-'), ext_at(110, home), key_at(120, 'x'), snap_at(150, "marked"), key_at(200, 27)});
+    memory_run r = edit({key_at(50, '+'), ext_at(60, scan_down), ext_at(70, scan_down), key_at(80, '-'), ext_at(90, scan_end),
+                         key_at(100, '-'), ext_at(110, scan_home), key_at(120, 'x'), snap_at(150, "marked"), key_at(200, 27)});
     const screen_snapshot& s = shot(r, "marked");
     EXPECT_EQ(s.char_at(37, 6), '+');
     EXPECT_EQ(s.char_at(37, 8), '-');
@@ -156,7 +156,7 @@ TEST_F(editor, marks_by_key_and_the_code_on_leaving) {
 }
 
 TEST_F(editor, space_clears_a_mark_and_enter_leaves_like_esc) {
-    edit({key_at(50, '+'), key_at(60, ' '), ext_at(70, down), key_at(80, '+'), key_at(90, 13)});
+    edit({key_at(50, '+'), key_at(60, ' '), ext_at(70, scan_down), key_at(80, '+'), key_at(90, 13)});
     EXPECT_EQ(sphere_code, "E");
 }
 
@@ -265,17 +265,17 @@ TEST_F(editor, file_keys_end_the_editor_and_run_the_file_command) {
         std::vector<memory_event> events;
         bool open_dialog;
     } cases[] = {
-        {{key_at(50, '+'), ext_at(60, f2)}, false},
-        {{key_at(50, '+'), ext_at(60, f3)}, true},
-        {{key_at(50, '+'), key_at(60, 9), ext_at(70, f2)}, false},
-        {{key_at(50, '+'), key_at(60, 9), ext_at(70, f3)}, true},
+        {{key_at(50, '+'), ext_at(60, scan_f2)}, false},
+        {{key_at(50, '+'), ext_at(60, scan_f3)}, true},
+        {{key_at(50, '+'), key_at(60, 9), ext_at(70, scan_f2)}, false},
+        {{key_at(50, '+'), key_at(60, 9), ext_at(70, scan_f3)}, true},
     };
     for (auto& c : cases) {
         c.events.push_back(snap_at(200, "after"));
         memory_run r = edit(c.events);
         const screen_snapshot& s = shot(r, "after");
-        EXPECT_EQ(s.char_at(10, 2), 0xDA) << "the File menu is open";
-        EXPECT_EQ(s.char_at(1, 9) == 0xC9, c.open_dialog) << "the Open dialog";
+        EXPECT_TRUE(file_menu_open(s)) << "the File menu is open";
+        EXPECT_EQ(open_dialog_open(s), c.open_dialog) << "the Open dialog";
         EXPECT_EQ(sphere_code, "A") << "rebuilt before the file command";
         EXPECT_EQ(pending_file_action, 0);
         EXPECT_EQ(s.cursor_shape, 0);
@@ -290,7 +290,7 @@ TEST_F(editor, a_click_on_a_menu_title_ends_the_editor_and_opens_that_menu) {
         events.push_back(snap_at(300, "after"));
         memory_run r = edit(events);
         const screen_snapshot& s = shot(r, "after");
-        EXPECT_EQ(s.char_at(31, 2), 0xDA) << in_name_field << ": the Type menu is open";
+        EXPECT_TRUE(type_menu_open(s)) << in_name_field << ": the Type menu is open";
         EXPECT_EQ(sphere_code, "A");
         EXPECT_EQ(menu_click_pending, 0);
     }

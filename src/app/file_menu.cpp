@@ -1,18 +1,29 @@
 // The File menu: Open, New, Save and Exit, by letter, by click, and from the file shortcuts.
 #include "app/shell.h"
 #include "app/shell_state.h"
+#include "platform/colours.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
+#include "pointer/pointer_grid.h"
 #include "profile/file_picker.h"
 #include "profile/profile_file.h"
 #include "profile/sphere_model.h"
-#include "screen/desktop.h"
+#include "profile/sphere_window.h"
 #include "screen/frame.h"
 #include "screen/highlight.h"
 #include "screen/input_wait.h"
 
 static const char file_title[] = " ~File";
-static const char file_separator[] = "\xC3\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xB4\xB3";
+static const int file_title_column = 10;
+static const int file_left = 10, file_top = 2, file_right = 19, file_bottom = 8;  // the frame
+static const int items_left = 11, items_top = 3, items_right = 18, items_bottom = 7;  // the items' window
+static const int separator_row = 5;  // in the frame's window
+static const int save_left = 1, save_top = 9, save_right = 32, save_bottom = 14;  // the Save dialog
+
+static const menu_item_row file_rows[] = {{row_y(3), 'O'}, {row_y(4), 'N'}, {row_y(5), 'S'}, {row_y(7), 'X'}};
+// The menu bar from column 9 to 16, around the File title, is the menu's own.
+static const menu_clicks file_clicks = {file_rows, 4, column_x(9), column_x(16)};
 
 static void new_class() {
     class_unnamed = 1;
@@ -25,10 +36,10 @@ static void new_class() {
 // The Save dialog around save_profile.
 static void save_dialog() {
     hide_pointer();
-    open_frame(1, 1, 9, 32, 14, 1);
+    open_frame(colour_blue, save_left, save_top, save_right, save_bottom, 1);
     show_current_directory();
-    put_highlighted(14, 14, 1, 4, "Savename: ");
-    console_background(7);
+    put_highlighted(colour_yellow, colour_yellow, 1, 4, "Savename: ");
+    console_background(colour_light_grey);
     console_goto(11, 4);
     console_write(std::string(9, ' '));
     show_pointer();
@@ -37,71 +48,46 @@ static void save_dialog() {
 }
 
 void file_menu() {
-    open_menu_cycle(2, 10, file_title);
-    open_frame(7, 10, 2, 19, 8, 1);
-    console_window(10, 2, 19, 8);
+    open_menu_cycle(2, file_title_column, file_title);
+    open_frame(colour_light_grey, file_left, file_top, file_right, file_bottom, 1);
+    console_window(file_left, file_top, file_right, file_bottom);
     console_set_line_wrap(1);
-    put_highlighted(0, 0, 1, 5, file_separator);
+    put_highlighted(colour_black, colour_black, 1, separator_row, menu_separator(file_right - file_left - 1));
     console_set_line_wrap(0);
-    console_window(11, 3, 18, 7);
+    console_window(items_left, items_top, items_right, items_bottom);
     bool save_possible = class_unnamed != 1 && !sphere_code.empty();
-    put_highlighted(0, 4, 1, 1, "~Open");
-    put_highlighted(0, 4, 1, 2, "~New");
-    if (save_possible) put_highlighted(0, 4, 1, 3, "~Save");
-    else put_highlighted(8, 8, 1, 3, "~Save");
-    put_highlighted(0, 4, 1, 5, "E~xit");
+    put_highlighted(colour_black, colour_red, 1, 1, "~Open");
+    put_highlighted(colour_black, colour_red, 1, 2, "~New");
+    if (save_possible) put_highlighted(colour_black, colour_red, 1, 3, "~Save");
+    else put_highlighted(colour_dark_grey, colour_dark_grey, 1, 3, "~Save");
+    put_highlighted(colour_black, colour_red, 1, 5, "E~xit");
     start_menu_loop();
-
-    static const struct {
-        int y;
-        int letter;
-    } item_rows[] = {{16, 'O'}, {24, 'N'}, {32, 'S'}, {48, 'X'}};
 
     bool done = false;
     while (!done) {
         int event = input_wait(1, 0);
-        if (event == event_key) {
-            menu_item_letter = read_key();
-        } else if (event == event_click) {
-            int letter = 255;
-            bool on_item = false;
-            if (pointer_in_columns(pointer_x) == 1)
-                for (const auto& item : item_rows)
-                    if (pointer_y == item.y) {
-                        letter = item.letter;
-                        on_item = true;
-                    }
-            if (!on_item) {
-                if (pointer_y == 0 && (pointer_x <= 56 || pointer_x >= 128)) {
-                    letter = 27;
-                    command_letter = key_bar_click();
-                } else {
-                    letter = pointer_in_window(pointer_x, pointer_y) == 0 ? 27 : 255;
-                }
-            }
-            menu_item_letter = letter;
-        }
+        if (event == event_key) menu_item_letter = read_key();
+        else if (event == event_click) menu_item_letter = menu_click_letter(file_clicks);
 
-        int letter = upper_letter(menu_item_letter);
-        switch (letter) {
-        case 0:
+        switch (upper_letter(menu_item_letter)) {
+        case key_extended:
             read_key();
             break;
-        case 27:
+        case key_esc:
             done = true;
             break;
         case 'O':
             open_dialog();
-            done = pending_file_action == 0;
+            done = pending_file_action == file_action_none;
             // The dialog drew over the menu's text window: the menu's own window is current again.
-            console_window(11, 3, 18, 7);
+            console_window(items_left, items_top, items_right, items_bottom);
             break;
         case 'N':
             new_class();
             done = true;
             break;
         case 'S':
-            pending_file_action = 0;
+            pending_file_action = file_action_none;
             if (save_possible) {
                 save_dialog();
                 done = true;
@@ -116,5 +102,5 @@ void file_menu() {
         }
     }
 
-    close_menu_cycle(10, file_title);
+    close_menu_cycle(file_title_column, file_title);
 }

@@ -3,33 +3,35 @@
 
 #include "app/shell.h"
 #include "app/shell_state.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
-#include "profile/sphere_editor.h"
 #include "pointer/mouse_services.h"
+#include "pointer/pointer_grid.h"
+#include "profile/sphere_editor.h"
 #include "screen/desktop.h"
 #include "screen/input_wait.h"
 
 int top_level_key(int scan_code) {
     switch (scan_code) {
-    case 0x12: return 'E';
-    case 0x14: return 'T';
-    case 0x17: return 'I';
-    case 0x19: return 'P';
-    case 0x21: return 'F';
-    case 0x2D:
+    case scan_alt_e: return 'E';
+    case scan_alt_t: return 'T';
+    case scan_alt_i: return 'I';
+    case scan_alt_p: return 'P';
+    case scan_alt_f: return 'F';
+    case scan_alt_x:
         menu_item_letter = 'X';
-        pending_file_action = 2;
+        pending_file_action = file_action_exit;
         return 'F';
-    case 0x3C:
+    case scan_f2:
         menu_item_letter = 'S';
-        pending_file_action = 3;
+        pending_file_action = file_action_save;
         return 'F';
-    case 0x3D:
+    case scan_f3:
         menu_item_letter = 'O';
-        pending_file_action = 1;
+        pending_file_action = file_action_open;
         return 'F';
     default:
-        return 255;
+        return no_letter;
     }
 }
 
@@ -50,9 +52,10 @@ void main_loop() {
         wait_for_release();
         if (event == event_key) {
             int first = read_key();
-            command_letter = first != 0 ? 255 : top_level_key(read_key());
+            command_letter = first != key_extended ? no_letter : top_level_key(read_key());
         } else if (event == event_click) {
-            if (pointer_y == 0 || (pointer_y == 192 && screen_depth == 0)) command_letter = key_bar_click();
+            if (pointer_y == menu_bar_y || (pointer_y == key_bar_y && screen_depth == 0))
+                command_letter = key_bar_click();
         }
         command_letter = upper_letter(command_letter);
         run_command(command_letter);

@@ -1,9 +1,12 @@
-// The menu cycle that the Info box and the pull-down menus open and close with, and the closing
-// of the name dialogs they open.
+// The menu cycle that the Info box and the pull-down menus open and close with, the sorting of
+// their clicks, and the closing of the name dialogs they open.
 #include "app/shell.h"
 #include "app/shell_state.h"
+#include "platform/colours.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
+#include "pointer/pointer_grid.h"
 #include "screen/desktop.h"
 #include "screen/frame.h"
 #include "screen/highlight.h"
@@ -11,10 +14,10 @@
 
 void open_menu_cycle(int hint, int title_column, const char* title) {
     hide_pointer();
-    command_letter = 255;
+    command_letter = no_letter;
     show_hint(hint);
-    console_background(10);
-    put_highlighted(0, 4, title_column, 1, title);
+    console_background(colour_light_green);
+    put_highlighted(colour_black, colour_red, title_column, 1, title);
 }
 
 void start_menu_loop() {
@@ -25,12 +28,23 @@ void start_menu_loop() {
 void close_menu_cycle(int title_column, const char* title) {
     hide_pointer();
     console_window(1, 1, screen_columns, screen_rows);
-    console_background(7);
-    put_highlighted(0, 4, title_column, 1, title);
-    console_text_color(1);
+    console_background(colour_light_grey);
+    put_highlighted(colour_black, colour_red, title_column, 1, title);
+    console_text_colour(colour_blue);
     pop_screen_area();
     show_hint(0);
     show_pointer();
+}
+
+int menu_click_letter(const menu_clicks& clicks) {
+    if (pointer_in_columns(pointer_x) == 1)
+        for (int i = 0; i < clicks.item_count; ++i)
+            if (pointer_y == clicks.items[i].y) return clicks.items[i].letter;
+    if (pointer_y == menu_bar_y && (pointer_x < clicks.own_title_first_x || pointer_x > clicks.own_title_last_x)) {
+        command_letter = key_bar_click();
+        return key_esc;
+    }
+    return pointer_in_window(pointer_x, pointer_y) == 0 ? key_esc : no_letter;
 }
 
 int upper_letter(int letter) { return letter >= 'a' && letter <= 'z' ? letter - ('a' - 'A') : letter; }
@@ -39,7 +53,7 @@ void close_name_dialog() {
     menu_click_pending = 0;
     hide_pointer();
     console_window(1, 1, screen_columns, screen_rows);
-    console_text_color(1);
+    console_text_colour(colour_blue);
     pop_screen_area();
     show_pointer();
 }

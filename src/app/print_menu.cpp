@@ -1,26 +1,36 @@
 // The Print menu: the spell index To File or To Printer, and the printer's readiness test.
-#include "screen/error_line.h"
 #include "app/shell.h"
 #include "app/shell_state.h"
 #include "index/index_writer.h"
+#include "platform/colours.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
+#include "pointer/pointer_grid.h"
 #include "profile/sphere_model.h"
-#include "screen/desktop.h"
+#include "screen/error_line.h"
 #include "screen/frame.h"
 #include "screen/highlight.h"
 #include "screen/input_wait.h"
 
 static const char print_title[] = " ~Print";
+static const int print_title_column = 17;
+static const int print_left = 16, print_top = 2, print_right = 30, print_bottom = 5;  // the frame
+static const int name_dialog_left = 1, name_dialog_top = 12, name_dialog_right = 32, name_dialog_bottom = 14;
+static const int printer_ready_status = 0x90;  // selected and not busy, nothing wrong
 
-int printer_ready() { return printer_status() == 0x90 ? 1 : 0; }
+static const menu_item_row print_rows[] = {{row_y(3), 'F'}, {row_y(4), 'P'}};
+// The menu bar from column 16 to 24, around the Print title, is the menu's own.
+static const menu_clicks print_clicks = {print_rows, 2, column_x(16), column_x(24)};
+
+int printer_ready() { return printer_status() == printer_ready_status ? 1 : 0; }
 
 // The file name dialog around write_spell_index.
 static void to_file_dialog() {
     hide_pointer();
-    open_frame(1, 1, 12, 32, 14, 1);
-    put_highlighted(14, 14, 1, 1, "Filename: ");
-    console_background(7);
+    open_frame(colour_blue, name_dialog_left, name_dialog_top, name_dialog_right, name_dialog_bottom, 1);
+    put_highlighted(colour_yellow, colour_yellow, 1, 1, "Filename: ");
+    console_background(colour_light_grey);
     console_goto(11, 1);
     console_write(std::string(9, ' '));
     show_pointer();
@@ -28,37 +38,31 @@ static void to_file_dialog() {
     close_name_dialog();
 }
 
+// Writes an item in black with its red letter, or all in dark grey when it is not available.
+static void put_item(int row, const char* text, bool enabled) {
+    if (enabled) put_highlighted(colour_black, colour_red, 1, row, text);
+    else put_highlighted(colour_dark_grey, colour_dark_grey, 1, row, text);
+}
+
 void print_menu() {
-    open_menu_cycle(3, 17, print_title);
-    open_frame(7, 16, 2, 30, 5, 1);
+    open_menu_cycle(3, print_title_column, print_title);
+    open_frame(colour_light_grey, print_left, print_top, print_right, print_bottom, 1);
     bool file_possible = class_unnamed != 1 && !sphere_code.empty();
     bool printer_possible = !sphere_code.empty();
-    if (printer_possible) put_highlighted(0, 4, 1, 2, "To ~Printer");
-    else put_highlighted(8, 8, 1, 2, "To ~Printer");
-    if (file_possible) put_highlighted(0, 4, 1, 1, "To ~File");
-    else put_highlighted(8, 8, 1, 1, "To ~File");
+    put_item(2, "To ~Printer", printer_possible);
+    put_item(1, "To ~File", file_possible);
     start_menu_loop();
 
     bool done = false;
     while (!done) {
         int event = input_wait(0, 0);
-        if (event == event_key) {
-            menu_item_letter = read_key();
-        } else if ((pointer_y == 16 || pointer_y == 24) && pointer_in_columns(pointer_x) == 1) {
-            menu_item_letter = pointer_y == 16 ? 'F' : 'P';
-        } else if (pointer_y == 0 && (pointer_x <= 112 || pointer_x >= 192)) {
-            menu_item_letter = 27;
-            command_letter = key_bar_click();
-        } else {
-            menu_item_letter = pointer_in_window(pointer_x, pointer_y) == 0 ? 27 : 255;
-        }
+        menu_item_letter = event == event_key ? read_key() : menu_click_letter(print_clicks);
 
-        int letter = upper_letter(menu_item_letter);
-        switch (letter) {
-        case 0:
+        switch (upper_letter(menu_item_letter)) {
+        case key_extended:
             read_key();
             break;
-        case 27:
+        case key_esc:
             done = true;
             break;
         case 'F':
@@ -78,5 +82,5 @@ void print_menu() {
         }
     }
 
-    close_menu_cycle(17, print_title);
+    close_menu_cycle(print_title_column, print_title);
 }

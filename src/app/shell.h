@@ -12,6 +12,24 @@ void open_menu_cycle(int hint, int title_column, const char* title);
 void start_menu_loop();
 // Restores the title, the screen under the menu and the key bar.
 void close_menu_cycle(int title_column, const char* title);
+// A row of a menu that a click chooses: its pointer row and the letter it stands for.
+struct menu_item_row {
+    int y;
+    int letter;
+};
+// How a menu sorts clicks: its item rows, and the span of the menu bar around its own title
+// (pointer x, edges included) where a click does nothing.
+struct menu_clicks {
+    const menu_item_row* items;
+    int item_count;
+    int own_title_first_x;
+    int own_title_last_x;
+};
+// The menu_item_letter of a click: an item row within the text window's columns gives its
+// letter; a click on the menu bar outside the menu's own span gives Esc and leaves the title
+// clicked in command_letter; any other click gives Esc outside the window (not on the bars), else
+// no_letter.
+int menu_click_letter(const menu_clicks& clicks);
 // A menu item letter as the menus compare it: "a" to "z" made upper case.
 int upper_letter(int letter);
 // Closes a name dialog opened from a menu (Save, To File): the screen under it comes back. A

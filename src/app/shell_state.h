@@ -9,7 +9,7 @@ extern int mouse_present;         // 1 when the mouse driver answered at start-u
 extern int pointer_buttons;       // button state after a wait that ended with a click, else 0
 extern int command_letter;        // top-level command "I", "F", "P", "E", "T", or 255 for none
 extern int menu_item_letter;      // item letter chosen in an open menu, or preset by a shortcut
-extern int pending_file_action;   // 0 none, 1 Open, 2 Exit, 3 Save
+extern int pending_file_action;   // a file_action_ value: a shortcut's File command to carry out
 extern int last_key;              // key code last read by a dialog loop or a wait for a key
 extern int quit_requested;        // set by the File menu's Exit: the main loop ends
 
@@ -46,6 +46,15 @@ extern int start_dir_recorded;    // 1 once start_dir holds the start-up directo
 // ---- Line input and file picker ----
 extern std::string input_result;  // the accepted text of line_input, or "***" when cancelled
 extern std::string picked_name;   // the Open dialog's chosen profile or directory entry
+
+// The values of pending_file_action.
+constexpr int file_action_none = 0;
+constexpr int file_action_open = 1;
+constexpr int file_action_exit = 2;
+constexpr int file_action_save = 3;
+
+// command_letter or menu_item_letter when nothing is chosen.
+constexpr int no_letter = 255;
 
 // Gives every global above its start-up value.
 void reset_shell_state();

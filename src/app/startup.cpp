@@ -3,6 +3,7 @@
 #include "app/main_loop.h"
 #include "app/shell.h"
 #include "app/shell_state.h"
+#include "platform/colours.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 #include "screen/desktop.h"
@@ -76,9 +77,9 @@ void shutdown(int code) {
     input_result.clear();
     hide_pointer();
     console_window(1, 1, screen_columns, screen_rows);
-    console_background(0);
-    console_text_color(7);
-    console_cursor_shape(1);
+    console_background(colour_black);
+    console_text_colour(colour_light_grey);
+    console_cursor_shape(cursor_underline);
     if (code == 0) console_clear();
     platform_exit(code);
 }

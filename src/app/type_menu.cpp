@@ -1,84 +1,83 @@
 // The Type menu: Document or ASCII Text, one or two columns, Underline on or off.
 #include "app/shell.h"
 #include "app/shell_state.h"
+#include "platform/colours.h"
+#include "platform/glyphs.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
-#include "screen/desktop.h"
+#include "pointer/pointer_grid.h"
 #include "screen/frame.h"
 #include "screen/highlight.h"
 #include "screen/input_wait.h"
 
 static const char type_title[] = " ~Type";
-static const char check_mark[] = "\xFB";
+static const int type_title_column = 32;
+static const int type_left = 31, type_top = 2, type_right = 49, type_bottom = 10;  // the frame
+static const int items_left = 32, items_top = 3, items_right = 47, items_bottom = 9;  // the items' window
+static const int first_separator_row = 4, second_separator_row = 7;  // in the frame's window
+// Item rows in the items' window.
+static const int ascii_row = 1, document_row = 2, one_column_row = 4, two_columns_row = 5, underline_row = 7;
+static const int underline_state_column = 13;
 
-// The separator across the frame: tee, seventeen lines, tee, and the left line of the next row.
-static std::string type_separator() {
-    return std::string("\xC3") + std::string(17, '\xC4') + "\xB4\xB3";
-}
+static const menu_item_row type_rows[] = {
+    {row_y(3), 'T'}, {row_y(4), 'D'}, {row_y(6), '1'}, {row_y(7), '2'}, {row_y(9), 'U'},
+};
+// The menu bar from column 31 on, around the Type title, is the menu's own.
+static const menu_clicks type_clicks = {type_rows, 5, column_x(31), column_x(screen_columns)};
 
 static void write_underline_state() {
-    put_highlighted(0, 0, 13, 7, layout_underline == 1 ? "ON \r" : "OFF\r");
+    put_highlighted(colour_black, colour_black, underline_state_column, underline_row,
+                    layout_underline == 1 ? "ON \r" : "OFF\r");
 }
 
 // Writes one mark of a pair as a single character at the cursor.
 static void write_mark(int row, bool marked) {
     console_goto(1, row);
-    console_put(marked ? 0xFB : ' ');
+    console_put(marked ? cp437_check_mark : ' ');
+}
+
+// Moves a pair's check mark to the row chosen.
+static void move_mark(int from_row, int to_row) {
+    write_mark(from_row, false);
+    write_mark(to_row, true);
 }
 
 void type_menu() {
-    open_menu_cycle(5, 32, type_title);
-    open_frame(7, 31, 2, 49, 10, 1);
-    console_window(31, 2, 49, 10);
+    open_menu_cycle(5, type_title_column, type_title);
+    open_frame(colour_light_grey, type_left, type_top, type_right, type_bottom, 1);
+    console_window(type_left, type_top, type_right, type_bottom);
     console_set_line_wrap(1);
-    put_highlighted(0, 0, 1, 4, type_separator());
-    put_highlighted(0, 0, 1, 7, type_separator());
+    std::string separator = menu_separator(type_right - type_left - 1);
+    put_highlighted(colour_black, colour_black, 1, first_separator_row, separator);
+    put_highlighted(colour_black, colour_black, 1, second_separator_row, separator);
     console_set_line_wrap(0);
 
-    console_window(32, 3, 47, 9);
-    put_highlighted(0, 4, 1, 7, "  ~Underline");
+    console_window(items_left, items_top, items_right, items_bottom);
+    put_highlighted(colour_black, colour_red, 1, underline_row, "  ~Underline");
     write_underline_state();
-    put_highlighted(0, 4, 1, 5, "  ~2 Columns");
-    put_highlighted(0, 4, 1, 4, "  ~1 Column");
-    put_highlighted(0, 4, 1, 2, "  ~Document");
-    put_highlighted(0, 4, 1, 1, "  ASCII ~Text");
-    put_highlighted(0, 0, 1, layout_two_columns == 1 ? 5 : 4, check_mark);
-    put_highlighted(0, 0, 1, layout_document == 1 ? 2 : 1, check_mark);
+    put_highlighted(colour_black, colour_red, 1, two_columns_row, "  ~2 Columns");
+    put_highlighted(colour_black, colour_red, 1, one_column_row, "  ~1 Column");
+    put_highlighted(colour_black, colour_red, 1, document_row, "  ~Document");
+    put_highlighted(colour_black, colour_red, 1, ascii_row, "  ASCII ~Text");
+    const std::string check_mark(1, static_cast<char>(cp437_check_mark));
+    put_highlighted(colour_black, colour_black, 1, layout_two_columns == 1 ? two_columns_row : one_column_row,
+                    check_mark);
+    put_highlighted(colour_black, colour_black, 1, layout_document == 1 ? document_row : ascii_row, check_mark);
     start_menu_loop();
-
-    static const struct {
-        int y;
-        int letter;
-    } item_rows[] = {{16, 'T'}, {24, 'D'}, {40, '1'}, {48, '2'}, {64, 'U'}};
 
     bool done = false;
     while (!done) {
         int event = input_wait(0, 0);
-        if (event == event_key) {
-            menu_item_letter = read_key();
-        } else {
-            menu_item_letter = 0x100;  // a click on nothing that counts
-            if (pointer_in_columns(pointer_x) == 1)
-                for (const auto& item : item_rows)
-                    if (pointer_y == item.y) menu_item_letter = item.letter;
-            if (menu_item_letter == 0x100) {
-                if (pointer_y == 0 && pointer_x <= 232) {
-                    menu_item_letter = 27;
-                    command_letter = key_bar_click();
-                } else {
-                    menu_item_letter = pointer_in_window(pointer_x, pointer_y) == 0 ? 27 : 255;
-                }
-            }
-        }
+        menu_item_letter = event == event_key ? read_key() : menu_click_letter(type_clicks);
 
-        int letter = upper_letter(menu_item_letter);
         hide_pointer();
-        console_text_color(0);
-        switch (letter) {
-        case 0:
+        console_text_colour(colour_black);
+        switch (upper_letter(menu_item_letter)) {
+        case key_extended:
             read_key();
             break;
-        case 27:
+        case key_esc:
             done = true;
             break;
         case 'U':
@@ -89,32 +88,28 @@ void type_menu() {
         case 'D':
             if (layout_document == 0) {
                 layout_document = 1;
-                write_mark(1, false);
-                write_mark(2, true);
+                move_mark(ascii_row, document_row);
             }
             done = true;
             break;
         case 'T':
             if (layout_document == 1) {
                 layout_document = 0;
-                write_mark(1, true);
-                write_mark(2, false);
+                move_mark(document_row, ascii_row);
             }
             done = true;
             break;
         case '1':
             if (layout_two_columns == 1) {
                 layout_two_columns = 0;
-                write_mark(5, false);
-                write_mark(4, true);
+                move_mark(two_columns_row, one_column_row);
             }
             done = true;
             break;
         case '2':
             if (layout_two_columns == 0) {
                 layout_two_columns = 1;
-                write_mark(4, false);
-                write_mark(5, true);
+                move_mark(one_column_row, two_columns_row);
             }
             done = true;
             break;
@@ -124,5 +119,5 @@ void type_menu() {
         show_pointer();
     }
 
-    close_menu_cycle(32, type_title);
+    close_menu_cycle(type_title_column, type_title);
 }

@@ -5,12 +5,16 @@
 #include "app/shell_state.h"
 #include "index/index_layout.h"
 #include "index/spell_database.h"
+#include "platform/colours.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 #include "screen/desktop.h"
 #include "screen/error_line.h"
 #include "screen/line_input.h"
 
+static const int name_field_column = 11, name_field_row = 1;  // in the Print menu's name dialog
+static const int name_limit = 7;                               // the name holds up to 8 characters
+static const int progress_blanks = 62;                         // cells the progress line blanks first
 static const size_t output_chunk = 1 << 16;  // laid-out bytes collected before each write
 
 // Where the bytes of a run go.
@@ -31,10 +35,10 @@ static void emit(std::string& bytes) {
 static void show_progress_line() {
     hide_pointer();
     console_window(1, 1, screen_columns, screen_rows);
-    console_goto(1, 25);
-    console_background(7);
-    console_text_color(0);
-    console_write(std::string(62, ' ') + "\r");
+    console_goto(1, screen_rows);
+    console_background(colour_light_grey);
+    console_text_colour(colour_black);
+    console_write(std::string(progress_blanks, ' ') + "\r");
     console_write("Working...");
     show_pointer();
     console_present();
@@ -50,7 +54,7 @@ static void show_progress_dot() {
 void write_spell_index(int destination, const std::string& proposed_name) {
     std::string path;
     if (destination == destination_file) {
-        line_input(7, 0, 11, 1, proposed_name, 7);
+        line_input(colour_light_grey, colour_black, name_field_column, name_field_row, proposed_name, name_limit);
         if (input_result == cancel_marker) return;
         path = index_dir + input_result + (layout_document == 1 ? ".DOC" : ".TXT");
     }

@@ -62,7 +62,7 @@ void console_goto(int column, int row) {
 int console_cursor_column() { return cur_col - win_left + 1; }
 int console_cursor_row() { return cur_row - win_top + 1; }
 
-void console_text_color(int foreground) { attribute = (attribute & 0x70) | (foreground & 0x0F); }
+void console_text_colour(int foreground) { attribute = (attribute & 0x70) | (foreground & 0x0F); }
 void console_background(int background) { attribute = (attribute & 0x0F) | ((background & 7) << 4); }
 void console_attribute(int attr) { attribute = attr & 0x7F; }
 int console_get_attribute() { return attribute; }

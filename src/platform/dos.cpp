@@ -125,10 +125,12 @@ int dos_find_first(const std::string& pattern, int attribute, dos_found_entry& e
         if (stat((dir + "/" + name).c_str(), &info) != 0) continue;
         bool is_dir = S_ISDIR(info.st_mode);
         if (!is_dir && !S_ISREG(info.st_mode)) continue;  // sockets, devices and the like
-        if (is_dir && !(attribute & 16)) continue;
+        bool want_dirs = (attribute & dos_attribute_directory) != 0;
+        if (is_dir && !want_dirs) continue;
         if (!dot_entry && !wildcard_match(mask.c_str(), name.c_str())) continue;
-        if (dot_entry && !(is_dir && (attribute & 16))) continue;
-        search_results.push_back({name, is_dir ? 16 : 0, is_dir ? 0L : static_cast<long>(info.st_size)});
+        if (dot_entry && !(is_dir && want_dirs)) continue;
+        search_results.push_back(
+            {name, is_dir ? dos_attribute_directory : 0, is_dir ? 0L : static_cast<long>(info.st_size)});
     }
     closedir(handle);
     // "." and ".." first, as DOS lists them; the rest in the order the disk gives them.

@@ -7,3 +7,24 @@ unsigned cp437_codepoint(unsigned char byte);
 const char* cp437_glyph(unsigned char byte);
 // The code page 437 byte for a Unicode code point, or -1 where it has no glyph there.
 int cp437_from_unicode(unsigned codepoint);
+
+// Code page 437 bytes the screen draws with.
+constexpr unsigned char cp437_light_shade = 0xB0;     // the desktop's pattern
+constexpr unsigned char cp437_medium_shade = 0xB1;    // a scroll bar's track
+constexpr unsigned char cp437_arrow_up = 0x1E;        // a scroll bar's ends
+constexpr unsigned char cp437_arrow_down = 0x1F;
+constexpr unsigned char cp437_check_mark = 0xFB;
+constexpr unsigned char cp437_single_top_left = 0xDA;  // single-line frames
+constexpr unsigned char cp437_single_top_right = 0xBF;
+constexpr unsigned char cp437_single_bottom_left = 0xC0;
+constexpr unsigned char cp437_single_bottom_right = 0xD9;
+constexpr unsigned char cp437_single_horizontal = 0xC4;
+constexpr unsigned char cp437_single_vertical = 0xB3;
+constexpr unsigned char cp437_single_tee_right = 0xC3;  // a separator's left end: the frame's left line
+constexpr unsigned char cp437_single_tee_left = 0xB4;   // a separator's right end
+constexpr unsigned char cp437_double_top_left = 0xC9;   // double-line frames
+constexpr unsigned char cp437_double_top_right = 0xBB;
+constexpr unsigned char cp437_double_bottom_left = 0xC8;
+constexpr unsigned char cp437_double_bottom_right = 0xBC;
+constexpr unsigned char cp437_double_horizontal = 0xCD;
+constexpr unsigned char cp437_double_vertical = 0xBA;

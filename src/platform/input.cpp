@@ -149,7 +149,7 @@ static void refresh_mouse(bool may_wait) {
 void mouse_driver(int& ax, int& bx, int& cx, int& dx) {
     bool attached = backend_mouse_attached();
     switch (ax) {
-    case 0:  // reset: pointer hidden, defaults back
+    case mouse_service_reset:  // pointer hidden, defaults back
         if (!attached) {
             ax = 0;
             return;
@@ -161,10 +161,10 @@ void mouse_driver(int& ax, int& bx, int& cx, int& dx) {
         ax = 0xFFFF;
         bx = 3;
         return;
-    case 1:  // show
+    case mouse_service_show:
         if (attached && visibility < 0) ++visibility;
         return;
-    case 2:  // hide
+    case mouse_service_hide:
         if (attached) --visibility;
         return;
     default:
@@ -172,22 +172,22 @@ void mouse_driver(int& ax, int& bx, int& cx, int& dx) {
     }
     if (!attached) return;
     switch (ax) {
-    case 3:  // position and buttons
+    case mouse_service_status:
         refresh_mouse(false);
         bx = mouse_now.buttons;
         cx = mouse_now.x;
         dx = mouse_now.y;
         return;
-    case 4:  // set position
+    case mouse_service_set_position:
         mouse_now.x = clamp(cx, limit_left, limit_right) & ~7;
         mouse_now.y = clamp(dx, limit_top, limit_bottom) & ~7;
         return;
-    case 5:  // button press information
-    case 6: {  // button release information
-        refresh_mouse(ax == 6);
+    case mouse_service_press_info:
+    case mouse_service_release_info: {
+        refresh_mouse(ax == mouse_service_release_info);
         int button = clamp(bx, 0, 2);
-        int* count = ax == 5 ? press_count : release_count;
-        mouse_entry& where = ax == 5 ? last_press[button] : last_release[button];
+        int* count = ax == mouse_service_press_info ? press_count : release_count;
+        mouse_entry& where = ax == mouse_service_press_info ? last_press[button] : last_release[button];
         ax = mouse_now.buttons;
         bx = count[button];
         cx = where.x;
@@ -195,11 +195,11 @@ void mouse_driver(int& ax, int& bx, int& cx, int& dx) {
         count[button] = 0;
         return;
     }
-    case 7:  // horizontal limits
+    case mouse_service_horizontal_limits:
         limit_left = cx < dx ? cx : dx;
         limit_right = cx < dx ? dx : cx;
         return;
-    case 8:  // vertical limits
+    case mouse_service_vertical_limits:
         limit_top = cx < dx ? cx : dx;
         limit_bottom = cx < dx ? dx : cx;
         return;

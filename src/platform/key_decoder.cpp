@@ -2,14 +2,8 @@
 // families, SGR and old-style mouse reports) into DOS key codes and mouse reports.
 #include "platform/key_decoder.h"
 
+#include "platform/keys.h"
 #include "platform/platform_internal.h"
-
-// PC scan codes.
-enum {
-    scan_shift_tab = 15, scan_f1 = 59, scan_f11 = 133, scan_f12 = 134, scan_home = 71, scan_up = 72,
-    scan_page_up = 73, scan_left = 75, scan_right = 77, scan_end = 79, scan_down = 80,
-    scan_page_down = 81, scan_insert = 82, scan_delete = 83
-};
 
 // What one attempt at the front of the buffer found.
 enum parse_result { parsed, incomplete };
@@ -32,13 +26,13 @@ static void emit_mouse(std::vector<decoded_input>& out, int buttons, int column,
 // Scan code of Alt plus a letter or digit, or 0 where DOS has none.
 static int alt_scan(unsigned char ch) {
     static const char* const rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    static const int firsts[] = {16, 30, 44};
+    static const int firsts[] = {scan_alt_q, scan_alt_a, scan_alt_z};
     if (ch >= 'A' && ch <= 'Z') ch = static_cast<unsigned char>(ch - 'A' + 'a');
     for (int r = 0; r < 3; ++r)
         for (int i = 0; rows[r][i]; ++i)
             if (rows[r][i] == ch) return firsts[r] + i;
-    if (ch >= '1' && ch <= '9') return 120 + (ch - '1');
-    if (ch == '0') return 129;
+    if (ch >= '1' && ch <= '9') return scan_alt_1 + (ch - '1');
+    if (ch == '0') return scan_alt_0;
     return 0;
 }
 
@@ -194,8 +188,8 @@ static parse_result parse_escape(key_decoder& decoder, const std::string& s, siz
         at += 3;
         return parsed;
     }
-    if (next == 27) {  // Esc pressed twice: the first is a key of its own
-        emit_key(out, 27);
+    if (next == key_esc) {  // Esc pressed twice: the first is a key of its own
+        emit_key(out, key_esc);
         at += 1;
         return parsed;
     }
@@ -205,7 +199,7 @@ static parse_result parse_escape(key_decoder& decoder, const std::string& s, siz
         at += 2;
         return parsed;
     }
-    emit_key(out, 27);  // Esc followed by a control byte or a space: both are keys
+    emit_key(out, key_esc);  // Esc followed by a control byte or a space: both are keys
     at += 1;
     return parsed;
 }
@@ -252,7 +246,7 @@ static void decode_pending(key_decoder& decoder, std::vector<decoded_input>& out
         } else if (ch >= 0x80) {
             if (parse_utf8(s, at, out) == incomplete) break;
         } else {
-            emit_key(out, ch == 127 ? 8 : ch);
+            emit_key(out, ch == 127 ? key_backspace : ch);
             at += 1;
         }
     }
@@ -272,7 +266,7 @@ void decoder_feed(key_decoder& decoder, const unsigned char* bytes, size_t count
 void decoder_timeout(key_decoder& decoder, long now, std::vector<decoded_input>& out) {
     if (decoder.pending.empty() || now - decoder.pending_since < decoder.esc_delay_ms) return;
     const std::string& s = decoder.pending;
-    if (s == "\x1b") emit_key(out, 27);
+    if (s == "\x1b") emit_key(out, key_esc);
     else if (s == "\x1bO") emit_key(out, extended_key + alt_scan('o'));
     decoder.pending.clear();
 }

@@ -26,7 +26,7 @@ void console_goto(int column, int row);
 // The cursor's window-relative position.
 int console_cursor_column();
 int console_cursor_row();
-void console_text_color(int foreground);
+void console_text_colour(int foreground);
 // Sets the background; a value above 7 counts by its low three bits.
 void console_background(int background);
 // Sets the whole attribute byte (background x 16 + foreground).
@@ -43,7 +43,9 @@ int console_line_wrap();
 // Copies a rectangle (absolute cells) as character and attribute bytes, row by row.
 void console_save(int left, int top, int right, int bottom, std::vector<unsigned char>& buffer);
 void console_restore(int left, int top, int right, int bottom, const std::vector<unsigned char>& buffer);
-// Cursor shape: 0 off, 1 normal underline.
+// Cursor shapes.
+constexpr int cursor_off = 0;
+constexpr int cursor_underline = 1;  // the normal cursor
 void console_cursor_shape(int shape);
 // Shows the screen at once, for work that runs a while without testing for keys.
 void console_present();
@@ -76,6 +78,19 @@ long platform_clock_ms();
 
 // ---- Mouse driver --------------------------------------------------------------------------
 
+// The driver's services, by their AX number.
+constexpr int mouse_service_reset = 0;
+constexpr int mouse_service_show = 1;
+constexpr int mouse_service_hide = 2;
+constexpr int mouse_service_status = 3;  // position and buttons
+constexpr int mouse_service_set_position = 4;
+constexpr int mouse_service_press_info = 5;
+constexpr int mouse_service_release_info = 6;
+constexpr int mouse_service_horizontal_limits = 7;
+constexpr int mouse_service_vertical_limits = 8;
+constexpr int mouse_service_mickey_ratio = 15;
+constexpr int mouse_service_double_speed = 19;
+constexpr int mouse_service_sensitivity = 26;
 // One request to the mouse driver, registers in and out as the DOS driver has them.
 void mouse_driver(int& ax, int& bx, int& cx, int& dx);
 // The driver's pointer visibility counter (the pointer shows only at 0).
@@ -90,6 +105,9 @@ std::string dos_current_directory();
 // Changes the current directory (letter case ignored where the name is not found as written);
 // 0 on success, -1 on failure.
 int dos_change_directory(const std::string& path);
+
+// The attribute of a directory in a search, and the one that asks for directories too.
+constexpr int dos_attribute_directory = 16;
 
 // A directory entry found by a search.
 struct dos_found_entry {

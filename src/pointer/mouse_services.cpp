@@ -11,26 +11,26 @@ int mouse_call(int service, int& first, int& second) {
     mouse_driver(ax, bx, cx, dx);
     first = cx;
     second = dx;
-    return service == 0 ? ax : bx;
+    return service == mouse_service_reset ? ax : bx;
 }
 
 int mouse_reset() {
     int unused = 0;
-    dummy_value = mouse_call(0, unused, unused);
+    dummy_value = mouse_call(mouse_service_reset, unused, unused);
     return dummy_value != 0 ? 0 : -1;
 }
 
 void show_pointer() {
     int unused = 0;
-    mouse_call(1, unused, unused);
+    mouse_call(mouse_service_show, unused, unused);
 }
 
 void hide_pointer() {
     int unused = 0;
-    mouse_call(2, unused, unused);
+    mouse_call(mouse_service_hide, unused, unused);
 }
 
-int read_pointer(int& x, int& y) { return mouse_call(3, x, y); }
+int read_pointer(int& x, int& y) { return mouse_call(mouse_service_status, x, y); }
 
 // Services that take the driver's BX as input are issued directly.
 static int call_with_bx(int service, int bx_in, int cx_in, int dx_in) {
@@ -39,26 +39,26 @@ static int call_with_bx(int service, int bx_in, int cx_in, int dx_in) {
     return ax;
 }
 
-int button_release_info(int button) { return call_with_bx(6, button, 0, 0); }
+int button_release_info(int button) { return call_with_bx(mouse_service_release_info, button, 0, 0); }
 
 void wait_for_release() {
     if (mouse_present != 1) return;
-    while (button_release_info(1) != 0) {
+    while (button_release_info(1) != 0) {  // the right button's information: all buttons' state
     }
 }
 
-void set_pointer_position(int x, int y) { mouse_call(4, x, y); }
-int button_press_info(int button) { return call_with_bx(5, button, 0, 0); }
+void set_pointer_position(int x, int y) { mouse_call(mouse_service_set_position, x, y); }
+int button_press_info(int button) { return call_with_bx(mouse_service_press_info, button, 0, 0); }
 void set_pointer_area(int left, int top, int right, int bottom) {
     set_pointer_columns(left, right);
     set_pointer_rows(top, bottom);
 }
-void set_pointer_columns(int minimum, int maximum) { mouse_call(7, minimum, maximum); }
-void set_pointer_rows(int minimum, int maximum) { mouse_call(8, minimum, maximum); }
-void set_mickey_ratio(int horizontal, int vertical) { mouse_call(15, horizontal, vertical); }
+void set_pointer_columns(int minimum, int maximum) { mouse_call(mouse_service_horizontal_limits, minimum, maximum); }
+void set_pointer_rows(int minimum, int maximum) { mouse_call(mouse_service_vertical_limits, minimum, maximum); }
+void set_mickey_ratio(int horizontal, int vertical) { mouse_call(mouse_service_mickey_ratio, horizontal, vertical); }
 void set_double_speed(int threshold) {
     int unused = 0;
-    mouse_call(19, unused, threshold);
+    mouse_call(mouse_service_double_speed, unused, threshold);
 }
-void set_sensitivity(int horizontal, int vertical) { call_with_bx(26, horizontal, vertical, 0); }
-void set_horizontal_sensitivity(int horizontal) { call_with_bx(26, horizontal, 0, 0); }
+void set_sensitivity(int horizontal, int vertical) { call_with_bx(mouse_service_sensitivity, horizontal, vertical, 0); }
+void set_horizontal_sensitivity(int horizontal) { call_with_bx(mouse_service_sensitivity, horizontal, 0, 0); }

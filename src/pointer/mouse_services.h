@@ -2,6 +2,11 @@
 // and the release wait, all built on one request to the driver.
 #pragma once
 
+// Button state bits.
+constexpr int button_left = 1;
+constexpr int button_right = 2;
+constexpr int button_middle = 4;
+
 // One driver request: service number and the two values (CX, DX) in, CX and DX written back;
 // returns AX for service 0 and BX for every other service.
 int mouse_call(int service, int& first, int& second);

@@ -2,45 +2,69 @@
 // moved by keys and by the mouse, over the profile directory's files and subdirectories.
 #include "profile/file_picker.h"
 
-#include "screen/input_wait.h"
 #include "app/shell_state.h"
+#include "platform/colours.h"
+#include "platform/glyphs.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
+#include "pointer/pointer_grid.h"
 #include "profile/profile_file.h"
 #include "profile/sphere_model.h"
+#include "profile/sphere_window.h"
 #include "screen/desktop.h"
 #include "screen/frame.h"
 #include "screen/highlight.h"
+#include "screen/input_wait.h"
 
 #include <algorithm>
 
 static const int list_rows = 6;
 static const int list_width = 12;  // cells of a list row; longer names show their first 12
+// The dialog on screen: its frame, and the list's text window (columns 2 to 21, rows 13 to 21).
+static const int dialog_left = 1, dialog_top = 9, dialog_right = 25, dialog_bottom = 22;
+static const int window_left = 2, window_top = 13, window_right = 21, window_bottom = 21;
+// The list box: screen columns 4 to 15, rows 15 to 20; in the list's window from column 3, row 3.
+static const int box_left = 4, box_top = 15, box_right = 15, box_bottom = 20;
+static const int box_window_column = 3, box_window_row = 3;
+// The scroll bar: screen column 20, its arrows on rows 15 and 20 (window column 19, rows 6 to 11).
+static const int bar_column = 20, bar_window_column = 19, bar_window_top = 6, bar_window_bottom = 11;
+// Clicks on a list row choose within screen columns 2 to 18.
+static const int row_click_first_column = 2, row_click_last_column = 18;
+static const int scroll_repeat_ms = 100;  // a held scroll bar cell repeats its step this often
+static const int list_attribute = attribute_of(colour_light_grey, colour_black);
+static const int highlight_attribute = attribute_of(colour_green, colour_white);
 
 static std::vector<std::string> name_table;  // the listed entries, sorted, while the list runs
 static int first_shown;                      // entry on the first list row
 static int cursor_row;                       // list row of the highlighted entry, 0 to 5
 
+// The directory bar: a path of up to 20 characters shows whole, a longer one as "..." and its
+// last 19; the bar is 23 cells wide.
+static const size_t directory_shown_whole = 20, directory_tail = 19;
+static const int directory_bar_width = 23;
+
 void show_current_directory() {
-    put_highlighted(14, 14, 1, 1, "Current directory:");
-    console_background(3);
+    put_highlighted(colour_yellow, colour_yellow, 1, 1, "Current directory:");
+    console_background(colour_cyan);
     std::string shown = profile_dir;
-    if (shown.size() > 20) shown = "..." + shown.substr(shown.size() - 19);
-    put_highlighted(3, 3, 1, 2, std::string(22, ' '));
-    put_highlighted(0, 0, 1, 2, shown);
-    console_background(1);
+    if (shown.size() > directory_shown_whole) shown = "..." + shown.substr(shown.size() - directory_tail);
+    put_highlighted(colour_cyan, colour_cyan, 1, 2, std::string(directory_bar_width - 1, ' '));
+    put_highlighted(colour_black, colour_black, 1, 2, shown);
+    console_background(colour_blue);
 }
 
 std::string display_name(const std::string& name, int attribute) {
     size_t dot = name.find('.');
     std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-    return attribute == 16 ? "<" + stem + ">" : stem;
+    return attribute == dos_attribute_directory ? "<" + stem + ">" : stem;
 }
 
 std::vector<std::string> picker_entries(const std::string& pattern) {
     std::vector<std::string> entries;
     dos_found_entry entry;
-    for (int found = dos_find_first(pattern, 16, entry); found == 0; found = dos_find_next(entry)) {
+    for (int found = dos_find_first(pattern, dos_attribute_directory, entry); found == 0;
+         found = dos_find_next(entry)) {
         if (entry.name == ".") continue;
         if (entry.name == ".." && profile_dir_depth == 0) continue;
         entries.push_back(display_name(entry.name, entry.attribute));
@@ -53,19 +77,19 @@ std::vector<std::string> picker_entries(const std::string& pattern) {
 static void draw_list() {
     hide_pointer();
     for (int k = 0; k < list_rows; ++k) {
-        console_attribute(0x70);
-        console_goto(3, 3 + k);
+        console_attribute(list_attribute);
+        console_goto(box_window_column, box_window_row + k);
         console_write(std::string(list_width, ' '));
         size_t entry = static_cast<size_t>(first_shown + k);
         if (entry < name_table.size()) {
-            console_goto(3, 3 + k);
+            console_goto(box_window_column, box_window_row + k);
             console_write(name_table[entry].substr(0, list_width));
         }
     }
-    console_attribute(0x2F);
-    console_goto(3, 3 + cursor_row);
+    console_attribute(highlight_attribute);
+    console_goto(box_window_column, box_window_row + cursor_row);
     console_write(std::string(list_width, ' '));
-    console_goto(3, 3 + cursor_row);
+    console_goto(box_window_column, box_window_row + cursor_row);
     console_write(name_table[static_cast<size_t>(first_shown + cursor_row)].substr(0, list_width));
     show_pointer();
 }
@@ -74,17 +98,17 @@ static void draw_list() {
 static bool move_list(int scan) {
     int count = static_cast<int>(name_table.size());
     switch (scan) {
-    case 72:  // Up
+    case scan_up:
         if (first_shown == 0 && cursor_row == 0) return false;
         if (cursor_row > 0) --cursor_row;
         else --first_shown;
         return true;
-    case 80:  // Down
+    case scan_down:
         if (first_shown + cursor_row == count - 1) return false;
         if (cursor_row < list_rows - 1) ++cursor_row;
         else ++first_shown;
         return true;
-    case 73:  // PgUp
+    case scan_page_up:
         if (first_shown >= list_rows) {
             first_shown -= list_rows;
         } else {
@@ -92,16 +116,16 @@ static bool move_list(int scan) {
             cursor_row = 0;
         }
         return true;
-    case 81:  // PgDn
+    case scan_page_down:
         if (count < list_rows) cursor_row = count - 1;
         else if (count - first_shown >= 2 * list_rows) first_shown += list_rows;
         else first_shown = count - list_rows;
         return true;
-    case 71:  // Home
+    case scan_home:
         first_shown = 0;
         cursor_row = 0;
         return true;
-    case 79:  // End
+    case scan_end:
         if (count > list_rows - 1) {
             cursor_row = list_rows - 1;
             first_shown = count - list_rows;
@@ -118,16 +142,18 @@ static bool move_list(int scan) {
 enum picker_click { click_nothing, click_choose, click_cancel };
 
 static picker_click handle_click() {
-    int column = pointer_x / 8 + 1;
-    int row = pointer_y / 8 + 1;
-    if (column == 20) {
+    int column = pointer_column(pointer_x);
+    int row = pointer_row(pointer_y);
+    if (column == bar_column) {
+        // The arrows and the track's end cells step like Up, PgUp, PgDn and Down.
         static const struct {
             int row, scan;
-        } bar[] = {{15, 72}, {16, 73}, {19, 81}, {20, 80}};
-        if (pointer_buttons != 1) return click_nothing;
+        } bar[] = {{box_top, scan_up}, {box_top + 1, scan_page_up}, {box_bottom - 1, scan_page_down},
+                   {box_bottom, scan_down}};
+        if (pointer_buttons != button_left) return click_nothing;
         for (const auto& cell : bar) {
             if (cell.row != row) continue;
-            pause_ms(100);
+            pause_ms(scroll_repeat_ms);
             if (move_list(cell.scan)) draw_list();
         }
         return click_nothing;
@@ -135,8 +161,9 @@ static picker_click handle_click() {
     int inside = pointer_in_window(pointer_x, pointer_y);
     if (inside == 0) return click_cancel;
     if (inside == -1) return click_nothing;
-    if (row >= 15 && row <= 20 && column >= 2 && column <= 18 && pointer_buttons == 1) {
-        int k = row - 15;
+    if (row >= box_top && row <= box_bottom && column >= row_click_first_column && column <= row_click_last_column &&
+        pointer_buttons == button_left) {
+        int k = row - box_top;
         if (k == cursor_row) return click_choose;
         if (first_shown + k < static_cast<int>(name_table.size())) {
             cursor_row = k;
@@ -160,12 +187,12 @@ int file_picker(const std::string& pattern) {
     for (;;) {
         if (input_wait(0, 1) == event_key) {
             int key = read_key();
-            if (key == 13 || key == ' ') break;
-            if (key == 27) {
+            if (key == key_enter || key == key_space) break;
+            if (key == key_esc) {
                 result = -1;
                 break;
             }
-            if (key == 0 && move_list(read_key())) draw_list();
+            if (key == key_extended && move_list(read_key())) draw_list();
             continue;
         }
         picker_click click = handle_click();
@@ -175,7 +202,7 @@ int file_picker(const std::string& pattern) {
             break;
         }
     }
-    console_attribute(0x70);
+    console_attribute(list_attribute);
     picked_name = name_table[static_cast<size_t>(first_shown + cursor_row)];
     name_table.clear();
     name_table.shrink_to_fit();
@@ -186,45 +213,46 @@ int file_picker(const std::string& pattern) {
 void open_dialog() {
     wait_for_release();
     hide_pointer();
-    open_frame(1, 1, 9, 25, 22, 1);
-    pending_file_action = 0;
+    open_frame(colour_blue, dialog_left, dialog_top, dialog_right, dialog_bottom, 1);
+    pending_file_action = file_action_none;
     show_current_directory();
-    put_highlighted(14, 14, 1, 4, "File to open:");
-    console_background(3);
-    console_text_color(1);
-    for (int row = 6; row <= 11; ++row) {
-        console_goto(19, row);
-        console_put(0xB1);
+    put_highlighted(colour_yellow, colour_yellow, 1, 4, "File to open:");
+    console_background(colour_cyan);
+    console_text_colour(colour_blue);
+    for (int row = bar_window_top; row <= bar_window_bottom; ++row) {
+        console_goto(bar_window_column, row);
+        console_put(cp437_medium_shade);
     }
-    console_goto(19, 6);
-    console_put(0x1E);
-    console_goto(19, 11);
-    console_put(0x1F);
-    console_background(7);
-    console_window(4, 15, 15, 20);
+    console_goto(bar_window_column, bar_window_top);
+    console_put(cp437_arrow_up);
+    console_goto(bar_window_column, bar_window_bottom);
+    console_put(cp437_arrow_down);
+    console_background(colour_light_grey);
+    console_window(box_left, box_top, box_right, box_bottom);
     console_clear();
-    console_window(2, 13, 21, 21);
+    console_window(window_left, window_top, window_right, window_bottom);
 
     std::string pattern = profile_dir + "*.*";
     int count = 0;
     dos_found_entry entry;
-    for (int found = dos_find_first(pattern, 16, entry); found == 0; found = dos_find_next(entry))
+    for (int found = dos_find_first(pattern, dos_attribute_directory, entry); found == 0;
+         found = dos_find_next(entry))
         if (entry.name != "." && entry.name != "..") ++count;
     show_pointer();
 
     if (count == 0 && profile_dir_depth == 0) {
-        put_highlighted(0, 0, 3, 3, "No file.");
+        put_highlighted(colour_black, colour_black, 3, 3, "No file.");
         wait_key_or_click();
     } else if (file_picker(pattern) == 0) {
         int loaded = load_profile();
         if (loaded == 0) flags_from_sphere_code();
-        else if (loaded == 1) pending_file_action = 1;
+        else if (loaded == 1) pending_file_action = file_action_open;
     }
 
     hide_pointer();
     console_window(1, 1, screen_columns, screen_rows);
-    console_text_color(1);
-    console_background(7);
+    console_text_colour(colour_blue);
+    console_background(colour_light_grey);
     pop_screen_area();
     show_pointer();
 }

@@ -1,16 +1,19 @@
 // save_profile and load_profile: the ".KVP" files of the profile directory.
 #include "profile/profile_file.h"
 
-#include "screen/error_line.h"
 #include "app/shell_state.h"
+#include "platform/colours.h"
 #include "platform/platform.h"
 #include "profile/sphere_model.h"
+#include "screen/error_line.h"
 #include "screen/line_input.h"
 
+static const int name_field_column = 11, name_field_row = 4;  // in the Save dialog
+static const int name_limit = 7;                               // the name holds up to 8 characters
 static const int line_limit = 254;  // characters one read of a profile line takes at most
 
 void save_profile() {
-    line_input(7, 0, 11, 4, proposed_file_name(), 7);
+    line_input(colour_light_grey, colour_black, name_field_column, name_field_row, proposed_file_name(), name_limit);
     if (input_result == cancel_marker) return;
     // An empty name would make a file of the extension alone, which DOS cannot create either.
     int handle = input_result.empty() ? -1 : text_open_replace(profile_dir + input_result + ".KVP");

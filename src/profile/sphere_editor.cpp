@@ -3,16 +3,25 @@
 #include "profile/sphere_editor.h"
 
 #include "app/shell_state.h"
+#include "platform/colours.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
+#include "pointer/pointer_grid.h"
 #include "profile/sphere_model.h"
+#include "profile/sphere_window.h"
 #include "screen/desktop.h"
 #include "screen/highlight.h"
 #include "screen/line_input.h"
 
 static const char edit_title[] = " ~Edit";
-static const int key_tab = 9, key_enter = 13, key_esc = 27, no_key = 255;
-static const int scan_home = 71, scan_up = 72, scan_left = 75, scan_right = 77, scan_end = 79, scan_down = 80;
+static const int edit_title_column = 25;
+static const int sphere_window_bottom = 22;  // the editor's text window reaches down to row 22
+static const int name_limit = 18;            // the class name holds up to 19 characters
+// Mark cells on screen: the left boxes' column and the Cosmos box's, the first box's row.
+static const int left_mark_column = 37, cosmos_mark_column = 60, first_mark_row = 6;
+// The name zone: the field on screen row 12, columns 48 to 67.
+static const int name_zone_row = 12, name_zone_first_column = 48, name_zone_last_column = 67;
 
 static int cursor_sphere;  // the box the editor cursor stands on, by sphere index
 
@@ -27,8 +36,8 @@ static void mark_box(int sphere, int level) {
     cursor_sphere = sphere;
     hide_pointer();
     place_cursor();
-    console_put(level == 2 ? '+' : level == 1 ? '-' : ' ');
-    console_put(8);
+    console_put(level == access_major ? '+' : level == access_minor ? '-' : ' ');
+    console_put(key_backspace);
     show_pointer();
     sphere_flags[sphere] = level;
 }
@@ -36,63 +45,67 @@ static void mark_box(int sphere, int level) {
 // The editor cursor after a cursor key.
 static int moved_cursor(int sphere, int scan) {
     switch (scan) {
-    case scan_home: return 0;
-    case scan_end: return 4;
-    case scan_up: return sphere > 0 ? sphere - 1 : 0;
-    case scan_down: return sphere < 4 ? sphere + 1 : 4;
-    case scan_left: return sphere == 4 ? 0 : sphere;
-    case scan_right: return 4;
+    case scan_home: return sphere_air;
+    case scan_end: return sphere_cosmos;
+    case scan_up: return sphere > sphere_air ? sphere - 1 : sphere_air;
+    case scan_down: return sphere < sphere_cosmos ? sphere + 1 : sphere_cosmos;
+    case scan_left: return sphere == sphere_cosmos ? sphere_air : sphere;
+    case scan_right: return sphere_cosmos;
     default: return sphere;
     }
 }
 
 static void class_name_entry() {
-    line_input(7, 0, 18, 7, class_name, 18);
+    line_input(colour_light_grey, colour_black, name_field_column, name_field_row, class_name, name_limit);
     if (input_result == cancel_marker) {
         hide_pointer();
         class_name.clear();
         class_unnamed = 1;
-        console_background(7);
-        console_goto(18, 7);
-        console_write(std::string(20, ' '));
+        console_background(colour_light_grey);
+        console_goto(name_field_column, name_field_row);
+        console_write(std::string(name_field_width, ' '));
         show_pointer();
     } else {
         class_name = input_result;
         class_unnamed = class_name.empty() ? 1 : 0;
     }
-    console_background(1);
-    console_text_color(14);
-    console_cursor_shape(1);
+    console_background(colour_blue);
+    console_text_colour(colour_yellow);
+    console_cursor_shape(cursor_underline);
     place_cursor();
 }
 
 // Sorts a click: a click on a mark cell is carried out at once (true); every other click leaves
 // its meaning in last_key.
 static bool sort_click() {
-    if (pointer_y == 0) {
+    if (pointer_y == menu_bar_y) {
         last_key = key_esc;
         command_letter = key_bar_click();
         return false;
     }
-    if (pointer_in_window(pointer_x, pointer_y) == 0 && pointer_y != 40) {
+    if (pointer_in_window(pointer_x, pointer_y) == 0 && pointer_y != row_y(first_mark_row)) {
         last_key = key_esc;
         return false;
     }
-    if (pointer_y == 88 && pointer_x >= 376 && pointer_x <= 528) {
+    if (pointer_y == row_y(name_zone_row) && pointer_x >= column_x(name_zone_first_column) &&
+        pointer_x <= column_x(name_zone_last_column)) {
         last_key = key_tab;
         return false;
     }
     int sphere = -1;
-    if (pointer_x == 288 && pointer_y >= 40 && pointer_y <= 64) sphere = pointer_y / 8 - 5;
-    else if (pointer_x == 472 && pointer_y == 40) sphere = 4;
+    if (pointer_x == column_x(left_mark_column) && pointer_y >= row_y(first_mark_row) &&
+        pointer_y <= row_y(first_mark_row + 3))
+        sphere = pointer_row(pointer_y) - first_mark_row;
+    else if (pointer_x == column_x(cosmos_mark_column) && pointer_y == row_y(first_mark_row))
+        sphere = sphere_cosmos;
     if (sphere < 0) {
-        last_key = no_key;
+        last_key = no_letter;
         return false;
     }
     switch (pointer_buttons) {
-    case 1: mark_box(sphere, 2); break;
-    case 2: mark_box(sphere, 1); break;
-    case 4: mark_box(sphere, 0); break;
+    case button_left: mark_box(sphere, access_major); break;
+    case button_right: mark_box(sphere, access_minor); break;
+    case button_middle: mark_box(sphere, access_none); break;
     default: cursor_sphere = sphere; break;  // two buttons at once: the cursor moves only
     }
     return true;
@@ -100,21 +113,21 @@ static bool sort_click() {
 
 static void act_on_key() {
     switch (last_key) {
-    case '+': mark_box(cursor_sphere, 2); return;
-    case '-': mark_box(cursor_sphere, 1); return;
-    case ' ': mark_box(cursor_sphere, 0); return;
+    case '+': mark_box(cursor_sphere, access_major); return;
+    case '-': mark_box(cursor_sphere, access_minor); return;
+    case key_space: mark_box(cursor_sphere, access_none); return;
     case key_tab: class_name_entry(); return;
     case key_enter:
     case key_esc: editor_done = 1; return;
     default: break;
     }
-    if (last_key != 0) return;
+    if (last_key != key_extended) return;
     int scan = read_key();
-    if (scan == 60 || scan == 61) {
+    if (scan == scan_f2 || scan == scan_f3) {
         editor_done = 1;
         command_letter = 'F';
-        menu_item_letter = scan == 60 ? 'S' : 'O';
-        pending_file_action = scan == 60 ? 3 : 1;
+        menu_item_letter = scan == scan_f2 ? 'S' : 'O';
+        pending_file_action = scan == scan_f2 ? file_action_save : file_action_open;
         return;
     }
     cursor_sphere = moved_cursor(cursor_sphere, scan);
@@ -122,8 +135,8 @@ static void act_on_key() {
 
 void sphere_editor() {
     editor_done = 0;
-    console_cursor_shape(1);
-    cursor_sphere = 0;
+    console_cursor_shape(cursor_underline);
+    cursor_sphere = sphere_air;
     while (!editor_done) {
         place_cursor();
         pointer_buttons = 0;
@@ -150,30 +163,30 @@ void sphere_editor() {
         menu_click_pending = 0;
         if (!carried_out) act_on_key();
     }
-    console_cursor_shape(0);
+    console_cursor_shape(cursor_off);
 }
 
 void edit_command() {
     hide_pointer();
-    command_letter = 255;
+    command_letter = no_letter;
     show_hint(4);
-    console_background(10);
-    put_highlighted(0, 4, 25, 1, edit_title);
+    console_background(colour_light_green);
+    put_highlighted(colour_black, colour_red, edit_title_column, 1, edit_title);
     if (sphere_window_pending == 1) {
         sphere_window_pending = 0;
         draw_sphere_window();
     }
-    console_window(36, 6, 74, 22);
-    console_background(1);
-    console_text_color(14);
+    console_window(sphere_window_left, sphere_window_top, sphere_window_right, sphere_window_bottom);
+    console_background(colour_blue);
+    console_text_colour(colour_yellow);
     show_pointer();
     wait_for_release();
     sphere_editor();
     sphere_code_from_flags();
     hide_pointer();
     console_window(1, 1, screen_columns, screen_rows);
-    console_background(7);
-    put_highlighted(0, 4, 25, 1, edit_title);
+    console_background(colour_light_grey);
+    put_highlighted(colour_black, colour_red, edit_title_column, 1, edit_title);
     show_hint(0);
     show_pointer();
 }

@@ -1,8 +1,14 @@
-// The class's sphere access in its two forms, five levels and the sphere code, the sphere window
-// that shows them, and the file stem made from the class name.
+// The class's sphere access in its two forms, five levels and the sphere code, and the file stem
+// made from the class name.
 #pragma once
 
 #include <string>
+
+// The spheres by index, in the order of sphere_flags and of the sphere window's boxes.
+constexpr int sphere_count = 5;
+constexpr int sphere_air = 0, sphere_earth = 1, sphere_fire = 2, sphere_water = 3, sphere_cosmos = 4;
+// A sphere's access level, as sphere_flags holds it.
+constexpr int access_none = 0, access_minor = 1, access_major = 2;
 
 // Sphere letters by sphere index (Air, Earth, Fire, Water, Cosmos).
 extern const char* const minor_letters;  // "aefwc"
@@ -15,9 +21,3 @@ std::string file_stem(const std::string& name);
 std::string proposed_file_name();
 // Rebuilds sphere_code from sphere_flags: one letter per sphere with access, minor lower case.
 void sphere_code_from_flags();
-// Draws the sphere window, sets sphere_flags from sphere_code and shows them as box marks.
-void flags_from_sphere_code();
-// Draws the sphere window with empty boxes and the class name in its field.
-void draw_sphere_window();
-// The mark cell of a sphere's box, in sphere-window coordinates.
-void sphere_box_cell(int sphere, int& column, int& row);

@@ -2,11 +2,17 @@
 #include "screen/desktop.h"
 
 #include "app/shell_state.h"
+#include "platform/colours.h"
+#include "platform/glyphs.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
+#include "pointer/pointer_grid.h"
 #include "screen/highlight.h"
 
 static const char menu_bar[] = "   ~Info   ~File   ~Print   ~Edit   ~Type";
+static const int desktop_top = 2, desktop_bottom = 24;  // the shaded rows
+static const int bottom_row = 25;                        // the key bar and the hints
+static const int hint_blanks = 63;                       // cells a hint blanks before it is written
 static const char key_bar[] = " ~F~2 Save    ~F~3 Open    ~A~l~t~-~X Quit";
 
 // The hints of the menus, by hint number.
@@ -22,29 +28,29 @@ static const char* const hints[] = {
 void draw_desktop() {
     hide_pointer();
     console_text_mode();
-    console_cursor_shape(0);
-    console_background(7);
+    console_cursor_shape(cursor_off);
+    console_background(colour_light_grey);
     console_window(1, 1, screen_columns, screen_rows);
     console_clear();
-    console_text_color(1);
-    console_goto(1, 2);
-    const std::string shade(80, static_cast<char>(0xB0));
-    for (int row = 0; row < 23; ++row) console_write(shade);
-    put_highlighted(0, 4, 1, 1, menu_bar);
+    console_text_colour(colour_blue);
+    console_goto(1, desktop_top);
+    const std::string shade(screen_columns, static_cast<char>(cp437_light_shade));
+    for (int row = desktop_top; row <= desktop_bottom; ++row) console_write(shade);
+    put_highlighted(colour_black, colour_red, 1, 1, menu_bar);
     show_hint(0);
     show_pointer();
 }
 
 void show_hint(int number) {
     hide_pointer();
-    console_background(7);
-    console_goto(1, 25);
-    console_write(std::string(63, ' '));
+    console_background(colour_light_grey);
+    console_goto(1, bottom_row);
+    console_write(std::string(hint_blanks, ' '));
     if (number == 0) {
-        put_highlighted(0, 4, 1, 25, key_bar);
+        put_highlighted(colour_black, colour_red, 1, bottom_row, key_bar);
     } else if (number >= 1 && number <= 5) {
-        console_goto(1, 25);
-        console_text_color(0);
+        console_goto(1, bottom_row);
+        console_text_colour(colour_black);
         console_write(hints[number]);
     }
     show_pointer();
@@ -60,9 +66,9 @@ struct key_bar_label {
 };
 
 static const key_bar_label labels[] = {
-    {0, 64, 1, " F2 Save ", 'S', 3},
-    {88, 152, 12, " F3 Open ", 'O', 1},
-    {176, 264, 23, " Alt-X Quit ", 'X', 2},
+    {column_x(1), column_x(9), 1, " F2 Save ", 'S', file_action_save},
+    {column_x(12), column_x(20), 12, " F3 Open ", 'O', file_action_open},
+    {column_x(23), column_x(34), 23, " Alt-X Quit ", 'X', file_action_exit},
 };
 
 // The menu title ranges of the menu bar, in pixels.
@@ -72,22 +78,23 @@ struct title_range {
 };
 
 static const title_range titles[] = {
-    {16, 56, 'I'}, {72, 112, 'F'}, {128, 176, 'P'}, {192, 232, 'E'}, {248, 288, 'T'},
+    {column_x(3), column_x(8), 'I'},   {column_x(10), column_x(15), 'F'}, {column_x(17), column_x(23), 'P'},
+    {column_x(25), column_x(30), 'E'}, {column_x(32), column_x(37), 'T'},
 };
 
 int key_bar_click() {
-    int result = 255;
-    if (pointer_y == 0) {
+    int result = no_letter;
+    if (pointer_y == menu_bar_y) {
         for (const title_range& title : titles)
             if (pointer_x >= title.first_x && pointer_x <= title.last_x) result = title.letter;
-    } else if (pointer_y == 192) {
+    } else if (pointer_y == key_bar_y) {
         for (const key_bar_label& label : labels) {
             if (pointer_x < label.first_x || pointer_x > label.last_x) continue;
             hide_pointer();
             console_window(1, 1, screen_columns, screen_rows);
-            console_background(1);
-            console_text_color(15);
-            console_goto(label.column, 25);
+            console_background(colour_blue);
+            console_text_colour(colour_white);
+            console_goto(label.column, bottom_row);
             console_write(label.text);
             show_pointer();
             wait_for_release();
@@ -104,15 +111,15 @@ int key_bar_click() {
 int pointer_in_columns(int x) {
     int left, top, right, bottom;
     console_get_window(left, top, right, bottom);
-    int column = x / 8 + 1;
+    int column = pointer_column(x);
     return column >= left && column <= right ? 1 : 0;
 }
 
 int pointer_in_window(int x, int y) {
     int left, top, right, bottom;
     console_get_window(left, top, right, bottom);
-    int column = x / 8 + 1;
-    int row = y / 8 + 1;
+    int column = pointer_column(x);
+    int row = pointer_row(y);
     if (column >= left && column <= right && row >= top && row <= bottom) return 1;
-    return y / 8 == 0 || y / 8 == 24 ? -1 : 0;
+    return row == 1 || row == bottom_row ? -1 : 0;
 }

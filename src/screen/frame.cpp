@@ -2,6 +2,8 @@
 #include "screen/frame.h"
 
 #include "app/shell_state.h"
+#include "platform/colours.h"
+#include "platform/glyphs.h"
 #include "platform/platform.h"
 
 #include <vector>
@@ -46,11 +48,14 @@ void open_frame(int background, int left, int top, int right, int bottom, int sa
     console_background(background);
     console_window(left, top, right, bottom);
     console_clear();
-    bool single = (background & 7) == 7;
-    console_text_color(single ? 0 : 15);
-    unsigned char bottom_right = single ? 0xD9 : 0xBC, bottom_left = single ? 0xC0 : 0xC8;
-    unsigned char top_left = single ? 0xDA : 0xC9, top_right = single ? 0xBF : 0xBB;
-    unsigned char horizontal = single ? 0xC4 : 0xCD, vertical = single ? 0xB3 : 0xBA;
+    bool single = (background & 7) == colour_light_grey;
+    console_text_colour(single ? colour_black : colour_white);
+    unsigned char bottom_right = single ? cp437_single_bottom_right : cp437_double_bottom_right;
+    unsigned char bottom_left = single ? cp437_single_bottom_left : cp437_double_bottom_left;
+    unsigned char top_left = single ? cp437_single_top_left : cp437_double_top_left;
+    unsigned char top_right = single ? cp437_single_top_right : cp437_double_top_right;
+    unsigned char horizontal = single ? cp437_single_horizontal : cp437_double_horizontal;
+    unsigned char vertical = single ? cp437_single_vertical : cp437_double_vertical;
     int w = right - left + 1;
     int h = bottom - top + 1;
     auto put_at = [](int column, int row, unsigned char ch) {
@@ -70,4 +75,12 @@ void open_frame(int background, int left, int top, int right, int bottom, int sa
         put_at(w, row, vertical);
     }
     console_window(left + 1, top + 1, right - 1, bottom - 1);
+}
+
+std::string menu_separator(int inside_width) {
+    std::string line(1, static_cast<char>(cp437_single_tee_right));
+    line.append(static_cast<size_t>(inside_width), static_cast<char>(cp437_single_horizontal));
+    line += static_cast<char>(cp437_single_tee_left);
+    line += static_cast<char>(cp437_single_vertical);
+    return line;
 }

@@ -1,6 +1,8 @@
 // Framed windows over a stack of saved screen areas.
 #pragma once
 
+#include <string>
+
 // Clears the rectangle (absolute cells, frame included) in the background colour, draws a
 // single-line frame on light grey or a double-line one on any other background, and makes the
 // interior the text window; with save 1 the covered area is pushed first.
@@ -9,3 +11,7 @@ void open_frame(int background, int left, int top, int right, int bottom, int sa
 void push_screen_area(int left, int top, int right, int bottom);
 // Writes the top entry back where it was taken and drops it.
 void pop_screen_area();
+// A separator across a single-line frame whose inside is this many columns wide: a tee, the
+// lines, a tee, and the frame's left line once more, which a text window of the whole frame
+// with line_wrap on carries onto the next row.
+std::string menu_separator(int inside_width);

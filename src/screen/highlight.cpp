@@ -4,7 +4,7 @@
 #include "platform/platform.h"
 
 void put_highlighted(int normal, int highlight, int column, int row, const std::string& text) {
-    console_text_color(normal);
+    console_text_colour(normal);
     console_goto(column, row);
     size_t length = text.size();
     // The walk covers the terminating zero too, so a label always ends in one blank cell.
@@ -13,9 +13,9 @@ void put_highlighted(int normal, int highlight, int column, int row, const std::
         if (byte == '~') {
             ++i;
             unsigned char marked = i < length ? static_cast<unsigned char>(text[i]) : 0;
-            console_text_color(highlight);
+            console_text_colour(highlight);
             console_put(marked);
-            console_text_color(normal);
+            console_text_colour(normal);
         } else {
             console_put(byte);
         }

@@ -2,11 +2,13 @@
 // menu bar leave the field for another command.
 #include "screen/line_input.h"
 
-#include "screen/input_wait.h"
 #include "app/shell_state.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
+#include "pointer/pointer_grid.h"
 #include "screen/desktop.h"
+#include "screen/input_wait.h"
 
 const char* const cancel_marker = "***";
 
@@ -28,9 +30,9 @@ static void write_text_at(int column, int row, const std::string& text) {
 void line_input(int background, int text_colour, int column, int row, const std::string& initial, int limit) {
     std::string text = initial.substr(0, work_buffer_length);
     console_background(background);
-    console_text_color(text_colour);
+    console_text_colour(text_colour);
     write_text_at(column, row, text);
-    console_cursor_shape(1);
+    console_cursor_shape(cursor_underline);
 
     bool accepted = false;
     for (;;) {
@@ -39,8 +41,8 @@ void line_input(int background, int text_colour, int column, int row, const std:
         pointer_buttons = 0;
         flush_keyboard();
         if (input_wait(0, 1) == event_click) {
-            if (pointer_y != 0) continue;
-            last_key = 27;
+            if (pointer_y != menu_bar_y) continue;
+            last_key = key_esc;
             menu_click_pending = 1;
             command_letter = key_bar_click();
             accepted = true;
@@ -48,27 +50,27 @@ void line_input(int background, int text_colour, int column, int row, const std:
         }
         int key = read_key();
         last_key = key;
-        if (key == 0) {
+        if (key == key_extended) {
             int scan = read_key();
-            if (scan == 61 || scan == 60) {
+            if (scan == scan_f3 || scan == scan_f2) {
                 command_letter = 'F';
-                menu_item_letter = scan == 61 ? 'O' : 'S';
-                pending_file_action = scan == 61 ? 1 : 3;
+                menu_item_letter = scan == scan_f3 ? 'O' : 'S';
+                pending_file_action = scan == scan_f3 ? file_action_open : file_action_save;
                 editor_done = 1;
-                last_key = 27;
-                accepted = scan == 60;
+                last_key = key_esc;
+                accepted = scan == scan_f2;
                 break;
             }
             continue;
         }
-        if (key == 8) {
+        if (key == key_backspace) {
             if (text.empty()) continue;
             text.pop_back();
             write_text_at(cursor_column - 1, row, " ");
-        } else if (key == 13) {
+        } else if (key == key_enter) {
             accepted = true;
             break;
-        } else if (key == 27) {
+        } else if (key == key_esc) {
             break;
         } else if (accepted_character(key)) {
             if (static_cast<int>(text.size()) > limit) continue;
@@ -77,7 +79,7 @@ void line_input(int background, int text_colour, int column, int row, const std:
         }
     }
 
-    console_cursor_shape(0);
+    console_cursor_shape(cursor_off);
     if (!accepted) {
         input_result = cancel_marker;
         return;

@@ -2,10 +2,13 @@
 // that changed, the input wait in poll(), the window size notice, and the signals that must leave
 // the terminal as it was found.
 #include "platform/backend.h"
+#include "platform/colours.h"
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 #include "platform/printer_devices.h"
+#include "platform/terminal_writer.h"
+#include "platform/terminfo.h"
 
 #include <cerrno>
 #include <csignal>
@@ -18,9 +21,6 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include "platform/terminal_writer.h"
-#include "platform/terminfo.h"
 
 static const int in_fd = 0;   // keyboard and mouse reports
 static const int out_fd = 1;  // the display

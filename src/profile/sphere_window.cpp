@@ -1,0 +1,63 @@
+// draw_sphere_window and flags_from_sphere_code: the sphere window with its boxes, marks and
+// class name field.
+#include "profile/sphere_window.h"
+
+#include "app/shell_state.h"
+#include "platform/colours.h"
+#include "platform/platform.h"
+#include "pointer/mouse_services.h"
+#include "profile/sphere_model.h"
+#include "screen/frame.h"
+
+static const int frame_left = 35, frame_top = 5, frame_right = 75, frame_bottom = 13;
+static const char mark_major = '+', mark_minor = '-';
+
+// The boxes: Air, Earth, Fire and Water down the left, Cosmos at the top right.
+static const int left_box_column = 2, cosmos_box_column = 25;
+
+void sphere_box_cell(int sphere, int& column, int& row) {
+    column = sphere == sphere_cosmos ? cosmos_box_column : left_box_column;
+    row = sphere == sphere_cosmos ? 1 : sphere + 1;
+}
+
+void draw_sphere_window() {
+    hide_pointer();
+    open_frame(colour_blue, frame_left, frame_top, frame_right, frame_bottom, 0);
+    console_text_colour(colour_yellow);
+    console_goto(1, 1);
+    console_write("[ ] Air                [ ] Cosmos\r\n");
+    console_write("[ ] Earth\r\n");
+    console_write("[ ] Fire\r\n");
+    console_write("[ ] Water\r\n");
+    console_write("\r\n\nCharacter Class:");
+    console_background(colour_light_grey);
+    console_goto(name_field_column, name_field_row);
+    console_write(std::string(name_field_width, ' '));
+    console_text_colour(colour_black);
+    console_goto(name_field_column, name_field_row);
+    // A name longer than the field (only from a hand-made profile) shows its first 20 characters.
+    console_write(class_name.substr(0, name_field_width));
+    show_pointer();
+}
+
+void flags_from_sphere_code() {
+    draw_sphere_window();
+    hide_pointer();
+    console_background(colour_blue);
+    console_text_colour(colour_yellow);
+    for (char letter : sphere_code) {
+        for (int sphere = 0; sphere < sphere_count; ++sphere) {
+            if (letter == minor_letters[sphere]) sphere_flags[sphere] = access_minor;
+            else if (letter == major_letters[sphere]) sphere_flags[sphere] = access_major;
+        }
+    }
+    for (int sphere = 0; sphere < sphere_count; ++sphere) {
+        if (sphere_flags[sphere] == access_none) continue;
+        int column, row;
+        sphere_box_cell(sphere, column, row);
+        console_goto(column, row);
+        console_put(sphere_flags[sphere] == access_major ? mark_major : mark_minor);
+    }
+    show_pointer();
+    sphere_window_pending = 0;
+}

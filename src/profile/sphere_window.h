@@ -1,0 +1,15 @@
+// The sphere window: five boxes with their marks and the class name field, at screen columns 35
+// to 75 and rows 5 to 13.
+#pragma once
+
+// The window's inside, the text window of the sphere editor.
+constexpr int sphere_window_left = 36, sphere_window_top = 6, sphere_window_right = 74;
+// The class name field, in the window's coordinates.
+constexpr int name_field_column = 18, name_field_row = 7, name_field_width = 20;
+
+// Draws the sphere window with empty boxes and the class name in its field.
+void draw_sphere_window();
+// Draws the sphere window, sets sphere_flags from sphere_code and shows them as box marks.
+void flags_from_sphere_code();
+// The mark cell of a sphere's box, in sphere-window coordinates.
+void sphere_box_cell(int sphere, int& column, int& row);
