@@ -38,6 +38,7 @@ std::string decode(const decoder_case& c) {
     return text;
 }
 
+// clang-format off: one case a line
 const decoder_case cases[] = {
     {"plain letters", {{0, "aZ5"}}, 0, "k:97 k:90 k:53"},
     {"enter and tab", {{0, "\r\t"}}, 0, "k:13 k:9"},
@@ -75,6 +76,7 @@ const decoder_case cases[] = {
     {"old encoding, right button and wheel", {{0, "\x1b[M\x22\x30\x25\x1b[M\x60\x30\x25\x1b[M\x23\x30\x25"}}, 0,
      "m:2@16,5 m:0@16,5"},
 };
+// clang-format on
 
 class decoder_table : public ::testing::TestWithParam<decoder_case> {};
 

@@ -4,6 +4,8 @@
 #include "harness.h"
 #include "platform/colours.h"
 #include "platform/platform.h"
+#include "pointer/mouse_services.h"
+#include "pointer/pointer_grid.h"
 #include "screen/desktop.h"
 #include "screen/frame.h"
 #include "screen/highlight.h"
@@ -198,43 +200,44 @@ TEST_F(screen, save_format_is_character_then_attribute) {
 TEST_F(screen, pointer_hit_tests) {
     console_window(11, 3, 18, 7);
     struct {
-        int x, y, in_columns, in_window;
+        int column, row, in_columns, in_window;
     } cases[] = {
-        {80, 16, 1, 1},    // column 11, row 3
-        {136, 48, 1, 1},   // column 18, row 7
-        {144, 16, 0, 0},   // column 19: the frame line
-        {80, 0, 1, -1},    // menu bar
-        {300, 192, 0, -1}, // key bar
-        {300, 88, 0, 0},   // desktop row 12
-        {80, 56, 1, 0},    // below the window
+        {11, 3, 1, 1},    // the window's top-left cell
+        {18, 7, 1, 1},    // its bottom-right cell
+        {19, 3, 0, 0},    // column 19: the frame line
+        {11, 1, 1, -1},   // menu bar
+        {38, 25, 0, -1},  // key bar
+        {38, 12, 0, 0},   // desktop row 12
+        {11, 8, 1, 0},    // below the window
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(pointer_in_columns(c.x), c.in_columns) << c.x << "," << c.y;
-        EXPECT_EQ(pointer_in_window(c.x, c.y), c.in_window) << c.x << "," << c.y;
+        EXPECT_EQ(pointer_in_columns(column_x(c.column)), c.in_columns) << c.column << "," << c.row;
+        EXPECT_EQ(pointer_in_window(column_x(c.column), row_y(c.row)), c.in_window) << c.column << "," << c.row;
     }
 }
 
 TEST_F(screen, key_bar_click_ranges) {
     struct {
-        int x, y, letter, item, action;
+        int column, row, letter, item, action;
     } cases[] = {
-        {16, 0, 'I', 0, 0},  {56, 0, 'I', 0, 0},  {64, 0, 255, 0, 0}, {72, 0, 'F', 0, 0},
-        {112, 0, 'F', 0, 0}, {120, 0, 255, 0, 0}, {128, 0, 'P', 0, 0}, {176, 0, 'P', 0, 0},
-        {184, 0, 255, 0, 0}, {192, 0, 'E', 0, 0}, {232, 0, 'E', 0, 0}, {248, 0, 'T', 0, 0},
-        {288, 0, 'T', 0, 0}, {296, 0, 255, 0, 0}, {8, 0, 255, 0, 0},
-        {0, 192, 'F', 'S', 3}, {64, 192, 'F', 'S', 3}, {72, 192, 255, 0, 0}, {80, 192, 255, 0, 0},
-        {88, 192, 'F', 'O', 1}, {152, 192, 'F', 'O', 1}, {160, 192, 255, 0, 0},
-        {176, 192, 'F', 'X', 2}, {264, 192, 'F', 'X', 2}, {272, 192, 255, 0, 0},
+        {3, 1, 'I', 0, 0},   {8, 1, 'I', 0, 0},   {9, 1, 255, 0, 0},   {10, 1, 'F', 0, 0},
+        {15, 1, 'F', 0, 0},  {16, 1, 255, 0, 0},  {17, 1, 'P', 0, 0},  {23, 1, 'P', 0, 0},
+        {24, 1, 255, 0, 0},  {25, 1, 'E', 0, 0},  {30, 1, 'E', 0, 0},  {32, 1, 'T', 0, 0},
+        {37, 1, 'T', 0, 0},  {38, 1, 255, 0, 0},  {2, 1, 255, 0, 0},
+        {1, 25, 'F', 'S', file_action_save},  {9, 25, 'F', 'S', file_action_save},  {10, 25, 255, 0, 0},
+        {11, 25, 255, 0, 0}, {12, 25, 'F', 'O', file_action_open}, {20, 25, 'F', 'O', file_action_open},
+        {21, 25, 255, 0, 0}, {23, 25, 'F', 'X', file_action_exit}, {34, 25, 'F', 'X', file_action_exit},
+        {35, 25, 255, 0, 0},
     };
     for (const auto& c : cases) {
         menu_item_letter = 0;
-        pending_file_action = 0;
-        pointer_buttons = 1;
-        pointer_x = c.x;
-        pointer_y = c.y;
-        EXPECT_EQ(key_bar_click(), c.letter) << c.x << "," << c.y;
-        EXPECT_EQ(menu_item_letter, c.item) << c.x << "," << c.y;
-        EXPECT_EQ(pending_file_action, c.action) << c.x << "," << c.y;
+        pending_file_action = file_action_none;
+        pointer_buttons = button_left;
+        pointer_x = column_x(c.column);
+        pointer_y = row_y(c.row);
+        EXPECT_EQ(key_bar_click(), c.letter) << c.column << "," << c.row;
+        EXPECT_EQ(menu_item_letter, c.item) << c.column << "," << c.row;
+        EXPECT_EQ(pending_file_action, c.action) << c.column << "," << c.row;
         EXPECT_EQ(pointer_buttons, 0);
     }
 }

@@ -1,0 +1,120 @@
+// The index layout step by step: for one database line and the state before it, the bytes it
+// gives and the state after it, in every layout; and the title blocks.
+#include "index/index_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// An entry line in the database's columns: prefix, name from column 4, sphere field from 37.
+std::string entry(const std::string& name, const std::string& spheres, const std::string& tail = "   ",
+                  char marker = ' ') {
+    std::string line = "__ " + name;
+    line.resize(34, ' ');
+    line += marker;
+    line += ' ';
+    line += spheres;
+    line.resize(47, ' ');
+    return line + tail + "\n";
+}
+
+const std::string underline_line = std::string(50, '_') + "\n";
+
+// Layouts by name: ASCII Text or Document, one or two columns, Underline on or off.
+index_options layout(bool document, bool two_columns, bool underline = true) {
+    index_options options;
+    options.document = document;
+    options.two_columns = two_columns;
+    options.underline = underline;
+    return options;
+}
+const index_options ascii_1 = layout(false, false), ascii_2 = layout(false, true);
+const index_options doc_1 = layout(true, false), doc_2 = layout(true, true);
+
+struct layout_case {
+    const char* name;
+    std::string line;
+    index_options options;
+    int level_before;
+    bool left_before;  // next_is_left before the line
+    std::string bytes;
+    int level_after;
+    bool left_after;
+};
+
+void PrintTo(const layout_case& c, std::ostream* os) { *os << c.name; }
+
+class layout_table : public ::testing::TestWithParam<layout_case> {};
+
+TEST_P(layout_table, bytes_and_state) {
+    const layout_case& c = GetParam();
+    index_layout_state state;
+    state.level_count = c.level_before;
+    state.next_is_left = c.left_before;
+    std::string out = "before|";
+    layout_line(c.line, "Ef", c.options, state, out);
+    EXPECT_EQ(out, "before|" + c.bytes);
+    EXPECT_EQ(state.level_count, c.level_after);
+    EXPECT_EQ(state.next_is_left, c.left_after);
+}
+
+const std::string ember = entry("Ember Ward", "F W", "(R)");
+const std::string sand = entry("Whisper of Sand", "E");
+
+const layout_case cases[] = {
+    {"heading, one column", "Level 1\n", ascii_1, 0, false, "Level 1\n\n", 1, true},
+    {"2nd heading, one column: whole", "Level 2\n", ascii_1, 1, false, "Level 2\n\n", 2, true},
+    {"1st heading, two columns", "Level 1\n", ascii_2, 0, false, "Level 1\n\n", 1, true},
+    {"2nd heading, two columns: four line ends, first character dropped", "Level 2\n", ascii_2, 1, true,
+     "\n\n\n\nevel 2\n\n", 2, true},
+    {"ignored line", "\n", ascii_1, 1, true, "", 1, true},
+    {"one character and its line feed", "x\n", doc_2, 1, true, "", 1, true},
+    {"not selected: no sphere of the class", entry("Gust Lantern", "A"), ascii_1, 1, true, "", 1, true},
+    {"not selected: minor access above level 3", entry("Brine Knot", "W F"), ascii_1, 4, true, "", 4, true},
+    {"ASCII, one column: unchanged", ember, ascii_1, 1, true, ember, 1, true},
+    {"Document, one column: name in double strike, (R) kept, no italics", ember, doc_1, 1, true,
+     "__ \x1bGEmber Ward\x1bH" + ember.substr(13), 1, true},
+    {"ASCII, two columns, left column: cut to 40, gap", ember, ascii_2, 1, true,
+     ember.substr(0, 37) + "   ", 1, false},
+    {"ASCII, two columns, right column: the row ends", ember, ascii_2, 1, false,
+     ember.substr(0, 37) + "   \n", 1, true},
+    {"Document, two columns: a reversible name in italics, 48 bytes", ember, doc_2, 1, false,
+     "__ \x1bG\x1b\x34" "Ember Ward\x1bH\x1b\x35" + std::string(23, ' ') + "F   \n", 1, true},
+    {"Document, two columns: a plain name", sand, doc_2, 1, true,
+     "__ \x1bGWhisper of Sand\x1bH" + std::string(18, ' ') + "E" + "   ", 1, false},
+    {"underline line, one column, Document: never rewritten", underline_line, doc_1, 1, true, underline_line, 1,
+     true},
+    {"underline line, two columns: cut to 40, no gap", underline_line, ascii_2, 1, true, std::string(40, '_'), 1,
+     false},
+    {"underline line with Underline off: not written", underline_line, layout(false, false, false), 1, true, "", 1,
+     true},
+    {"underline line with a class letter, Underline off: not written", entry("", "E", "   ", '_'),
+     layout(true, true, false), 1, true, "", 1, true},
+    {"Document, a line without a pair of spaces: the name runs to the line feed",
+     "__ " + std::string(33, '-') + "E\n", doc_1, 1, true, "__ \x1bG" + std::string(33, '-') + "E\x1bH\n", 1, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(lines, layout_table, ::testing::ValuesIn(cases));
+
+TEST(index_layout, title_blocks) {
+    struct {
+        const char* name;
+        index_options options;
+        bool untitled;
+        std::string bytes;
+    } cases[] = {
+        {"ASCII", ascii_1, false, "Sand Caller Spells\n\n\n\n\n"},
+        {"ASCII, unnamed printout", ascii_2, true, ""},
+        {"Document", doc_1, false, "\x1bl\x08\x1bM\x1bW1\x1bG\x1b\x34Sand Caller\x1b\x35\x1bW0\x1bH Spells\n\n\n\n\n"},
+        {"Document, unnamed printout: the printer set-up alone", doc_2, true, "\x1bl\x08\x1bM"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        layout_title(c.options, "Sand Caller", c.untitled, out);
+        EXPECT_EQ(out, c.bytes) << c.name;
+    }
+}
+
+}  // namespace
