@@ -7,11 +7,11 @@
 #include "platform/platform.h"
 
 #include <chrono>
-#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     std::vector<memory_event> enter = {{10, memory_key, 13, 0, 0, 0, "", nullptr}};
     double index_s = best_of([&] { memory_run_program(index_run, enter); });
     if (getenv("KVPRIEST_BENCH_VERBOSE"))
-        for (int i = 0; i < 10; ++i) printf("  run %d: %.3f s\n", i, seconds_of([&] { memory_run_program(index_run, enter); }));
+        for (int i = 0; i < 10; ++i)
+            printf("  run %d: %.3f s\n", i, seconds_of([&] { memory_run_program(index_run, enter); }));
     double out_mb = static_cast<double>(fs::file_size(root + "/SPECIALT/SAND_CAL.TXT")) / 1e6;
     fs::remove_all(root);
     printf("database: %ld lines, %.1f MB; index written: %.1f MB\n", lines, size_mb, out_mb);

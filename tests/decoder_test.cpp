@@ -49,12 +49,20 @@ const decoder_case cases[] = {
     {"F5 to F12", {{0, "\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~"}}, 0, "x:63 x:64 x:68 x:133 x:134"},
     {"F1 to F5 in the tilde form", {{0, "\x1b[11~\x1b[12~\x1b[15~"}}, 0, "x:59 x:60 x:63"},
     {"arrows in CSI and SS3 form", {{0, "\x1b[A\x1b[B\x1bOC\x1bOD"}}, 0, "x:72 x:80 x:77 x:75"},
-    {"home and end variants", {{0, "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~"}}, 0,
+    {"home and end variants",
+     {{0, "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~"}},
+     0,
      "x:71 x:79 x:71 x:79 x:71 x:79 x:71 x:79"},
     {"modified arrow", {{0, "\x1b[1;3A\x1b[1;5D"}}, 0, "x:72 x:75"},
     {"page keys, insert, delete", {{0, "\x1b[5~\x1b[6~\x1b[2~\x1b[3~"}}, 0, "x:73 x:81 x:82 x:83"},
     {"shift tab", {{0, "\x1b[Z"}}, 0, "x:15"},
-    {"alt letters", {{0, "\x1b" "e\x1bt\x1bI\x1bx\x1b" "f\x1bp\x1bm"}}, 0, "x:18 x:20 x:23 x:45 x:33 x:25 x:50"},
+    {"alt letters",
+     {{0,
+       "\x1b"
+       "e\x1bt\x1bI\x1bx\x1b"
+       "f\x1bp\x1bm"}},
+     0,
+     "x:18 x:20 x:23 x:45 x:33 x:25 x:50"},
     {"lone esc waits for its delay", {{0, "\x1b"}}, 10, ""},
     {"lone esc after the delay", {{0, "\x1b"}}, 25, "k:27"},
     {"esc then a letter after the delay", {{0, "\x1b"}, {40, "e"}}, 40, "k:27 k:101"},
@@ -64,25 +72,31 @@ const decoder_case cases[] = {
     {"mouse report split across reads", {{0, "\x1b[<0;4"}, {3, ";1M"}}, 3, "m:1@4,1"},
     {"unknown sequences dropped", {{0, "\x1b[99~\x1b[?1;2c\x1b[I\x1bO5a"}}, 0, "k:97"},
     {"utf-8 with a code page glyph", {{0, "\xc3\xa9\xe2\x96\x91"}}, 0, "k:130 k:176"},
-    {"utf-8 without a glyph dropped", {{0, "\xe2\x82\xac" "b"}}, 0, "k:98"},
+    {"utf-8 without a glyph dropped",
+     {{0,
+       "\xe2\x82\xac"
+       "b"}},
+     0,
+     "k:98"},
     {"utf-8 split across reads", {{0, "\xc3"}, {2, "\xa9"}}, 2, "k:130"},
     {"press and release in one chunk", {{0, "\x1b[<0;4;1M\x1b[<0;4;1m"}}, 0, "m:1@4,1 m:0@4,1"},
-    {"drag", {{0, "\x1b[<0;10;5M\x1b[<32;11;5M\x1b[<32;12;6M\x1b[<0;12;6m"}}, 0,
-     "m:1@10,5 m:1@11,5 m:1@12,6 m:0@12,6"},
-    {"right and middle buttons", {{0, "\x1b[<2;3;3M\x1b[<1;3;3M\x1b[<2;3;3m\x1b[<1;3;3m"}}, 0,
+    {"drag", {{0, "\x1b[<0;10;5M\x1b[<32;11;5M\x1b[<32;12;6M\x1b[<0;12;6m"}}, 0, "m:1@10,5 m:1@11,5 m:1@12,6 m:0@12,6"},
+    {"right and middle buttons",
+     {{0, "\x1b[<2;3;3M\x1b[<1;3;3M\x1b[<2;3;3m\x1b[<1;3;3m"}},
+     0,
      "m:2@3,3 m:6@3,3 m:4@3,3 m:0@3,3"},
     {"wheel ignored", {{0, "\x1b[<64;5;5M\x1b[<65;5;5M"}}, 0, ""},
     {"old mouse encoding", {{0, "\x1b[M !!\x1b[M#!!"}}, 0, "m:1@1,1 m:0@1,1"},
-    {"old encoding, right button and wheel", {{0, "\x1b[M\x22\x30\x25\x1b[M\x60\x30\x25\x1b[M\x23\x30\x25"}}, 0,
+    {"old encoding, right button and wheel",
+     {{0, "\x1b[M\x22\x30\x25\x1b[M\x60\x30\x25\x1b[M\x23\x30\x25"}},
+     0,
      "m:2@16,5 m:0@16,5"},
 };
 // clang-format on
 
 class decoder_table : public ::testing::TestWithParam<decoder_case> {};
 
-TEST_P(decoder_table, decodes) {
-    EXPECT_EQ(decode(GetParam()), GetParam().expected) << GetParam().name;
-}
+TEST_P(decoder_table, decodes) { EXPECT_EQ(decode(GetParam()), GetParam().expected) << GetParam().name; }
 
 INSTANTIATE_TEST_SUITE_P(sequences, decoder_table, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<decoder_case>& info) {

@@ -1,15 +1,16 @@
 // Test helpers for whole-program runs on the memory backend.
+#include "harness.h"
+
 #include "app/shell.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
-#include "harness.h"
 
 #include <csignal>
 #include <cstdlib>
-#include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -65,7 +66,9 @@ std::string file_bytes(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string fixture_bytes(const std::string& name) { return file_bytes(std::string(KVPRIEST_FIXTURE_DIR) + "/" + name); }
+std::string fixture_bytes(const std::string& name) {
+    return file_bytes(std::string(KVPRIEST_FIXTURE_DIR) + "/" + name);
+}
 
 memory_run run_in(const std::string& dir, const std::vector<memory_event>& script, bool mouse) {
     std::string before = fs::current_path().string();

@@ -5,7 +5,6 @@
 #include "platform/memory/memory_backend.h"
 
 #include <functional>
-
 #include <string>
 #include <vector>
 

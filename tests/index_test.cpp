@@ -3,8 +3,8 @@
 // and the Print menu with its errors.
 #include "app/shell_state.h"
 #include "harness.h"
-#include "platform/keys.h"
 #include "index/spell_database.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
 
 // An entry line in the database's columns: prefix, name from column 4, sphere field from 37.
 std::string entry(const std::string& name, const std::string& spheres, const std::string& tail = "   ",
@@ -31,9 +30,15 @@ std::string entry(const std::string& name, const std::string& spheres, const std
 
 TEST(selection, line_kinds) {
     const std::pair<std::string, int> cases[] = {
-        {"Level 1\n", line_level},       {"  Level\n", line_level},   {entry("Levelled Ground", "E"), line_level},
-        {"level 1\n", line_entry},       {"\n", line_ignored},        {"x\n", line_ignored},
-        {"xy\n", line_entry},            {"xy", line_ignored},        {entry("Ember Ward", "F"), line_entry},
+        {"Level 1\n", line_level},
+        {"  Level\n", line_level},
+        {entry("Levelled Ground", "E"), line_level},
+        {"level 1\n", line_entry},
+        {"\n", line_ignored},
+        {"x\n", line_ignored},
+        {"xy\n", line_entry},
+        {"xy", line_ignored},
+        {entry("Ember Ward", "F"), line_entry},
         {std::string(50, '_') + "\n", line_entry},
     };
     for (const auto& c : cases) EXPECT_EQ(classify_line(c.first), c.second) << c.first;
@@ -76,8 +81,7 @@ TEST(selection, rule) {
         {"short line: field ends with the line", "__ Short line, then E\n", 1, "E", 1, false},
         {"field ending inside the columns", std::string(36, ' ') + "E\n", 1, "E", 1, true},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(select_entry(c.line, c.level, c.code, c.underline), c.selected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(select_entry(c.line, c.level, c.code, c.underline), c.selected) << c.name;
 }
 
 class spell_index : public ::testing::Test {
@@ -268,13 +272,16 @@ TEST_F(spell_index, reading_edge_cases) {
         std::string database;
         std::string body;  // the index after its title block, line ends as in the file
     } cases[] = {
-        {"no final line feed", level + spell.substr(0, spell.size() - 1), "Level 1\r\n\r\n" + spell.substr(0, spell.size() - 1)},
+        {"no final line feed", level + spell.substr(0, spell.size() - 1),
+         "Level 1\r\n\r\n" + spell.substr(0, spell.size() - 1)},
         {"Ctrl-Z ends the data", level + "\x1a" + spell, "Level 1\r\n\r\n"},
         {"an empty file", "", ""},
-        {"carriage returns dropped anywhere", "Lev\rel 1\n" + spell, "Level 1\r\n\r\n" + spell.substr(0, spell.size() - 1) + "\r\n"},
+        {"carriage returns dropped anywhere", "Lev\rel 1\n" + spell,
+         "Level 1\r\n\r\n" + spell.substr(0, spell.size() - 1) + "\r\n"},
         {"a 300-character line read as two", level + std::string(300, 'E') + "\n",
          "Level 1\r\n\r\n" + std::string(254, 'E') + std::string(46, 'E') + "\r\n"},
-        {"entries before the first Level line", spell + level, spell.substr(0, spell.size() - 1) + "\r\nLevel 1\r\n\r\n"},
+        {"entries before the first Level line", spell + level,
+         spell.substr(0, spell.size() - 1) + "\r\nLevel 1\r\n\r\n"},
     };
     for (const auto& c : cases) {
         installation.set_database(c.database);
@@ -329,12 +336,12 @@ TEST_F(spell_index, print_menu_clicks) {
         bool stays;
         bool type_opens;
     } cases[] = {
-        {20, 3, false, false},  // To File: the dialog opens
-        {34, 1, false, true},   // the Type title
-        {20, 1, true, false},   // around the Print title
-        {30, 3, false, false},  // the frame: outside the items
-        {60, 12, false, false}, // the desktop
-        {60, 25, true, false},  // the key bar
+        {20, 3, false, false},   // To File: the dialog opens
+        {34, 1, false, true},    // the Type title
+        {20, 1, true, false},    // around the Print title
+        {30, 3, false, false},   // the frame: outside the items
+        {60, 12, false, false},  // the desktop
+        {60, 25, true, false},   // the key bar
     };
     for (const auto& c : cases) {
         std::vector<memory_event> s;
@@ -358,7 +365,7 @@ TEST_F(spell_index, printer_not_ready) {
         at = add_print(s, at, 'p');
         s.push_back(key_at(at + 100, 'k'));  // during the first 400 ms: dropped
         s.push_back(snap_at(at + 300, "message"));
-        s.push_back(ext_at(at + 600, scan_f1));   // both bytes read
+        s.push_back(ext_at(at + 600, scan_f1));  // both bytes read
         s.push_back(snap_at(at + 700, "dismissed"));
         memory_run r = run(s);
         const screen_snapshot& message = shot(r, "message");

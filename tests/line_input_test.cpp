@@ -1,11 +1,12 @@
 // The line input field: accepted characters, the limit, Backspace, Enter, Esc, F2, F3 and clicks
 // on the menu bar, and what it leaves on screen and in the shell state.
+#include "screen/line_input.h"
+
 #include "app/shell_state.h"
 #include "harness.h"
 #include "platform/colours.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
-#include "screen/line_input.h"
 
 #include <gtest/gtest.h>
 
@@ -35,10 +36,10 @@ struct field_case {
     std::string typed;          // ordinary keys, 10 ms apart from 10 ms on
     std::vector<int> extended;  // scan codes after the typed keys
     std::string result;
-    std::string on_screen;      // the field's cells from its first column, as many as given
-    int unnamed;                // class_unnamed afterwards (it starts at 0; a cancel leaves it)
+    std::string on_screen;  // the field's cells from its first column, as many as given
+    int unnamed;            // class_unnamed afterwards (it starts at 0; a cancel leaves it)
     int editor_done;
-    int pending;                // pending_file_action afterwards
+    int pending;  // pending_file_action afterwards
 };
 
 const field_case cases[] = {
@@ -46,18 +47,52 @@ const field_case cases[] = {
     {"typed name accepted with a capital", "", 18, "sand caller\r", {}, "Sand caller", "Sand caller ", 0, 0, 0},
     {"escape keeps the typed text visible", "", 18, "dune\x1b", {}, "***", "dune ", 0, 0, 0},
     {"limit 7 gives eight characters", "", 7, "abcdefghij\r", {}, "Abcdefgh", "Abcdefgh ", 0, 0, 0},
-    {"limit 18 gives nineteen", "", 18, "abcdefghijklmnopqrstuv\r", {}, "Abcdefghijklmnopqrs",
-     "Abcdefghijklmnopqrs ", 0, 0, 0},
+    {"limit 18 gives nineteen",
+     "",
+     18,
+     "abcdefghijklmnopqrstuv\r",
+     {},
+     "Abcdefghijklmnopqrs",
+     "Abcdefghijklmnopqrs ",
+     0,
+     0,
+     0},
     {"backspace removes the last character", "Dune", 18, "\x08\x08ke\r", {}, "Duke", "Duke ", 0, 0, 0},
     {"backspace on an empty text is ignored", "", 18, "\x08x\r", {}, "X", "X ", 0, 0, 0},
-    {"characters outside the set are ignored", "", 18, "a*b\x01" "c\xe9\t!\r", {}, "Abc", "Abc ", 0, 0, 0},
+    {"characters outside the set are ignored",
+     "",
+     18,
+     "a*b\x01"
+     "c\xe9\t!\r",
+     {},
+     "Abc",
+     "Abc ",
+     0,
+     0,
+     0},
     {"the accepted punctuation", "", 18, "o'neil (x)-_y\r", {}, "O'neil (x)-_y", "O'neil (x)-_y", 0, 0, 0},
     {"a digit first stays", "", 18, "7th\r", {}, "7th", "7th", 0, 0, 0},
     {"a parenthesis first stays", "", 18, "(a)\r", {}, "(a)", "(a)", 0, 0, 0},
-    {"an over-long initial text is cut to 29", std::string(40, 'q'), 18, "\r", {}, std::string(1, 'Q') + std::string(28, 'q'),
-     "", 0, 0, 0},
-    {"an over-long initial text can only be shortened", "abcdefghijklmnopqrstu", 18, "z\x08\x08z\r", {},
-     "Abcdefghijklmnopqrs", "", 0, 0, 0},
+    {"an over-long initial text is cut to 29",
+     std::string(40, 'q'),
+     18,
+     "\r",
+     {},
+     std::string(1, 'Q') + std::string(28, 'q'),
+     "",
+     0,
+     0,
+     0},
+    {"an over-long initial text can only be shortened",
+     "abcdefghijklmnopqrstu",
+     18,
+     "z\x08\x08z\r",
+     {},
+     "Abcdefghijklmnopqrs",
+     "",
+     0,
+     0,
+     0},
     {"F2 accepts and asks for Save", "", 18, "kor", {60}, "Kor", "Kor ", 0, 1, 3},
     {"F3 cancels and asks for Open", "", 18, "kor", {61}, "***", "kor ", 0, 1, 1},
     {"other extended keys are ignored", "", 18, "ab", {72, 59, 28}, "", "ab ", 0, 0, 0},

@@ -1,15 +1,16 @@
 // The mouse driver's queue and visibility counter, pauses on the virtual clock, and the DOS
 // services: directory search, letter case, text-mode files.
+#include "platform/platform.h"
+
 #include "app/shell_state.h"
 #include "harness.h"
-#include "platform/platform.h"
 #include "pointer/mouse_services.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -43,14 +44,17 @@ TEST(mouse, visibility_counter_nests) {
 }
 
 TEST(mouse, no_driver_answers_without_a_mouse) {
-    run_with({mouse_at(0, 1, 5, 5)}, [] {
-        platform_start();
-        EXPECT_EQ(mouse_reset(), -1);
-        show_pointer();
-        hide_pointer();
-        int x = 7, y = 9;
-        EXPECT_EQ(read_pointer(x, y), 0);
-    }, false);
+    run_with(
+        {mouse_at(0, 1, 5, 5)},
+        [] {
+            platform_start();
+            EXPECT_EQ(mouse_reset(), -1);
+            show_pointer();
+            hide_pointer();
+            int x = 7, y = 9;
+            EXPECT_EQ(read_pointer(x, y), 0);
+        },
+        false);
 }
 
 TEST(mouse, press_and_release_in_one_read_are_both_seen_in_order) {
@@ -154,8 +158,8 @@ TEST_F(dos, directory_search) {
     fs::create_symlink("SUB", "LINKDIR");
     EXPECT_EQ(search("*.KVP", 0), (std::set<std::string>{"A.KVP", "b.kvp"}));
     EXPECT_EQ(search("*.KVP", 16), (std::set<std::string>{"./", "../", "A.KVP", "b.kvp"}));
-    EXPECT_EQ(search("*.*", 16), (std::set<std::string>{"./", "../", "A.KVP", "b.kvp", "NOTES.TXT", "README", "SUB/",
-                                                        "LINKDIR/"}));
+    EXPECT_EQ(search("*.*", 16),
+              (std::set<std::string>{"./", "../", "A.KVP", "b.kvp", "NOTES.TXT", "README", "SUB/", "LINKDIR/"}));
     EXPECT_EQ(search("?.kvp", 0), (std::set<std::string>{"A.KVP", "b.kvp"}));
     EXPECT_EQ(search("SUB/*.*", 16), (std::set<std::string>{"./", "../"}));
     EXPECT_EQ(search("NOWHERE/*.*", 16), std::set<std::string>{});
@@ -183,8 +187,12 @@ TEST_F(dos, text_files_read_in_text_mode) {
         {"one\r\ntwo\r\n", {"one\n", "two\n"}},
         {"one\ntwo", {"one\n", "two"}},
         {"a\rb\r\n", {"ab\n"}},
-        {"before\n\x1a" "after\n", {"before\n"}},
-        {"\x1a" "all hidden\n", {}},
+        {"before\n\x1a"
+         "after\n",
+         {"before\n"}},
+        {"\x1a"
+         "all hidden\n",
+         {}},
         {"", {}},
         {std::string(300, 'x') + "\n", {std::string(254, 'x'), std::string(46, 'x') + "\n"}},
     };

@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 class profiles : public ::testing::Test {
 protected:
     temp_installation installation;
@@ -26,7 +25,6 @@ protected:
     memory_run run(const std::vector<memory_event>& script) { return run_in(installation.root, script); }
     static long after(const std::vector<memory_event>& s) { return s.back().at + 50; }
 };
-
 
 TEST_F(profiles, file_menu_contents_and_a_disabled_save) {
     memory_run r = run({ext_at(10, scan_alt_f), snap_at(50, "menu")});
@@ -52,7 +50,8 @@ TEST_F(profiles, save_enabled_for_a_named_class_with_spheres) {
 }
 
 TEST_F(profiles, disabled_save_does_nothing_and_the_menu_stays) {
-    for (auto trigger : {std::vector<memory_event>{key_at(100, 's')}, std::vector<memory_event>{ext_at(100, scan_f2)}}) {
+    for (auto trigger :
+         {std::vector<memory_event>{key_at(100, 's')}, std::vector<memory_event>{ext_at(100, scan_f2)}}) {
         std::vector<memory_event> script = {ext_at(10, scan_alt_f)};
         script.insert(script.end(), trigger.begin(), trigger.end());
         add_click(script, 200, 12, 5);
@@ -86,7 +85,8 @@ TEST_F(profiles, exit_ends_with_code_zero_and_a_cleared_screen) {
         EXPECT_EQ(r.exit_code, 0);
         const screen_snapshot& s = shot(r, "end");
         for (int row = 1; row <= 25; ++row)
-            for (int col = 1; col <= 80; ++col) ASSERT_EQ(s.cells[(row - 1) * 80 + col - 1], 0x0720) << col << "," << row;
+            for (int col = 1; col <= 80; ++col)
+                ASSERT_EQ(s.cells[(row - 1) * 80 + col - 1], 0x0720) << col << "," << row;
     }
 }
 
@@ -101,13 +101,13 @@ TEST_F(profiles, menu_clicks) {
         int column, row;
         bool menu_stays, type_menu_opens;
     } cases[] = {
-        {11, 4, false, false},  // New
-        {19, 4, false, false},  // the frame's right line: outside
-        {30, 15, false, false}, // the desktop
-        {12, 1, true, false},   // the File title itself
-        {34, 1, false, true},   // the Type title
-        {12, 6, true, false},   // the separator
-        {50, 25, true, false},  // the key bar
+        {11, 4, false, false},   // New
+        {19, 4, false, false},   // the frame's right line: outside
+        {30, 15, false, false},  // the desktop
+        {12, 1, true, false},    // the File title itself
+        {34, 1, false, true},    // the Type title
+        {12, 6, true, false},    // the separator
+        {50, 25, true, false},   // the key bar
     };
     for (const auto& c : cases) {
         std::vector<memory_event> script = {ext_at(10, scan_alt_f)};
@@ -271,7 +271,8 @@ TEST_F(profiles, load_round_trip_and_hand_made_files) {
         {"one line only", "Lonely\r\n", "Lonely", ""},
         {"an empty file", "", "", ""},
         {"stray letters kept", "X\r\nwAx\r\n", "X", "wAx"},
-        {"a 300-character first line", std::string(300, 'n') + "\r\nA\r\n", std::string(254, 'n'), std::string(46, 'n')},
+        {"a 300-character first line", std::string(300, 'n') + "\r\nA\r\n", std::string(254, 'n'),
+         std::string(46, 'n')},
     };
     for (const auto& c : cases) {
         write("ONE.KVP", c.bytes);
@@ -385,8 +386,8 @@ TEST(picker, directory_path_shown_whole_or_by_its_end) {
     const std::pair<std::string, std::string> cases[] = {
         {"/a/KORVALEN/", "/a/KORVALEN/"},
         {"/abcdefgh/KORVALEN/", "/abcdefgh/KORVALEN/"},
-        {"/abcdefghi/KORVALEN/", "/abcdefghi/KORVALEN/"},           // 20 characters: whole
-        {"/abcdefghij/KORVALEN/", "...bcdefghij/KORVALEN/"},        // 21: "..." and the last 19
+        {"/abcdefghi/KORVALEN/", "/abcdefghi/KORVALEN/"},     // 20 characters: whole
+        {"/abcdefghij/KORVALEN/", "...bcdefghij/KORVALEN/"},  // 21: "..." and the last 19
         {"/home/player/games/kvpriest/KORVALEN/", ".../kvpriest/KORVALEN/"},
     };
     for (const auto& c : cases) {
@@ -459,15 +460,32 @@ struct key_case {
 
 TEST_F(profiles, list_keys) {
     const key_case cases[] = {
-        {1, {}, 1, 0},          {1, {scan_down}, 1, 0},        {1, {scan_page_down}, 1, 0},   {1, {scan_end}, 1, 0},
-        {1, {scan_up}, 1, 0},        {6, {scan_page_down}, 1, 0},   {6, {scan_end}, 1, 5},         {6, {scan_end, scan_up}, 1, 4},
-        {6, {scan_down, scan_down, scan_down, scan_down, scan_down, scan_down}, 1, 5},  {7, {scan_end}, 2, 5},
-        {7, {scan_down, scan_down, scan_down, scan_down, scan_down, scan_down}, 2, 5},  {7, {scan_down, scan_down, scan_down, scan_down, scan_down, scan_down, scan_down}, 2, 5},
-        {7, {scan_page_down}, 2, 0}, {7, {scan_end, scan_home}, 1, 0},   {7, {scan_end, scan_page_up}, 1, 0},
-        {20, {scan_page_down}, 7, 0}, {20, {scan_page_down, scan_page_down}, 13, 0}, {20, {scan_page_down, scan_page_down, scan_page_down}, 15, 0},
-        {20, {scan_down, scan_down, scan_page_down}, 7, 2}, {20, {scan_end, scan_up, scan_up, scan_up, scan_up, scan_up, scan_up}, 14, 0},
-        {20, {scan_page_down, scan_page_down, scan_page_up}, 7, 0}, {20, {scan_page_down, scan_down, scan_page_up}, 1, 1}, {20, {scan_down, scan_down, scan_down, scan_down, scan_down, scan_down, scan_page_up}, 1, 0},
-        {20, {scan_end}, 15, 5},     {20, {scan_end, scan_page_up}, 9, 5}, {20, {scan_f1, scan_alt_e, scan_insert}, 1, 0},
+        {1, {}, 1, 0},
+        {1, {scan_down}, 1, 0},
+        {1, {scan_page_down}, 1, 0},
+        {1, {scan_end}, 1, 0},
+        {1, {scan_up}, 1, 0},
+        {6, {scan_page_down}, 1, 0},
+        {6, {scan_end}, 1, 5},
+        {6, {scan_end, scan_up}, 1, 4},
+        {6, {scan_down, scan_down, scan_down, scan_down, scan_down, scan_down}, 1, 5},
+        {7, {scan_end}, 2, 5},
+        {7, {scan_down, scan_down, scan_down, scan_down, scan_down, scan_down}, 2, 5},
+        {7, {scan_down, scan_down, scan_down, scan_down, scan_down, scan_down, scan_down}, 2, 5},
+        {7, {scan_page_down}, 2, 0},
+        {7, {scan_end, scan_home}, 1, 0},
+        {7, {scan_end, scan_page_up}, 1, 0},
+        {20, {scan_page_down}, 7, 0},
+        {20, {scan_page_down, scan_page_down}, 13, 0},
+        {20, {scan_page_down, scan_page_down, scan_page_down}, 15, 0},
+        {20, {scan_down, scan_down, scan_page_down}, 7, 2},
+        {20, {scan_end, scan_up, scan_up, scan_up, scan_up, scan_up, scan_up}, 14, 0},
+        {20, {scan_page_down, scan_page_down, scan_page_up}, 7, 0},
+        {20, {scan_page_down, scan_down, scan_page_up}, 1, 1},
+        {20, {scan_down, scan_down, scan_down, scan_down, scan_down, scan_down, scan_page_up}, 1, 0},
+        {20, {scan_end}, 15, 5},
+        {20, {scan_end, scan_page_up}, 9, 5},
+        {20, {scan_f1, scan_alt_e, scan_insert}, 1, 0},
     };
     for (const key_case& c : cases) {
         for (const auto& e : fs::directory_iterator(korvalen())) fs::remove_all(e.path());
@@ -506,8 +524,11 @@ TEST_F(profiles, list_clicks) {
     } cases[] = {
         {"row three selects", {mouse_at(100, 1, 6, 17), mouse_at(100, 0, 6, 17)}, true, "E01", 2, ""},
         {"a second press on it chooses",
-         {mouse_at(100, 1, 6, 17), mouse_at(100, 0, 6, 17), mouse_at(200, 1, 18, 17), mouse_at(200, 0, 18, 17)}, false,
-         "", 0, "Class 3"},
+         {mouse_at(100, 1, 6, 17), mouse_at(100, 0, 6, 17), mouse_at(200, 1, 18, 17), mouse_at(200, 0, 18, 17)},
+         false,
+         "",
+         0,
+         "Class 3"},
         {"the cursor row chooses", {mouse_at(100, 1, 2, 15), mouse_at(100, 0, 2, 15)}, false, "", 0, "Class 1"},
         {"right button on a row", {mouse_at(100, 2, 6, 17), mouse_at(100, 0, 6, 17)}, true, "E01", 0, ""},
         {"column 19 of a row", {mouse_at(100, 1, 19, 17), mouse_at(100, 0, 19, 17)}, true, "E01", 0, ""},
@@ -547,8 +568,9 @@ TEST_F(profiles, list_clicks) {
 TEST_F(profiles, walking_down_and_back_up) {
     fs::create_directories(korvalen() + "/DEEP/DEEPER");
     write("DEEP/DEEPER/LOW.KVP", "Low\r\nc\r\n");
-    std::vector<memory_event> script = {ext_at(10, scan_f3), snap_at(50, "top"), key_at(100, 13), snap_at(150, "deep"),
-                                        ext_at(160, scan_down), key_at(200, 13), snap_at(250, "deeper")};
+    std::vector<memory_event> script = {ext_at(10, scan_f3),   snap_at(50, "top"),     key_at(100, 13),
+                                        snap_at(150, "deep"),  ext_at(160, scan_down), key_at(200, 13),
+                                        snap_at(250, "deeper")};
     memory_run r = run(script);
     std::string root = fs::canonical(installation.root).string();
     EXPECT_EQ(shot(r, "top").text(15, 4, 9), "<DEEP>");

@@ -76,12 +76,14 @@ TEST_F(screen, wrapping_and_scrolling) {
     console_window(1, 1, 10, 3);
     console_attribute(0x17);
     console_set_line_wrap(0);
-    put_highlighted(colour_light_grey, colour_light_grey, 1, 1, "0123456789AB");  // runs past the edge: same row from the left
+    put_highlighted(colour_light_grey, colour_light_grey, 1, 1,
+                    "0123456789AB");  // runs past the edge: same row from the left
     EXPECT_EQ(ch(1, 1), 'A');
     EXPECT_EQ(ch(2, 1), 'B');
     EXPECT_EQ(ch(3, 1), 0);
     EXPECT_EQ(ch(1, 2), ' ');
-    put_highlighted(colour_light_grey, colour_light_grey, 1, 2, "abcdefghij");  // ends at the edge: blank lands in column 1
+    put_highlighted(colour_light_grey, colour_light_grey, 1, 2,
+                    "abcdefghij");  // ends at the edge: blank lands in column 1
     EXPECT_EQ(ch(1, 2), 0);
     EXPECT_EQ(ch(2, 2), 'b');
     console_set_line_wrap(1);
@@ -220,13 +222,30 @@ TEST_F(screen, key_bar_click_ranges) {
     struct {
         int column, row, letter, item, action;
     } cases[] = {
-        {3, 1, 'I', 0, 0},   {8, 1, 'I', 0, 0},   {9, 1, 255, 0, 0},   {10, 1, 'F', 0, 0},
-        {15, 1, 'F', 0, 0},  {16, 1, 255, 0, 0},  {17, 1, 'P', 0, 0},  {23, 1, 'P', 0, 0},
-        {24, 1, 255, 0, 0},  {25, 1, 'E', 0, 0},  {30, 1, 'E', 0, 0},  {32, 1, 'T', 0, 0},
-        {37, 1, 'T', 0, 0},  {38, 1, 255, 0, 0},  {2, 1, 255, 0, 0},
-        {1, 25, 'F', 'S', file_action_save},  {9, 25, 'F', 'S', file_action_save},  {10, 25, 255, 0, 0},
-        {11, 25, 255, 0, 0}, {12, 25, 'F', 'O', file_action_open}, {20, 25, 'F', 'O', file_action_open},
-        {21, 25, 255, 0, 0}, {23, 25, 'F', 'X', file_action_exit}, {34, 25, 'F', 'X', file_action_exit},
+        {3, 1, 'I', 0, 0},
+        {8, 1, 'I', 0, 0},
+        {9, 1, 255, 0, 0},
+        {10, 1, 'F', 0, 0},
+        {15, 1, 'F', 0, 0},
+        {16, 1, 255, 0, 0},
+        {17, 1, 'P', 0, 0},
+        {23, 1, 'P', 0, 0},
+        {24, 1, 255, 0, 0},
+        {25, 1, 'E', 0, 0},
+        {30, 1, 'E', 0, 0},
+        {32, 1, 'T', 0, 0},
+        {37, 1, 'T', 0, 0},
+        {38, 1, 255, 0, 0},
+        {2, 1, 255, 0, 0},
+        {1, 25, 'F', 'S', file_action_save},
+        {9, 25, 'F', 'S', file_action_save},
+        {10, 25, 255, 0, 0},
+        {11, 25, 255, 0, 0},
+        {12, 25, 'F', 'O', file_action_open},
+        {20, 25, 'F', 'O', file_action_open},
+        {21, 25, 255, 0, 0},
+        {23, 25, 'F', 'X', file_action_exit},
+        {34, 25, 'F', 'X', file_action_exit},
         {35, 25, 255, 0, 0},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 // The whole program on the memory backend: start-up, the desktop, the main loop's keys and
 // clicks, the Info box and the Type menu.
 #include "app/shell.h"
+
 #include "app/shell_state.h"
 #include "harness.h"
 #include "platform/glyphs.h"
@@ -14,8 +15,6 @@
 #include <filesystem>
 
 namespace {
-
-
 
 // The desktop exactly as start-up paints it.
 void expect_desktop(const screen_snapshot& s) {
@@ -130,9 +129,9 @@ TEST_F(shell, database_name_found_whatever_its_letter_case) {
 }
 
 TEST_F(shell, top_level_keys_that_run_nothing) {
-    std::vector<memory_event> script = {key_at(10, 27), key_at(10, 13), key_at(20, 'i'), key_at(30, 'T'),
-                                        ext_at(40, scan_alt_r), ext_at(50, scan_alt_o), ext_at(60, 0x3B),
-                                        ext_at(80, scan_alt_p)};
+    std::vector<memory_event> script = {key_at(10, 27),   key_at(10, 13),         key_at(20, 'i'),
+                                        key_at(30, 'T'),  ext_at(40, scan_alt_r), ext_at(50, scan_alt_o),
+                                        ext_at(60, 0x3B), ext_at(80, scan_alt_p)};
     add_click(script, 100, 40, 12);  // the desktop
     add_click(script, 110, 9, 1);    // the menu bar between titles
     add_click(script, 120, 60, 1);   // the menu bar right of the titles
@@ -194,8 +193,8 @@ TEST_F(shell, info_box_keys) {
         std::vector<memory_event> keys;
         bool closes;
     } cases[] = {
-        {{key_at(100, 13)}, true},  {{key_at(100, 27)}, true},   {{key_at(100, 'o')}, true},
-        {{key_at(100, 'O')}, true}, {{ext_at(100, 0x4F)}, false}, {{ext_at(100, 0x3B)}, false},
+        {{key_at(100, 13)}, true},   {{key_at(100, 27)}, true},    {{key_at(100, 'o')}, true},
+        {{key_at(100, 'O')}, true},  {{ext_at(100, 0x4F)}, false}, {{ext_at(100, 0x3B)}, false},
         {{key_at(100, 'x')}, false}, {{ext_at(100, 0x18)}, false},
     };
     for (auto& c : cases) {
@@ -264,7 +263,9 @@ TEST_F(shell, type_menu_contents_after_start_up) {
     ASSERT_TRUE(type_menu_open(s));
     EXPECT_EQ(s.text(3, 32, 43), std::string("\xFB\0ASCII Text", 12));
     EXPECT_EQ(s.text(4, 32, 41), "  Document");
-    EXPECT_EQ(s.text(6, 32, 41), std::string("\xFB\0" "1 Column", 10));
+    EXPECT_EQ(s.text(6, 32, 41), std::string("\xFB\0"
+                                             "1 Column",
+                                             10));
     EXPECT_EQ(s.text(7, 32, 42), "  2 Columns");
     EXPECT_EQ(s.text(9, 32, 47), std::string("\0 Underline\0ON  ", 16));
     // Separators cross the frame and join its side lines.
@@ -315,9 +316,9 @@ TEST_F(shell, type_menu_choices) {
 }
 
 TEST_F(shell, type_menu_shows_the_choices_when_opened_again) {
-    memory_run r = run({ext_at(10, scan_alt_t), key_at(100, 'D'), ext_at(200, scan_alt_t), snap_at(300, "doc"), key_at(400, 27),
-                        ext_at(500, scan_alt_t), key_at(600, '2'), ext_at(700, scan_alt_t), key_at(800, 'U'), ext_at(900, scan_alt_t),
-                        snap_at(1000, "all")});
+    memory_run r = run({ext_at(10, scan_alt_t), key_at(100, 'D'), ext_at(200, scan_alt_t), snap_at(300, "doc"),
+                        key_at(400, 27), ext_at(500, scan_alt_t), key_at(600, '2'), ext_at(700, scan_alt_t),
+                        key_at(800, 'U'), ext_at(900, scan_alt_t), snap_at(1000, "all")});
     const screen_snapshot& doc = shot(r, "doc");
     EXPECT_EQ(doc.char_at(32, 3), ' ');
     EXPECT_EQ(doc.char_at(32, 4), cp437_check_mark);
@@ -328,8 +329,8 @@ TEST_F(shell, type_menu_shows_the_choices_when_opened_again) {
 }
 
 TEST_F(shell, type_menu_underline_state_texts_cover_each_other) {
-    memory_run r = run({ext_at(10, scan_alt_t), key_at(100, 'U'), ext_at(200, scan_alt_t), snap_at(300, "off"), key_at(400, 'U'),
-                        ext_at(500, scan_alt_t), snap_at(600, "on")});
+    memory_run r = run({ext_at(10, scan_alt_t), key_at(100, 'U'), ext_at(200, scan_alt_t), snap_at(300, "off"),
+                        key_at(400, 'U'), ext_at(500, scan_alt_t), snap_at(600, "on")});
     EXPECT_EQ(shot(r, "off").text(9, 44, 46), "OFF");
     EXPECT_EQ(shot(r, "on").text(9, 44, 47), std::string("ON ") + ' ');
     EXPECT_EQ(layout_underline, 1);
@@ -341,17 +342,16 @@ TEST_F(shell, type_menu_clicks) {
         int document, two_columns, underline;
         bool closes;
     } cases[] = {
-        {40, 4, 1, 0, 1, true},   // Document row
-        {35, 7, 0, 1, 1, true},   // 2 Columns row
-        {32, 9, 0, 0, 0, true},   // Underline row, first column of the items
-        {47, 9, 0, 0, 0, true},   // Underline row, last column of the items
-        {40, 5, 0, 0, 1, false},  // separator row inside the menu
-        {48, 9, 0, 0, 1, true},   // the frame's right part: outside the items' window
-        {49, 4, 0, 0, 1, true},
-        {60, 15, 0, 0, 1, true},  // the desktop
-        {40, 1, 0, 0, 1, false},  // the menu bar right of column 30
-        {60, 25, 0, 0, 1, false}, // the key bar
-        {31, 4, 0, 0, 1, true},   // the frame's left line
+        {40, 4, 1, 0, 1, true},                             // Document row
+        {35, 7, 0, 1, 1, true},                             // 2 Columns row
+        {32, 9, 0, 0, 0, true},                             // Underline row, first column of the items
+        {47, 9, 0, 0, 0, true},                             // Underline row, last column of the items
+        {40, 5, 0, 0, 1, false},                            // separator row inside the menu
+        {48, 9, 0, 0, 1, true},                             // the frame's right part: outside the items' window
+        {49, 4, 0, 0, 1, true},   {60, 15, 0, 0, 1, true},  // the desktop
+        {40, 1, 0, 0, 1, false},                            // the menu bar right of column 30
+        {60, 25, 0, 0, 1, false},                           // the key bar
+        {31, 4, 0, 0, 1, true},                             // the frame's left line
     };
     for (const auto& c : cases) {
         std::vector<memory_event> script = {ext_at(10, scan_alt_t)};
@@ -377,7 +377,8 @@ TEST_F(shell, type_menu_click_on_another_title_opens_it) {
 }
 
 TEST_F(shell, works_from_the_keyboard_alone_without_a_mouse) {
-    memory_run r = run({ext_at(10, scan_alt_t), key_at(100, '2'), ext_at(200, scan_alt_i), snap_at(300, "info")}, false);
+    memory_run r =
+        run({ext_at(10, scan_alt_t), key_at(100, '2'), ext_at(200, scan_alt_i), snap_at(300, "info")}, false);
     EXPECT_EQ(mouse_present, 0);
     EXPECT_EQ(layout_two_columns, 1);
     EXPECT_TRUE(info_box_open(shot(r, "info")));

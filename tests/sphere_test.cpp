@@ -11,20 +11,27 @@
 
 namespace {
 
-
 TEST(sphere_model, file_stem) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Sand Caller", "Sand_Cal"}, {"Templar One", "Templar"}, {"Dune", "Dune"}, {"Ab  cd  ef", "Ab__cd_"},
-        {"", ""},                    {"Abcdefgh", "Abcdefgh"},   {"Abcdefg_", "Abcdefg"}, {"Abcdefghijk", "Abcdefgh"},
-        {"  ", "__"},                {"Seven  Rays", "Seven__R"}, {"Seven   x", "Seven__"},
+        {"Sand Caller", "Sand_Cal"},
+        {"Templar One", "Templar"},
+        {"Dune", "Dune"},
+        {"Ab  cd  ef", "Ab__cd_"},
+        {"", ""},
+        {"Abcdefgh", "Abcdefgh"},
+        {"Abcdefg_", "Abcdefg"},
+        {"Abcdefghijk", "Abcdefgh"},
+        {"  ", "__"},
+        {"Seven  Rays", "Seven__R"},
+        {"Seven   x", "Seven__"},
     };
     for (const auto& c : cases) EXPECT_EQ(file_stem(c.first), c.second) << c.first;
 }
 
 TEST(sphere_model, sphere_code_from_flags) {
     const std::pair<std::vector<int>, const char*> cases[] = {
-        {{0, 0, 0, 0, 0}, ""}, {{2, 0, 1, 0, 1}, "Afc"}, {{1, 1, 1, 1, 1}, "aefwc"},
-        {{2, 2, 2, 2, 2}, "AEFWC"}, {{0, 2, 0, 0, 0}, "E"}, {{0, 0, 0, 1, 2}, "wC"},
+        {{0, 0, 0, 0, 0}, ""},      {{2, 0, 1, 0, 1}, "Afc"}, {{1, 1, 1, 1, 1}, "aefwc"},
+        {{2, 2, 2, 2, 2}, "AEFWC"}, {{0, 2, 0, 0, 0}, "E"},   {{0, 0, 0, 1, 2}, "wC"},
     };
     for (const auto& c : cases) {
         for (int i = 0; i < 5; ++i) sphere_flags[i] = c.first[i];
@@ -44,8 +51,8 @@ void load_code_and_show() {
 
 TEST(sphere_model, flags_from_sphere_code) {
     const std::pair<const char*, std::vector<int>> cases[] = {
-        {"wAx", {2, 0, 0, 1, 0}}, {"aA", {2, 0, 0, 0, 0}}, {"Aa", {1, 0, 0, 0, 0}}, {"", {0, 0, 0, 0, 0}},
-        {"C ef!", {0, 1, 1, 0, 2}}, {"FWEAC", {2, 2, 2, 2, 2}},
+        {"wAx", {2, 0, 0, 1, 0}}, {"aA", {2, 0, 0, 0, 0}},    {"Aa", {1, 0, 0, 0, 0}},
+        {"", {0, 0, 0, 0, 0}},    {"C ef!", {0, 1, 1, 0, 2}}, {"FWEAC", {2, 2, 2, 2, 2}},
     };
     for (const auto& c : cases) {
         loaded_code = c.first;
@@ -142,8 +149,9 @@ TEST_F(editor, cursor_moves) {
 }
 
 TEST_F(editor, marks_by_key_and_the_code_on_leaving) {
-    memory_run r = edit({key_at(50, '+'), ext_at(60, scan_down), ext_at(70, scan_down), key_at(80, '-'), ext_at(90, scan_end),
-                         key_at(100, '-'), ext_at(110, scan_home), key_at(120, 'x'), snap_at(150, "marked"), key_at(200, 27)});
+    memory_run r =
+        edit({key_at(50, '+'), ext_at(60, scan_down), ext_at(70, scan_down), key_at(80, '-'), ext_at(90, scan_end),
+              key_at(100, '-'), ext_at(110, scan_home), key_at(120, 'x'), snap_at(150, "marked"), key_at(200, 27)});
     const screen_snapshot& s = shot(r, "marked");
     EXPECT_EQ(s.char_at(37, 6), '+');
     EXPECT_EQ(s.char_at(37, 8), '-');

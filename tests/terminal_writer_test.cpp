@@ -1,8 +1,9 @@
 // The terminal writer: only changed cells are sent, colours as ANSI numbers, every byte as its
 // glyph, and the cursor shown where the console has it.
+#include "platform/terminal_writer.h"
+
 #include "harness.h"
 #include "platform/platform.h"
-#include "platform/terminal_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +78,9 @@ TEST_F(terminal_writer, every_byte_is_drawn_as_its_glyph) {
     }
     console_restore(1, 1, 10, 1, cells);
     std::string out = render();
-    const std::string glyphs = " \xe2\x86\x90\xe2\x80\xa2\xe2\x97\x99\xe2\x96\x91\xe2\x88\x9a\xe2\x96\xb2\xe2\x96\xbc"
-                               "\xe2\x8c\x82\xe2\x95\x94";
+    const std::string glyphs =
+        " \xe2\x86\x90\xe2\x80\xa2\xe2\x97\x99\xe2\x96\x91\xe2\x88\x9a\xe2\x96\xb2\xe2\x96\xbc"
+        "\xe2\x8c\x82\xe2\x95\x94";
     EXPECT_EQ(out, "\x1b[1;1H\x1b[0;37;40m" + glyphs);
     for (char ch : glyphs) {
         EXPECT_NE(ch, '\x1b');

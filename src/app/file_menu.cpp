@@ -16,10 +16,10 @@
 
 static const char file_title[] = " ~File";
 static const int file_title_column = 10;
-static const int file_left = 10, file_top = 2, file_right = 19, file_bottom = 8;  // the frame
+static const int file_left = 10, file_top = 2, file_right = 19, file_bottom = 8;      // the frame
 static const int items_left = 11, items_top = 3, items_right = 18, items_bottom = 7;  // the items' window
-static const int separator_row = 5;  // in the frame's window
-static const int save_left = 1, save_top = 9, save_right = 32, save_bottom = 14;  // the Save dialog
+static const int separator_row = 5;                                                   // in the frame's window
+static const int save_left = 1, save_top = 9, save_right = 32, save_bottom = 14;      // the Save dialog
 
 static const menu_item_row file_rows[] = {{row_y(3), 'O'}, {row_y(4), 'N'}, {row_y(5), 'S'}, {row_y(7), 'X'}};
 // The menu bar from column 9 to 16, around the File title, is the menu's own.
@@ -70,12 +70,8 @@ void file_menu() {
         else if (event == event_click) menu_item_letter = menu_click_letter(file_clicks);
 
         switch (upper_letter(menu_item_letter)) {
-        case key_extended:
-            read_key();
-            break;
-        case key_esc:
-            done = true;
-            break;
+        case key_extended: read_key(); break;
+        case key_esc: done = true; break;
         case 'O':
             open_dialog();
             done = pending_file_action == file_action_none;
@@ -97,8 +93,7 @@ void file_menu() {
             quit_requested = 1;
             done = true;
             break;
-        default:
-            break;
+        default: break;
         }
     }
 

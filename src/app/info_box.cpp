@@ -13,7 +13,7 @@
 static const char info_title[] = " ~Info";
 static const int info_title_column = 3;
 static const int info_left = 3, info_top = 2, info_right = 30, info_bottom = 10;  // the frame
-static const int ok_button_row = 7;                                                  // screen row
+static const int ok_button_row = 7;                                               // screen row
 
 // The name-and-version line fills the box's 26 columns; it begins with a blank because the
 // label's closing blank wraps round onto its first cell.

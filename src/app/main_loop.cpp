@@ -30,8 +30,7 @@ int top_level_key(int scan_code) {
         menu_item_letter = 'O';
         pending_file_action = file_action_open;
         return 'F';
-    default:
-        return no_letter;
+    default: return no_letter;
     }
 }
 

@@ -59,12 +59,8 @@ void print_menu() {
         menu_item_letter = event == event_key ? read_key() : menu_click_letter(print_clicks);
 
         switch (upper_letter(menu_item_letter)) {
-        case key_extended:
-            read_key();
-            break;
-        case key_esc:
-            done = true;
-            break;
+        case key_extended: read_key(); break;
+        case key_esc: done = true; break;
         case 'F':
             if (file_possible) {
                 to_file_dialog();
@@ -77,8 +73,7 @@ void print_menu() {
             else show_error(53, "Printer not ready !");
             done = true;
             break;
-        default:
-            break;
+        default: break;
         }
     }
 

@@ -47,11 +47,9 @@ void kvpriest_main() {
     std::string path;
     if (!enter_installation_dir("DATA", path)) installation_failure("ERROR: Cannot find DATA directory!\n");
     database_path = path + "/KVSPELLS.TXT";
-    if (!enter_installation_dir("../SPECIALT", path))
-        installation_failure("ERROR: Cannot find SPECIALT directory!\n");
+    if (!enter_installation_dir("../SPECIALT", path)) installation_failure("ERROR: Cannot find SPECIALT directory!\n");
     index_dir = path + "/";
-    if (!enter_installation_dir("../KORVALEN", path))
-        installation_failure("ERROR: Cannot find KORVALEN directory!\n");
+    if (!enter_installation_dir("../KORVALEN", path)) installation_failure("ERROR: Cannot find KORVALEN directory!\n");
     profile_dir = path + "/";
 
     for (int& flag : sphere_flags) flag = 0;

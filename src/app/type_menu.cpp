@@ -13,9 +13,9 @@
 
 static const char type_title[] = " ~Type";
 static const int type_title_column = 32;
-static const int type_left = 31, type_top = 2, type_right = 49, type_bottom = 10;  // the frame
+static const int type_left = 31, type_top = 2, type_right = 49, type_bottom = 10;     // the frame
 static const int items_left = 32, items_top = 3, items_right = 47, items_bottom = 9;  // the items' window
-static const int first_separator_row = 4, second_separator_row = 7;  // in the frame's window
+static const int first_separator_row = 4, second_separator_row = 7;                   // in the frame's window
 // Item rows in the items' window.
 static const int ascii_row = 1, document_row = 2, one_column_row = 4, two_columns_row = 5, underline_row = 7;
 static const int underline_state_column = 13;
@@ -74,12 +74,8 @@ void type_menu() {
         hide_pointer();
         console_text_colour(colour_black);
         switch (upper_letter(menu_item_letter)) {
-        case key_extended:
-            read_key();
-            break;
-        case key_esc:
-            done = true;
-            break;
+        case key_extended: read_key(); break;
+        case key_esc: done = true; break;
         case 'U':
             layout_underline = layout_underline == 1 ? 0 : 1;
             write_underline_state();
@@ -113,8 +109,7 @@ void type_menu() {
             }
             done = true;
             break;
-        default:
-            break;
+        default: break;
         }
         show_pointer();
     }

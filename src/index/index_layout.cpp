@@ -15,11 +15,11 @@ static const char italic_on[] = "\x1b\x34";
 static const char italic_off[] = "\x1b\x35";
 
 static const char title_tail[] = " Spells\n\n\n\n\n";  // the title's last word and four empty lines
-static const char document_prefix[] = "__ ";          // the prefix field of a Document entry
-static const size_t prefix_length = 3;                // columns 1 to 3
-static const size_t column_width = 40;                // printed characters of a column in two columns
-static const char column_gap[] = "   ";               // a spell line's last three positions in a column
-static const char heading_break[] = "\n\n\n\n";       // before the 2nd, 4th ... heading in two columns
+static const char document_prefix[] = "__ ";           // the prefix field of a Document entry
+static const size_t prefix_length = 3;                 // columns 1 to 3
+static const size_t column_width = 40;                 // printed characters of a column in two columns
+static const char column_gap[] = "   ";                // a spell line's last three positions in a column
+static const char heading_break[] = "\n\n\n\n";        // before the 2nd, 4th ... heading in two columns
 
 void layout_title(const index_options& options, const std::string& class_name, bool untitled, std::string& out) {
     if (options.document) {

@@ -13,9 +13,9 @@
 #include "screen/line_input.h"
 
 static const int name_field_column = 11, name_field_row = 1;  // in the Print menu's name dialog
-static const int name_limit = 7;                               // the name holds up to 8 characters
-static const int progress_blanks = 62;                         // cells the progress line blanks first
-static const size_t output_chunk = 1 << 16;  // laid-out bytes collected before each write
+static const int name_limit = 7;                              // the name holds up to 8 characters
+static const int progress_blanks = 62;                        // cells the progress line blanks first
+static const size_t output_chunk = 1 << 16;                   // laid-out bytes collected before each write
 
 // Where the bytes of a run go.
 static int run_destination;
@@ -25,8 +25,8 @@ static bool run_write_failed;  // a write to the destination failed
 // Writes the collected bytes to the run's destination and empties them.
 static void emit(std::string& bytes) {
     if (bytes.empty()) return;
-    int result = run_destination == destination_file ? text_write(run_file, bytes)
-                                                     : printer_write(bytes.data(), bytes.size());
+    int result =
+        run_destination == destination_file ? text_write(run_file, bytes) : printer_write(bytes.data(), bytes.size());
     if (result != 0) run_write_failed = true;
     bytes.clear();
 }

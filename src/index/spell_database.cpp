@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-static const size_t underline_column = 34;  // 0-based position of column 35
-static const size_t sphere_field_start = 36; // columns 37 to 47
+static const size_t underline_column = 34;    // 0-based position of column 35
+static const size_t sphere_field_start = 36;  // columns 37 to 47
 static const size_t sphere_field_length = 11;
 
 int classify_line(std::string_view line) {
@@ -44,7 +44,8 @@ bool select_entry(std::string_view line, int level_count, const std::string& sph
     if (sphere_code.empty()) return false;
     if (!table_built || sphere_code != table_code) build_tables(sphere_code);
     if (is_underline_line(line) && underline == 1) return true;
-    size_t end = line.size() < sphere_field_start + sphere_field_length ? line.size() : sphere_field_start + sphere_field_length;
+    size_t end =
+        line.size() < sphere_field_start + sphere_field_length ? line.size() : sphere_field_start + sphere_field_length;
     unsigned char found = 0;
     if (end == sphere_field_start + sphere_field_length) {
         // The usual line holds the whole field: a loop of fixed length.

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-static uint16_t cells[screen_rows][screen_columns];  // character low byte, attribute high byte
+static uint16_t cells[screen_rows][screen_columns];   // character low byte, attribute high byte
 static int win_left, win_top, win_right, win_bottom;  // text window, absolute, 1-based
 static int cur_col, cur_row;                          // cursor, absolute, 1-based
 static int attribute;                                 // background x 16 + foreground
@@ -96,14 +96,9 @@ void console_put(unsigned char byte) {
     case 8:
         if (cur_col > win_left) --cur_col;
         return;
-    case 10:
-        move_down(1);
-        return;
-    case 13:
-        cur_col = win_left;
-        return;
-    default:
-        break;
+    case 10: move_down(1); return;
+    case 13: cur_col = win_left; return;
+    default: break;
     }
     cells[cur_row - 1][cur_col - 1] = static_cast<uint16_t>(attribute << 8 | byte);
     ++cur_col;
@@ -119,8 +114,7 @@ void console_write(const std::string& text) {
 
 void console_clear() {
     for (int r = win_top; r <= win_bottom; ++r)
-        for (int c = win_left; c <= win_right; ++c)
-            cells[r - 1][c - 1] = static_cast<uint16_t>(attribute << 8 | ' ');
+        for (int c = win_left; c <= win_right; ++c) cells[r - 1][c - 1] = static_cast<uint16_t>(attribute << 8 | ' ');
     cur_col = win_left;
     cur_row = win_top;
     changed = true;

@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <cstdlib>
 #include <unistd.h>
 
 std::string dos_drive_prefix() { return "/"; }
@@ -150,9 +150,9 @@ struct text_file {
     FILE* stream = nullptr;
     bool writing = false;
     bool failed = false;
-    bool ended = false;      // Ctrl-Z seen: the data has ended
-    std::string temp_path;   // a replacing write: the temporary file being written
-    std::string final_path;  // a replacing write: the name it takes once complete
+    bool ended = false;        // Ctrl-Z seen: the data has ended
+    std::string temp_path;     // a replacing write: the temporary file being written
+    std::string final_path;    // a replacing write: the name it takes once complete
     std::vector<char> buffer;  // reading: bytes read ahead from the stream
     size_t at = 0;             // reading: next unread byte of the buffer
     size_t filled = 0;         // reading: bytes in the buffer
@@ -283,7 +283,8 @@ int text_read_line(int handle, std::string& line, int limit) {
         // Otherwise the run of ordinary bytes up to the next 13 or 26, one piece at a time.
         size_t take = segment;
         if (const void* cr = memchr(start, 13, take)) take = static_cast<size_t>(static_cast<const char*>(cr) - start);
-        if (const void* eof = memchr(start, 26, take)) take = static_cast<size_t>(static_cast<const char*>(eof) - start);
+        if (const void* eof = memchr(start, 26, take))
+            take = static_cast<size_t>(static_cast<const char*>(eof) - start);
         line.append(start, take);
         file->at += take;
         if (take == span) continue;

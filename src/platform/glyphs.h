@@ -9,9 +9,9 @@ const char* cp437_glyph(unsigned char byte);
 int cp437_from_unicode(unsigned codepoint);
 
 // Code page 437 bytes the screen draws with.
-constexpr unsigned char cp437_light_shade = 0xB0;     // the desktop's pattern
-constexpr unsigned char cp437_medium_shade = 0xB1;    // a scroll bar's track
-constexpr unsigned char cp437_arrow_up = 0x1E;        // a scroll bar's ends
+constexpr unsigned char cp437_light_shade = 0xB0;   // the desktop's pattern
+constexpr unsigned char cp437_medium_shade = 0xB1;  // a scroll bar's track
+constexpr unsigned char cp437_arrow_up = 0x1E;      // a scroll bar's ends
 constexpr unsigned char cp437_arrow_down = 0x1F;
 constexpr unsigned char cp437_check_mark = 0xFB;
 constexpr unsigned char cp437_single_top_left = 0xDA;  // single-line frames

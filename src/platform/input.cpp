@@ -13,11 +13,11 @@ struct mouse_entry {
     int y;
 };
 
-static std::deque<unsigned char> key_bytes;     // DOS key bytes not read yet
-static std::deque<mouse_entry> mouse_queue;     // button changes not yet taken by a query
-static mouse_entry mouse_now;                   // the state the last query reported
-static int visibility;                          // pointer counter: shown only at 0
-static int press_count[3], release_count[3];    // per button, since the last info request
+static std::deque<unsigned char> key_bytes;   // DOS key bytes not read yet
+static std::deque<mouse_entry> mouse_queue;   // button changes not yet taken by a query
+static mouse_entry mouse_now;                 // the state the last query reported
+static int visibility;                        // pointer counter: shown only at 0
+static int press_count[3], release_count[3];  // per button, since the last info request
 static mouse_entry last_press[3], last_release[3];
 static int limit_left, limit_right = 639, limit_top, limit_bottom = 199;  // driver limits
 static long press_taken_at;  // clock when the current state's newest press was taken
@@ -167,8 +167,7 @@ void mouse_driver(int& ax, int& bx, int& cx, int& dx) {
     case mouse_service_hide:
         if (attached) --visibility;
         return;
-    default:
-        break;
+    default: break;
     }
     if (!attached) return;
     switch (ax) {

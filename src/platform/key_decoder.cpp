@@ -15,9 +15,7 @@ void decoder_init(key_decoder& decoder, int esc_delay_ms) {
     decoder.buttons = 0;
 }
 
-static void emit_key(std::vector<decoded_input>& out, int key) {
-    out.push_back({input_key, key, 0, 0, 0});
-}
+static void emit_key(std::vector<decoded_input>& out, int key) { out.push_back({input_key, key, 0, 0, 0}); }
 
 static void emit_mouse(std::vector<decoded_input>& out, int buttons, int column, int row) {
     out.push_back({input_mouse, 0, buttons, column, row});
@@ -39,14 +37,24 @@ static int alt_scan(unsigned char ch) {
 // Scan code of a "CSI number ~" key.
 static int tilde_scan(int number) {
     switch (number) {
-    case 1: case 7: return scan_home;
+    case 1:
+    case 7: return scan_home;
     case 2: return scan_insert;
     case 3: return scan_delete;
-    case 4: case 8: return scan_end;
+    case 4:
+    case 8: return scan_end;
     case 5: return scan_page_up;
     case 6: return scan_page_down;
-    case 11: case 12: case 13: case 14: case 15: return scan_f1 + number - 11;
-    case 17: case 18: case 19: case 20: case 21: return scan_f1 + 5 + number - 17;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return scan_f1 + number - 11;
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return scan_f1 + 5 + number - 17;
     case 23: return scan_f11;
     case 24: return scan_f12;
     default: return 0;
@@ -62,7 +70,10 @@ static int letter_scan(unsigned char final) {
     case 'D': return scan_left;
     case 'H': return scan_home;
     case 'F': return scan_end;
-    case 'P': case 'Q': case 'R': case 'S': return scan_f1 + final - 'P';
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return scan_f1 + final - 'P';
     default: return 0;
     }
 }
@@ -88,8 +99,7 @@ static void sgr_mouse(key_decoder& decoder, int code, int column, int row, bool 
 }
 
 // A mouse report in the old form: three bytes, each offset by 32.
-static void old_mouse(key_decoder& decoder, int code, int column, int row,
-                      std::vector<decoded_input>& out) {
+static void old_mouse(key_decoder& decoder, int code, int column, int row, std::vector<decoded_input>& out) {
     if (code & 64) return;  // wheel
     if (code & 32) {
         emit_mouse(out, decoder.buttons, column, row);
@@ -105,8 +115,7 @@ static void old_mouse(key_decoder& decoder, int code, int column, int row,
 }
 
 // Parses a control sequence that starts at s[at] == ESC and s[at + 1] == '['.
-static parse_result parse_csi(key_decoder& decoder, const std::string& s, size_t& at,
-                              std::vector<decoded_input>& out) {
+static parse_result parse_csi(key_decoder& decoder, const std::string& s, size_t& at, std::vector<decoded_input>& out) {
     size_t i = at + 2;
     if (i >= s.size()) return incomplete;
     unsigned char first = static_cast<unsigned char>(s[i]);

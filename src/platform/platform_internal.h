@@ -23,4 +23,3 @@ bool input_mouse_queued();
 // Whether any cell or the cursor changed since the last call (console.cpp): a display with
 // nothing new to show does no work.
 bool console_take_changes();
-

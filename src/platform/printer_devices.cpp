@@ -6,12 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/lp.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <linux/lp.h>
 
 #ifdef KVPRIEST_HAVE_CUPS
 #include <cups/cups.h>
@@ -66,8 +65,7 @@ static printer_target find_printer() {
     struct stat info;
     if (stat(named.c_str(), &info) == 0 && S_ISCHR(info.st_mode))
         target.kind = named.find("/usb/") != std::string::npos ? printer_usb : printer_parallel;
-    else
-        target.kind = printer_file;
+    else target.kind = printer_file;
     return target;
 }
 
@@ -137,9 +135,7 @@ int printer_device_open() {
     cups_job_data.clear();
     switch (run_target.kind) {
     case printer_parallel:
-    case printer_usb:
-        print_fd = open(run_target.where.c_str(), O_WRONLY | O_CLOEXEC);
-        return print_fd < 0 ? -1 : 0;
+    case printer_usb: print_fd = open(run_target.where.c_str(), O_WRONLY | O_CLOEXEC); return print_fd < 0 ? -1 : 0;
     case printer_file:
         print_fd = open(run_target.where.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
         return print_fd < 0 ? -1 : 0;
@@ -149,8 +145,7 @@ int printer_device_open() {
 #else
         return -1;
 #endif
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
@@ -185,12 +180,13 @@ static bool send_cups_job() {
     }
     int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), "kvpriest spell index", 0, nullptr);
     if (job <= 0) return false;
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, "spell index", CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, "spell index", CUPS_FORMAT_RAW, 1) !=
+        HTTP_STATUS_CONTINUE) {
         cupsCancelJob(queue.c_str(), job);
         return false;
     }
-    bool written = cups_job_data.empty() ||
-                   cupsWriteRequestData(CUPS_HTTP_DEFAULT, cups_job_data.data(), cups_job_data.size()) == HTTP_STATUS_CONTINUE;
+    bool written = cups_job_data.empty() || cupsWriteRequestData(CUPS_HTTP_DEFAULT, cups_job_data.data(),
+                                                                 cups_job_data.size()) == HTTP_STATUS_CONTINUE;
     bool finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str()) == IPP_STATUS_OK;
     if (!written || !finished) {
         cupsCancelJob(queue.c_str(), job);

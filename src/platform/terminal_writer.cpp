@@ -19,12 +19,9 @@ static void append_attribute(std::string& out, int attr, int colours) {
     int bg = (attr >> 4) & 7;
     auto ansi = [](int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); };
     char text[32];
-    if (fg >= 8 && colours < 16)
-        snprintf(text, sizeof text, "\x1b[0;1;%d;%dm", 30 + ansi(fg & 7), 40 + ansi(bg));
-    else if (fg >= 8)
-        snprintf(text, sizeof text, "\x1b[0;%d;%dm", 90 + ansi(fg & 7), 40 + ansi(bg));
-    else
-        snprintf(text, sizeof text, "\x1b[0;%d;%dm", 30 + ansi(fg), 40 + ansi(bg));
+    if (fg >= 8 && colours < 16) snprintf(text, sizeof text, "\x1b[0;1;%d;%dm", 30 + ansi(fg & 7), 40 + ansi(bg));
+    else if (fg >= 8) snprintf(text, sizeof text, "\x1b[0;%d;%dm", 90 + ansi(fg & 7), 40 + ansi(bg));
+    else snprintf(text, sizeof text, "\x1b[0;%d;%dm", 30 + ansi(fg), 40 + ansi(bg));
     out += text;
 }
 

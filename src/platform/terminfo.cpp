@@ -37,8 +37,8 @@ static int parse_colours(const std::vector<unsigned char>& d) {
     if (magic == 0432) return short_at(d, at + 2 * colors_index);
     size_t pos = at + 4 * colors_index;
     if (pos + 3 >= d.size()) return -1;
-    long value = static_cast<long>(d[pos]) | static_cast<long>(d[pos + 1]) << 8 |
-                 static_cast<long>(d[pos + 2]) << 16 | static_cast<long>(d[pos + 3]) << 24;
+    long value = static_cast<long>(d[pos]) | static_cast<long>(d[pos + 1]) << 8 | static_cast<long>(d[pos + 2]) << 16 |
+                 static_cast<long>(d[pos + 3]) << 24;
     return value > 0x7FFFFFFFL ? -1 : static_cast<int>(value);
 }
 

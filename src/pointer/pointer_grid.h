@@ -11,5 +11,5 @@ constexpr int row_y(int row) { return (row - 1) * pixels_per_cell; }
 constexpr int pointer_column(int x) { return x / pixels_per_cell + 1; }
 constexpr int pointer_row(int y) { return y / pixels_per_cell + 1; }
 
-constexpr int menu_bar_y = row_y(1);   // the menu bar, screen row 1
-constexpr int key_bar_y = row_y(25);   // the key bar and hint line, screen row 25
+constexpr int menu_bar_y = row_y(1);  // the menu bar, screen row 1
+constexpr int key_bar_y = row_y(25);  // the key bar and hint line, screen row 25

@@ -133,8 +133,7 @@ static bool move_list(int scan) {
             cursor_row = count - 1;
         }
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -148,8 +147,8 @@ static picker_click handle_click() {
         // The arrows and the track's end cells step like Up, PgUp, PgDn and Down.
         static const struct {
             int row, scan;
-        } bar[] = {{box_top, scan_up}, {box_top + 1, scan_page_up}, {box_bottom - 1, scan_page_down},
-                   {box_bottom, scan_down}};
+        } bar[] = {
+            {box_top, scan_up}, {box_top + 1, scan_page_up}, {box_bottom - 1, scan_page_down}, {box_bottom, scan_down}};
         if (pointer_buttons != button_left) return click_nothing;
         for (const auto& cell : bar) {
             if (cell.row != row) continue;
@@ -235,8 +234,7 @@ void open_dialog() {
     std::string pattern = profile_dir + "*.*";
     int count = 0;
     dos_found_entry entry;
-    for (int found = dos_find_first(pattern, dos_attribute_directory, entry); found == 0;
-         found = dos_find_next(entry))
+    for (int found = dos_find_first(pattern, dos_attribute_directory, entry); found == 0; found = dos_find_next(entry))
         if (entry.name != "." && entry.name != "..") ++count;
     show_pointer();
 

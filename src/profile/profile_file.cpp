@@ -9,8 +9,8 @@
 #include "screen/line_input.h"
 
 static const int name_field_column = 11, name_field_row = 4;  // in the Save dialog
-static const int name_limit = 7;                               // the name holds up to 8 characters
-static const int line_limit = 254;  // characters one read of a profile line takes at most
+static const int name_limit = 7;                              // the name holds up to 8 characters
+static const int line_limit = 254;                            // characters one read of a profile line takes at most
 
 void save_profile() {
     line_input(colour_light_grey, colour_black, name_field_column, name_field_row, proposed_file_name(), name_limit);
@@ -39,7 +39,8 @@ int load_profile() {
     size_t open = picked_name.find('<');
     if (open != std::string::npos) {
         size_t close = picked_name.find('>', open);
-        std::string name = picked_name.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+        std::string name =
+            picked_name.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
         // A directory that cannot be entered leaves the profile directory where it was.
         if (dos_change_directory(name) != 0) return 1;
         profile_dir = drive_prefix + dos_current_directory();

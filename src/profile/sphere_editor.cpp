@@ -96,8 +96,7 @@ static bool sort_click() {
     if (pointer_x == column_x(left_mark_column) && pointer_y >= row_y(first_mark_row) &&
         pointer_y <= row_y(first_mark_row + 3))
         sphere = pointer_row(pointer_y) - first_mark_row;
-    else if (pointer_x == column_x(cosmos_mark_column) && pointer_y == row_y(first_mark_row))
-        sphere = sphere_cosmos;
+    else if (pointer_x == column_x(cosmos_mark_column) && pointer_y == row_y(first_mark_row)) sphere = sphere_cosmos;
     if (sphere < 0) {
         last_key = no_letter;
         return false;

@@ -11,8 +11,8 @@
 
 static const char menu_bar[] = "   ~Info   ~File   ~Print   ~Edit   ~Type";
 static const int desktop_top = 2, desktop_bottom = 24;  // the shaded rows
-static const int bottom_row = 25;                        // the key bar and the hints
-static const int hint_blanks = 63;                       // cells a hint blanks before it is written
+static const int bottom_row = 25;                       // the key bar and the hints
+static const int hint_blanks = 63;                      // cells a hint blanks before it is written
 static const char key_bar[] = " ~F~2 Save    ~F~3 Open    ~A~l~t~-~X Quit";
 
 // The hints of the menus, by hint number.

@@ -9,13 +9,13 @@
 
 // One scripted input.
 struct memory_event {
-    long at;       // virtual milliseconds
-    int kind;      // memory_key, memory_mouse or memory_snapshot
-    int key;       // memory_key: 0 to 255, or 256 + scan code
-    int buttons;   // memory_mouse: buttons held after the report
-    int column;    // memory_mouse: 1-based cell
+    long at;      // virtual milliseconds
+    int kind;     // memory_key, memory_mouse or memory_snapshot
+    int key;      // memory_key: 0 to 255, or 256 + scan code
+    int buttons;  // memory_mouse: buttons held after the report
+    int column;   // memory_mouse: 1-based cell
     int row;
-    std::string label;  // memory_snapshot: its name
+    std::string label;             // memory_snapshot: its name
     std::function<void()> action;  // memory_action: what the test does at that moment
 };
 
@@ -40,12 +40,12 @@ struct screen_snapshot {
 
 // How a run went.
 struct memory_run {
-    bool exited = false;       // the program ended through its exit service
-    int exit_code = -1;        // its code when it did
+    bool exited = false;                     // the program ended through its exit service
+    int exit_code = -1;                      // its code when it did
     std::vector<screen_snapshot> snapshots;  // scripted ones, then the final screen
     std::string standard_output;
     std::string standard_error;
-    long clock = 0;            // virtual time at the end
+    long clock = 0;  // virtual time at the end
     int bells = 0;
     std::string printer_bytes;  // everything sent to the printer
     int printer_runs = 0;       // print streams opened

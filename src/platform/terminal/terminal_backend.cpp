@@ -22,8 +22,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-static const int in_fd = 0;   // keyboard and mouse reports
-static const int out_fd = 1;  // the display
+static const int in_fd = 0;                 // keyboard and mouse reports
+static const int out_fd = 1;                // the display
 static struct termios saved_termios;        // the terminal's settings as found
 static volatile sig_atomic_t text_mode_on;  // 1 while the terminal is in our full-screen mode
 static volatile sig_atomic_t continued;     // SIGCONT seen: raw mode and screen to be redone
@@ -82,7 +82,7 @@ static void set_raw_mode() {
     tcsetattr(in_fd, TCSAFLUSH, &raw);
 }
 
-static bool front_forgotten;                // the whole screen must be sent again
+static bool front_forgotten;  // the whole screen must be sent again
 
 static void forget_front() {
     terminal_front_forget(front);
@@ -236,8 +236,7 @@ static void deliver(const std::vector<decoded_input>& events) {
 // Handles what the signal handlers noted: a continued program re-enters raw mode and redraws.
 static void handle_wakeups() {
     char drain[64];
-    while (read(wake_pipe[0], drain, sizeof drain) > 0) {
-    }
+    while (read(wake_pipe[0], drain, sizeof drain) > 0) {}
     if (continued) {
         continued = 0;
         set_raw_mode();
