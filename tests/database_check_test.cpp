@@ -1,5 +1,6 @@
 // The database check: the report for a fixture with one problem of each kind (byte for byte),
-// the shipped database without problems, the line checks one by one, and unreadable files.
+// the shipped database without problems, the line checks one by one, unreadable files, and the
+// per-class listing of the worked example.
 #include "harness.h"
 #include "index/database_check.h"
 
@@ -68,6 +69,8 @@ TEST(database_check, unreadable_file_gives_its_errno) {
     EXPECT_EQ(missing.error, ENOENT);
     EXPECT_TRUE(missing.problems.empty());
     EXPECT_EQ(check_database(database.folder.root + "/DATA").error, EISDIR);
+    EXPECT_EQ(list_class_spells(database.folder.root + "/DATA/MISSING.TXT", "E").error, ENOENT);
+    EXPECT_EQ(list_class_spells(database.folder.root + "/DATA", "E").error, EISDIR);
 }
 
 struct expected_problem {
@@ -200,6 +203,58 @@ TEST(database_check_lines, each_check_on_its_own) {
             EXPECT_NE(found.message.find(c.problems[i].part), std::string::npos) << c.name << "\n" << report;
         }
     }
+}
+
+TEST(database_check_listing, worked_example_for_sand_caller) {
+    class_listing listing = list_class_spells(fixture_path("example_spells.txt"), "Ef");
+    ASSERT_EQ(listing.error, 0);
+    EXPECT_EQ(format_class_listing("Sand Caller", "Ef", listing),
+              "Sand Caller, sphere code Ef\n"
+              "level 1: Level 1\n"
+              "  listed    Whisper of Sand\n"
+              "  listed    Ember Ward\n"
+              "level 2: Level 2\n"
+              "  listed    Cinder Veil\n"
+              "level 3: Level 3\n"
+              "level 4: Level 4\n"
+              "  listed    Pebble Chorus\n"
+              "  left out  Brine Knot\n"
+              "4 spells listed, 1 left out: minor access ends at level 3\n");
+}
+
+TEST(database_check_listing, major_access_leaves_nothing_out) {
+    class_listing listing = list_class_spells(fixture_path("example_spells.txt"), "EF");
+    ASSERT_EQ(listing.error, 0);
+    ASSERT_EQ(listing.levels.size(), 4u);
+    EXPECT_EQ(listing.levels[3].listed, (std::vector<std::string>{"Pebble Chorus", "Brine Knot"}));
+    EXPECT_TRUE(listing.levels[3].left_out.empty());
+    std::string text = format_class_listing("Sand Caller", "EF", listing);
+    EXPECT_NE(text.find("\n5 spells listed\n"), std::string::npos) << text;
+}
+
+// The listing follows the index's reading: spells above the first heading, headings with control
+// characters, and an entry holding "Level" that the index takes for a heading.
+TEST(database_check_listing, follows_the_index_reading) {
+    temp_database database(entry("Stray Ember", "F") + "\fLevel 1 \n" + entry("Cinder Veil", "F") + "Level 2\n" +
+                           "Level 3\n" + entry("Levelled Ground", "F") + entry("Ash Veil", "F") +
+                           entry("Gust Lantern", "A") + std::string(60, '_') + "\n");
+    class_listing listing = list_class_spells(database.path, "f");
+    ASSERT_EQ(listing.error, 0);
+    EXPECT_EQ(format_class_listing("Ash Caller", "f", listing),
+              "Ash Caller, sphere code f\n"
+              "level 0: (before the first Level line)\n"
+              "  listed    Stray Ember\n"
+              "level 1: Level 1\n"
+              "  listed    Cinder Veil\n"
+              "level 2: Level 2\n"
+              "level 3: Level 3\n"
+              "level 4: " + entry("Levelled Ground", "F") +
+              "  left out  Ash Veil\n"
+              "2 spells listed, 1 left out: minor access ends at level 3\n");
+    class_listing none = list_class_spells(database.path, "W");
+    ASSERT_EQ(none.levels.size(), 4u) << "no level 0 without a spell listed there";
+    const std::string start = "Tide, sphere code W\nlevel 1: Level 1\n";
+    EXPECT_EQ(format_class_listing("Tide", "W", none).substr(0, start.size()), start);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// check_database: the spell database read line by line through the platform's text-mode reader,
-// as the index reads it, and classified and selected by the index's own rules
-// (spell_database.h); the raw bytes are read besides for what text mode hides: CR bytes,
+// check_database and list_class_spells: the spell database read line by line through the
+// platform's text-mode reader, as the index reads it, and classified and selected by the index's
+// own rules (spell_database.h); the raw bytes are read besides for what text mode hides: CR bytes,
 // a Ctrl-Z, bytes above 127 and the file's physical lines.
 #include "index/database_check.h"
 
@@ -21,6 +21,7 @@ static const size_t sphere_field_end = 47;
 static const size_t fixed_columns_end = 47;    // behind column 47 the line is free text
 
 static const size_t two_column_width = 40;     // the two-column layout cuts every entry there
+static const int minor_access_last_level = 3;  // minor access reaches the first three levels
 static const char* const every_sphere = "AEFWC";
 static const size_t raw_chunk_size = 1 << 16;
 static const unsigned char ctrl_z = 26;
@@ -146,6 +147,31 @@ static bool number_is(const std::string& digits, int value) {
     size_t first = digits.find_first_not_of('0');
     std::string significant = first == std::string::npos ? "0" : digits.substr(first);
     return significant == std::to_string(value);
+}
+
+// The name of a spell: from column 4, leading blanks skipped, up to the next pair of spaces.
+static std::string spell_name(std::string_view text) {
+    std::string_view name = text.size() > name_start ? text.substr(name_start) : text;
+    size_t start = name.find_first_not_of(' ');
+    name = start == std::string_view::npos ? std::string_view() : name.substr(start);
+    name = name.substr(0, name.find("  "));
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    if (name.empty()) {
+        size_t first = text.find_first_not_of(' ');
+        size_t last = text.find_last_not_of(' ');
+        if (first != std::string_view::npos) name = text.substr(first, last - first + 1);
+    }
+    return std::string(name);
+}
+
+// A heading as the listing shows it: control characters dropped, outer blanks trimmed.
+static std::string shown_heading(std::string_view text) {
+    std::string shown;
+    for (char ch : text)
+        if (!is_control(static_cast<unsigned char>(ch))) shown += ch;
+    size_t first = shown.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return shown.substr(first, shown.find_last_not_of(' ') - first + 1);
 }
 
 // ---- The raw bytes -------------------------------------------------------------------------
@@ -402,4 +428,63 @@ std::string format_check_report(const std::string& file_name, const std::vector<
     if (problems.empty()) report += "no problems found\n";
     else report += counted(problems.size(), "problem found", "problems found") + "\n";
     return report;
+}
+
+// ---- The class listing ---------------------------------------------------------------------
+
+class_listing list_class_spells(const std::string& path, const std::string& sphere_code) {
+    class_listing listing;
+    listing.error = open_error(path);
+    if (listing.error) return listing;
+    database_reader reader;
+    reader.handle = text_open_read(path);
+    if (reader.handle < 0) {
+        listing.error = EIO;
+        return listing;
+    }
+    // The same letters with major access: a spell that they get and the code does not is left
+    // out by the minor access cap alone.
+    std::string major_code = sphere_code;
+    for (char& letter : major_code) letter = upper_case(letter);
+    listing.levels.push_back(listed_level());
+    int level_count = 0;
+    while (next_read(reader)) {
+        int kind = classify_line(reader.read);
+        std::string_view text = without_line_feed(reader.read);
+        if (kind == line_level) {
+            ++level_count;
+            listed_level level;
+            level.position = level_count;
+            level.heading = shown_heading(text);
+            listing.levels.push_back(level);
+            continue;
+        }
+        if (kind == line_ignored || is_underline_line(reader.read)) continue;
+        if (select_entry(reader.read, level_count, sphere_code, 0))
+            listing.levels.back().listed.push_back(spell_name(text));
+        else if (select_entry(reader.read, level_count, major_code, 0))
+            listing.levels.back().left_out.push_back(spell_name(text));
+    }
+    text_close(reader.handle);
+    if (listing.levels.front().listed.empty()) listing.levels.erase(listing.levels.begin());
+    return listing;
+}
+
+std::string format_class_listing(const std::string& class_name, const std::string& sphere_code,
+                                 const class_listing& listing) {
+    std::string text = class_name + ", sphere code " + sphere_code + "\n";
+    size_t listed = 0, left_out = 0;
+    for (const listed_level& level : listing.levels) {
+        text += "level " + std::to_string(level.position) + ": " +
+                (level.position == 0 ? "(before the first Level line)" : level.heading) + "\n";
+        for (const std::string& name : level.listed) text += "  listed    " + name + "\n";
+        for (const std::string& name : level.left_out) text += "  left out  " + name + "\n";
+        listed += level.listed.size();
+        left_out += level.left_out.size();
+    }
+    text += counted(listed, "spell listed", "spells listed");
+    if (left_out > 0)
+        text += ", " + std::to_string(left_out) + " left out: minor access ends at level " +
+                std::to_string(minor_access_last_level);
+    return text + "\n";
 }

@@ -1,5 +1,6 @@
 // The database check: reads the spell database exactly as the index reads it and finds every line
-// that the index treats otherwise than its author most likely meant.
+// that the index treats otherwise than its author most likely meant; and the spells one class
+// gets under each level heading.
 #pragma once
 
 #include <string>
@@ -37,3 +38,24 @@ database_check check_database(const std::string& path);
 // The report: "NAME:LINE: message" for each problem, then "no problems found", "1 problem found"
 // or "N problems found"; every line ends with a line feed.
 std::string format_check_report(const std::string& file_name, const std::vector<database_problem>& problems);
+
+// The spells of one class under one Level line, as the index selects them.
+struct listed_level {
+    int position = 0;     // 1 for the first Level line; 0 for spell lines above the first
+    std::string heading;  // the Level line without control characters and outer blanks
+    std::vector<std::string> listed;    // names of the spells the index lists, in file order
+    std::vector<std::string> left_out;  // spells of the class's spheres left out by the minor access cap
+};
+
+struct class_listing {
+    int error = 0;  // 0, or the errno value that says why the file cannot be read
+    std::vector<listed_level> levels;  // every Level line; position 0 only where it lists a spell
+};
+
+// The index's selection for the sphere code (underline lines are not spells and are left out).
+class_listing list_class_spells(const std::string& path, const std::string& sphere_code);
+
+// The listing as plain text: a title line, a line per level heading, one line per spell below it,
+// and a count line.
+std::string format_class_listing(const std::string& class_name, const std::string& sphere_code,
+                                 const class_listing& listing);
