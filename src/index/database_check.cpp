@@ -1,0 +1,490 @@
+// check_database and list_class_spells: the spell database read line by line through the
+// platform's text-mode reader, as the index reads it, and classified and selected by the index's
+// own rules (spell_database.h); the raw bytes are read besides for what text mode hides: CR bytes,
+// a Ctrl-Z, bytes above 127 and the file's physical lines.
+#include "index/database_check.h"
+
+#include "index/spell_database.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string_view>
+#include <sys/stat.h>
+
+// 0-based positions of the fixed columns of an entry line.
+static const size_t name_start = 3;            // column 4
+static const size_t marker_column = 34;        // column 35: "_" or a blank
+static const size_t sphere_field_start = 36;   // columns 37 to 47
+static const size_t sphere_field_end = 47;
+static const size_t fixed_columns_end = 47;    // behind column 47 the line is free text
+
+static const size_t two_column_width = 40;     // the two-column layout cuts every entry there
+static const int minor_access_last_level = 3;  // minor access reaches the first three levels
+static const char* const every_sphere = "AEFWC";
+static const size_t raw_chunk_size = 1 << 16;
+static const unsigned char ctrl_z = 26;
+static const unsigned char carriage_return = 13;
+
+// ---- Reading ------------------------------------------------------------------------------
+
+// 0 when the file can be opened for reading, else the errno value that says why not.
+static int open_error(const std::string& path) {
+    errno = 0;
+    FILE* stream = fopen(dos_resolve_path(path).c_str(), "rb");
+    if (!stream) return errno ? errno : EIO;
+    struct stat info;
+    int error = 0;
+    if (fstat(fileno(stream), &info) != 0) error = errno ? errno : EIO;
+    else if (S_ISDIR(info.st_mode)) error = EISDIR;
+    fclose(stream);
+    return error;
+}
+
+// The reads of the database as the index makes them, each with the physical line it belongs to.
+struct database_reader {
+    int handle = -1;
+    int line = 0;               // physical line of the current read
+    bool continuation = false;  // the current read goes on with a line that an earlier read began
+    bool line_ended = true;     // the read before ended with a line feed
+    std::string read;           // the current read, its line feed included
+};
+
+static bool next_read(database_reader& reader) {
+    if (text_read_line(reader.handle, reader.read, database_line_limit) != 0) return false;
+    reader.continuation = !reader.line_ended;
+    if (reader.line_ended) ++reader.line;
+    reader.line_ended = !reader.read.empty() && reader.read.back() == '\n';
+    return true;
+}
+
+static std::string_view without_line_feed(std::string_view read) {
+    if (!read.empty() && read.back() == '\n') read.remove_suffix(1);
+    return read;
+}
+
+// ---- Small helpers -------------------------------------------------------------------------
+
+static bool is_control(unsigned char ch) { return ch < 32 || ch == 127; }
+
+static bool is_ascii_letter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
+
+static char upper_case(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
+
+static bool is_sphere_letter(char ch) { return std::string_view(every_sphere).find(ch) != std::string_view::npos; }
+
+// A character as a message shows it: printable ASCII in quotes, anything else by its code.
+static std::string shown_char(unsigned char ch) {
+    if (ch == '\t') return "a tab";
+    if (ch >= 32 && ch < 127) return std::string("\"") + static_cast<char>(ch) + "\"";
+    char code[16];
+    snprintf(code, sizeof code, "byte 0x%02x", ch);
+    return code;
+}
+
+static std::string hex_byte(unsigned char ch) {
+    char code[8];
+    snprintf(code, sizeof code, "0x%02x", ch);
+    return code;
+}
+
+static std::string counted(size_t count, const std::string& one, const std::string& several) {
+    return std::to_string(count) + " " + (count == 1 ? one : several);
+}
+
+// The first occurrence of "level" in any letter case.
+static size_t find_level_any_case(std::string_view text) {
+    static const std::string_view word = "level";
+    for (size_t i = 0; i + word.size() <= text.size(); ++i) {
+        size_t k = 0;
+        while (k < word.size() && (text[i + k] | 0x20) == word[k]) ++k;
+        if (k == word.size()) return i;
+    }
+    return std::string_view::npos;
+}
+
+// Whether nothing but blanks and control characters (a form feed, say) stand before position at.
+static bool begins_line(std::string_view text, size_t at) {
+    for (size_t i = 0; i < at; ++i)
+        if (text[i] != ' ' && !is_control(static_cast<unsigned char>(text[i]))) return false;
+    return true;
+}
+
+// Whether a line has the shape of an entry: it reaches the sphere field, and its column 35 holds
+// an underscore, or a blank with a sphere letter (in either case) in columns 37-47.
+static bool has_entry_shape(std::string_view text) {
+    if (text.size() <= marker_column) return false;
+    if (text[marker_column] == '_') return true;
+    if (text[marker_column] != ' ') return false;
+    size_t end = std::min(text.size(), sphere_field_end);
+    for (size_t i = sphere_field_start; i < end; ++i)
+        if (is_sphere_letter(upper_case(text[i]))) return true;
+    return false;
+}
+
+// Every line that holds "Level" is a heading to the index, whatever its author meant. The author
+// meant a heading when the word begins the line (behind nothing but blanks and control
+// characters such as a form feed: "Level 3", "\fLevel 3 (the healing spells)"), or when the line
+// lacks the shape of an entry ("=== Level 3 ===", a short note). An entry line that happens to
+// hold the word ("__ Levelled Ground   ...   E   self", or "Level 5 only" in its free text) has
+// the shape and the word stands behind its prefix field.
+static bool meant_as_heading(std::string_view text, size_t word_at) {
+    return begins_line(text, word_at) || !has_entry_shape(text);
+}
+
+// The first number on a heading as written, or "" when it has none.
+static std::string heading_number(std::string_view text) {
+    size_t start = 0;
+    while (start < text.size() && !(text[start] >= '0' && text[start] <= '9')) ++start;
+    size_t end = start;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    return std::string(text.substr(start, end - start));
+}
+
+// Whether a number as written (digits only) is the value given.
+static bool number_is(const std::string& digits, int value) {
+    size_t first = digits.find_first_not_of('0');
+    std::string significant = first == std::string::npos ? "0" : digits.substr(first);
+    return significant == std::to_string(value);
+}
+
+// The name of a spell: from column 4, leading blanks skipped, up to the next pair of spaces.
+static std::string spell_name(std::string_view text) {
+    std::string_view name = text.size() > name_start ? text.substr(name_start) : text;
+    size_t start = name.find_first_not_of(' ');
+    name = start == std::string_view::npos ? std::string_view() : name.substr(start);
+    name = name.substr(0, name.find("  "));
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    if (name.empty()) {
+        size_t first = text.find_first_not_of(' ');
+        size_t last = text.find_last_not_of(' ');
+        if (first != std::string_view::npos) name = text.substr(first, last - first + 1);
+    }
+    return std::string(name);
+}
+
+// A heading as the listing shows it: control characters dropped, outer blanks trimmed.
+static std::string shown_heading(std::string_view text) {
+    std::string shown;
+    for (char ch : text)
+        if (!is_control(static_cast<unsigned char>(ch))) shown += ch;
+    size_t first = shown.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return shown.substr(first, shown.find_last_not_of(' ') - first + 1);
+}
+
+// ---- The raw bytes -------------------------------------------------------------------------
+
+// What text mode hides of one physical line.
+struct raw_line {
+    int lone_crs = 0;       // CRs (or runs of them) followed by something other than a line feed or Ctrl-Z
+    int high_bytes = 0;     // bytes above 127
+    size_t first_high_column = 0;
+    unsigned char first_high = 0;
+};
+
+static void report_raw_line(int line, const raw_line& facts, std::vector<database_problem>& problems) {
+    if (facts.lone_crs == 1)
+        problems.push_back({line, problem_lone_cr,
+                            "CR without a line feed (text mode drops it and joins the text after it to this line)"});
+    else if (facts.lone_crs > 1)
+        problems.push_back({line, problem_lone_cr,
+                            std::to_string(facts.lone_crs) +
+                                " CRs without a line feed (text mode drops them and joins the text after them to this "
+                                "line)"});
+    const std::string why = " (not plain ASCII: a character of several bytes shifts the columns)";
+    if (facts.high_bytes == 1)
+        problems.push_back({line, problem_high_byte,
+                            "byte " + hex_byte(facts.first_high) + " above 127 at column " +
+                                std::to_string(facts.first_high_column) + why});
+    else if (facts.high_bytes > 1)
+        problems.push_back({line, problem_high_byte,
+                            std::to_string(facts.high_bytes) + " bytes above 127, the first " +
+                                hex_byte(facts.first_high) + " at column " + std::to_string(facts.first_high_column) +
+                                why});
+}
+
+// Reads the file's bytes up to the first Ctrl-Z, as text mode sees them, and reports the CRs
+// without a line feed, the bytes above 127 and a Ctrl-Z with text behind it. Columns count the
+// bytes that text mode keeps. 0, or the errno value of a read error.
+static int check_raw_bytes(const std::string& path, std::vector<database_problem>& problems) {
+    FILE* stream = fopen(dos_resolve_path(path).c_str(), "rb");
+    if (!stream) return errno ? errno : EIO;
+    std::vector<unsigned char> chunk(raw_chunk_size);
+    int line = 1;
+    size_t column = 0;
+    raw_line facts;
+    bool pending_cr = false;
+    bool ended = false;          // a Ctrl-Z has been read
+    int end_line = 0;            // its physical line
+    bool text_behind = false;    // something other than Ctrl-Z stands behind it
+    size_t got;
+    while (!text_behind && (got = fread(chunk.data(), 1, chunk.size(), stream)) > 0) {
+        for (size_t i = 0; i < got; ++i) {
+            unsigned char byte = chunk[i];
+            if (ended) {
+                if (byte != ctrl_z) {
+                    text_behind = true;
+                    break;
+                }
+                continue;
+            }
+            if (byte == ctrl_z) {
+                ended = true;
+                end_line = line;
+                continue;
+            }
+            if (byte == carriage_return) {
+                pending_cr = true;
+                continue;
+            }
+            if (pending_cr && byte != '\n') ++facts.lone_crs;
+            pending_cr = false;
+            if (byte == '\n') {
+                report_raw_line(line, facts, problems);
+                facts = raw_line();
+                ++line;
+                column = 0;
+                continue;
+            }
+            ++column;
+            if (byte > 127 && facts.high_bytes++ == 0) {
+                facts.first_high = byte;
+                facts.first_high_column = column;
+            }
+        }
+    }
+    int error = ferror(stream) ? (errno ? errno : EIO) : 0;
+    fclose(stream);
+    if (error) return error;
+    report_raw_line(line, facts, problems);
+    if (text_behind)
+        problems.push_back(
+            {end_line, problem_end_of_data, "Ctrl-Z before the end of the file (the index reads nothing after it)"});
+    return 0;
+}
+
+// ---- The lines as read ---------------------------------------------------------------------
+
+// A physical line of this many characters (its line feed left out) that took several reads.
+static void check_line_length(int line, size_t length, int reads, std::vector<database_problem>& problems) {
+    if (reads > 1)
+        problems.push_back({line, problem_long_line,
+                            "line too long: " + std::to_string(length) + " characters, one read takes " +
+                                std::to_string(database_line_limit - 1) + " and the line feed (read as " +
+                                std::to_string(reads) + " lines)"});
+}
+
+// A Level line: is it a heading its author meant, and does its number match its position?
+static void check_level_line(const database_reader& reader, int position, std::vector<database_problem>& problems) {
+    std::string_view text = without_line_feed(reader.read);
+    if (reader.continuation) {
+        problems.push_back({reader.line, problem_level_in_entry,
+                            "the rest of this long line holds \"Level\" (read as a Level line: every later level "
+                            "shifts by one)"});
+        return;
+    }
+    if (!meant_as_heading(text, text.find("Level"))) {
+        problems.push_back({reader.line, problem_level_in_entry,
+                            "entry line holds \"Level\" (read as a Level line: every later level shifts by one)"});
+        return;
+    }
+    std::string number = heading_number(text);
+    if (number.empty())
+        problems.push_back({reader.line, problem_level_number,
+                            "Level line holds no number (the index counts it as level " + std::to_string(position) +
+                                ")"});
+    else if (!number_is(number, position))
+        problems.push_back({reader.line, problem_level_number,
+                            "Level line reads " + number + " but is level " + std::to_string(position) +
+                                " to the index (it counts Level lines, not their numbers)"});
+}
+
+// The first pair of spaces must end the name: the Document layout sets what stands before it in
+// bold, from column 4 on.
+static void check_name_spaces(int line, std::string_view text, std::vector<database_problem>& problems) {
+    size_t pair = text.find("  ");
+    if (pair == std::string_view::npos) {
+        problems.push_back({line, problem_name_spaces,
+                            "spell line has no pair of spaces after its name (the Document layout sets the whole "
+                            "line in bold)"});
+        return;
+    }
+    if (pair <= name_start) {
+        problems.push_back({line, problem_name_spaces,
+                            "spell line has two spaces at column " + std::to_string(pair + 1) +
+                                ", before its name (the Document layout sets no name in bold)"});
+        return;
+    }
+    size_t end = std::min(text.size(), marker_column);
+    for (size_t i = pair + 2; i < end; ++i) {
+        if (text[i] == ' ') continue;
+        problems.push_back({line, problem_name_spaces,
+                            "spell name holds two spaces at column " + std::to_string(pair + 1) +
+                                " (the Document layout sets only \"" +
+                                std::string(text.substr(name_start, pair - name_start)) + "\" in bold)"});
+        return;
+    }
+}
+
+// An entry line that is not an underline line.
+static void check_spell_line(int line, const std::string& read, std::vector<database_problem>& problems) {
+    std::string_view text = without_line_feed(read);
+    size_t word = find_level_any_case(text);
+    if (word != std::string_view::npos && begins_line(text, word) && !has_entry_shape(text)) {
+        // Not meant as a spell: the rest of the checks would only restate that.
+        problems.push_back({line, problem_heading_case,
+                            "heading without \"Level\" in this letter case (read as a spell line: the level is not "
+                            "counted)"});
+        return;
+    }
+    size_t tab = text.substr(0, fixed_columns_end).find('\t');
+    if (tab != std::string_view::npos)
+        problems.push_back({line, problem_tab,
+                            "tab at column " + std::to_string(tab + 1) +
+                                " (the index counts it as one column, not as a jump to a tab stop)"});
+    if (text.size() > marker_column && text[marker_column] != ' ')
+        problems.push_back({line, problem_column_35,
+                            "column 35 holds " + shown_char(static_cast<unsigned char>(text[marker_column])) +
+                                ", not a blank or \"_\": the columns after it may be shifted"});
+    std::string strangers;
+    for (size_t i = sphere_field_start; i < std::min(text.size(), sphere_field_end); ++i)
+        if (is_ascii_letter(text[i]) && !is_sphere_letter(text[i])) strangers += text[i];
+    if (!strangers.empty())
+        problems.push_back({line, problem_sphere_letters,
+                            "sphere field (columns 37-47) holds \"" + strangers +
+                                "\": only A, E, F, W, C in upper case count"});
+    // A spell line that no class gets never reaches the Document layout: its name needs no check.
+    if (!select_entry(read, 1, every_sphere, 0))
+        problems.push_back({line, problem_no_sphere_letter, "spell line has no sphere letter in columns 37-47"});
+    else
+        check_name_spaces(line, text, problems);
+}
+
+database_check check_database(const std::string& path) {
+    database_check result;
+    result.error = open_error(path);
+    if (result.error) return result;
+    std::vector<database_problem>& problems = result.problems;
+    result.error = check_raw_bytes(path, problems);
+    if (result.error) {
+        problems.clear();
+        return result;
+    }
+    database_reader reader;
+    reader.handle = text_open_read(path);
+    if (reader.handle < 0) {
+        result.error = EIO;
+        problems.clear();
+        return result;
+    }
+    int level_count = 0;
+    int reads_of_line = 0;
+    size_t length_of_line = 0;  // characters of the physical line, its line feed left out
+    while (next_read(reader)) {
+        if (!reader.continuation) {
+            reads_of_line = 0;
+            length_of_line = 0;
+        }
+        ++reads_of_line;
+        length_of_line += without_line_feed(reader.read).size();
+        if (reader.line_ended) check_line_length(reader.line, length_of_line, reads_of_line, problems);
+        int kind = classify_line(reader.read);
+        if (kind == line_level) {
+            ++level_count;
+            check_level_line(reader, level_count, problems);
+            continue;
+        }
+        // The report of the long line stands for its continuations.
+        if (kind == line_ignored || reader.continuation) continue;
+        if (level_count == 0)
+            problems.push_back({reader.line, problem_before_first_level,
+                                "entry line before the first Level line (read as level 0: listed under no heading)"});
+        if (!is_underline_line(reader.read)) {
+            check_spell_line(reader.line, reader.read, problems);
+            continue;
+        }
+        // A cut at 40 characters drops the line feed; a shorter underline line keeps it and ends
+        // the printed line in the middle of a row.
+        if (reader.line_ended && reader.read.size() <= two_column_width)
+            problems.push_back({reader.line, problem_short_underline,
+                                "underline line shorter than " + std::to_string(two_column_width) +
+                                    " characters (in two columns its line end breaks the row)"});
+    }
+    // A last line without a line feed ends with the data.
+    if (!reader.line_ended) check_line_length(reader.line, length_of_line, reads_of_line, problems);
+    text_close(reader.handle);
+    std::stable_sort(problems.begin(), problems.end(), [](const database_problem& a, const database_problem& b) {
+        return a.line != b.line ? a.line < b.line : a.kind < b.kind;
+    });
+    return result;
+}
+
+std::string format_check_report(const std::string& file_name, const std::vector<database_problem>& problems) {
+    std::string report;
+    for (const database_problem& problem : problems)
+        report += file_name + ":" + std::to_string(problem.line) + ": " + problem.message + "\n";
+    if (problems.empty()) report += "no problems found\n";
+    else report += counted(problems.size(), "problem found", "problems found") + "\n";
+    return report;
+}
+
+// ---- The class listing ---------------------------------------------------------------------
+
+class_listing list_class_spells(const std::string& path, const std::string& sphere_code) {
+    class_listing listing;
+    listing.error = open_error(path);
+    if (listing.error) return listing;
+    database_reader reader;
+    reader.handle = text_open_read(path);
+    if (reader.handle < 0) {
+        listing.error = EIO;
+        return listing;
+    }
+    // The same letters with major access: a spell that they get and the code does not is left
+    // out by the minor access cap alone.
+    std::string major_code = sphere_code;
+    for (char& letter : major_code) letter = upper_case(letter);
+    listing.levels.push_back(listed_level());
+    int level_count = 0;
+    while (next_read(reader)) {
+        int kind = classify_line(reader.read);
+        std::string_view text = without_line_feed(reader.read);
+        if (kind == line_level) {
+            ++level_count;
+            listed_level level;
+            level.position = level_count;
+            level.heading = shown_heading(text);
+            listing.levels.push_back(level);
+            continue;
+        }
+        if (kind == line_ignored || is_underline_line(reader.read)) continue;
+        if (select_entry(reader.read, level_count, sphere_code, 0))
+            listing.levels.back().listed.push_back(spell_name(text));
+        else if (select_entry(reader.read, level_count, major_code, 0))
+            listing.levels.back().left_out.push_back(spell_name(text));
+    }
+    text_close(reader.handle);
+    if (listing.levels.front().listed.empty()) listing.levels.erase(listing.levels.begin());
+    return listing;
+}
+
+std::string format_class_listing(const std::string& class_name, const std::string& sphere_code,
+                                 const class_listing& listing) {
+    std::string text = class_name + ", sphere code " + sphere_code + "\n";
+    size_t listed = 0, left_out = 0;
+    for (const listed_level& level : listing.levels) {
+        text += "level " + std::to_string(level.position) + ": " +
+                (level.position == 0 ? "(before the first Level line)" : level.heading) + "\n";
+        for (const std::string& name : level.listed) text += "  listed    " + name + "\n";
+        for (const std::string& name : level.left_out) text += "  left out  " + name + "\n";
+        listed += level.listed.size();
+        left_out += level.left_out.size();
+    }
+    text += counted(listed, "spell listed", "spells listed");
+    if (left_out > 0)
+        text += ", " + std::to_string(left_out) + " left out: minor access ends at level " +
+                std::to_string(minor_access_last_level);
+    return text + "\n";
+}

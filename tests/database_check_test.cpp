@@ -1,0 +1,260 @@
+// The database check: the report for a fixture with one problem of each kind (byte for byte),
+// the shipped database without problems, the line checks one by one, unreadable files, and the
+// per-class listing of the worked example.
+#include "harness.h"
+#include "index/database_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <set>
+
+namespace {
+
+// An entry line in the database's columns: prefix, name from column 4, sphere field from 37.
+std::string entry(const std::string& name, const std::string& spheres, const std::string& tail = "self",
+                  char marker = ' ') {
+    std::string line = "__ " + name;
+    line.resize(34, ' ');
+    line += marker;
+    line += ' ';
+    line += spheres;
+    line.resize(47, ' ');
+    return line + tail + "\n";
+}
+
+// A database of these bytes in a temporary folder of the test's own.
+struct temp_database {
+    temp_installation folder{true, false, false, false};
+    std::string path = folder.root + "/DATA/KVSPELLS.TXT";
+    explicit temp_database(const std::string& bytes) { folder.set_database(bytes); }
+};
+
+std::string times(const std::string& text, int count) {
+    std::string repeated;
+    for (int i = 0; i < count; ++i) repeated += text;
+    return repeated;
+}
+
+std::string fixture_path(const std::string& name) { return std::string(KVPRIEST_FIXTURE_DIR) + "/" + name; }
+
+TEST(database_check, report_of_the_fixture_with_one_problem_of_each_kind) {
+    database_check check = check_database(fixture_path("check/problems.txt"));
+    ASSERT_EQ(check.error, 0);
+    EXPECT_EQ(format_check_report("problems.txt", check.problems), fixture_bytes("check/problems.report"));
+    std::set<int> kinds;
+    for (const database_problem& problem : check.problems) kinds.insert(problem.kind);
+    for (int kind = problem_long_line; kind <= problem_short_underline; ++kind)
+        EXPECT_EQ(kinds.count(kind), 1u) << "the fixture shows problem kind " << kind;
+}
+
+TEST(database_check, shipped_database_and_worked_example_have_no_problems) {
+    const std::string shipped = KVPRIEST_TEMPLATE_DIR "/DATA/KVSPELLS.TXT";
+    for (const std::string& path : {shipped, fixture_path("example_spells.txt")}) {
+        database_check check = check_database(path);
+        EXPECT_EQ(check.error, 0) << path;
+        EXPECT_EQ(format_check_report("KVSPELLS.TXT", check.problems), "no problems found\n") << path;
+    }
+}
+
+TEST(database_check, report_counts_one_problem) {
+    std::vector<database_problem> one = {{12, problem_tab, "tab at column 8"}};
+    EXPECT_EQ(format_check_report("DATA/KVSPELLS.TXT", one),
+              "DATA/KVSPELLS.TXT:12: tab at column 8\n1 problem found\n");
+}
+
+TEST(database_check, unreadable_file_gives_its_errno) {
+    temp_database database("Level 1\n");
+    database_check missing = check_database(database.folder.root + "/DATA/MISSING.TXT");
+    EXPECT_EQ(missing.error, ENOENT);
+    EXPECT_TRUE(missing.problems.empty());
+    EXPECT_EQ(check_database(database.folder.root + "/DATA").error, EISDIR);
+    EXPECT_EQ(list_class_spells(database.folder.root + "/DATA/MISSING.TXT", "E").error, ENOENT);
+    EXPECT_EQ(list_class_spells(database.folder.root + "/DATA", "E").error, EISDIR);
+}
+
+struct expected_problem {
+    int line;
+    int kind;
+    std::string part;  // a piece of the message, or "" for any
+};
+
+struct line_case {
+    const char* name;
+    std::string bytes;
+    std::vector<expected_problem> problems;
+};
+
+const std::string level_1 = "Level 1\n";
+const std::string good = entry("Whisper of Sand", "E");
+
+TEST(database_check_lines, each_check_on_its_own) {
+    const line_case cases[] = {
+        {"a correct file", level_1 + "\n" + good + entry("Ember Ward", "F W", "(R) self") + std::string(60, '_') + "\n",
+         {}},
+        {"separators in the sphere field", level_1 + entry("A", "F/W") + entry("B", "C,E") + entry("C", "AEFWC"), {}},
+        {"an ignored line of one character", level_1 + "x\n" + good, {}},
+        {"a line of two characters is an entry", level_1 + "xy\n", {{2, problem_no_sphere_letter, ""}}},
+        {"a short stray note", level_1 + "see the rules for each level\n",
+         {{2, problem_no_sphere_letter, "columns 37-47"}}},
+
+        // Headings.
+        {"a heading led by a form feed, or with free text",
+         "\fLevel 1\nLevel 2 (the second circle)\n=== Level 3 ===\n" + good, {}},
+        {"a heading with long free text", "Spells of Level 1, granted by the Elder Circle of the Earth\n" + good, {}},
+        {"a heading number with a leading zero", "Level 01\n" + good, {}},
+        {"the first heading numbered 2", "Level 2\n" + good, {{1, problem_level_number, "reads 2 but is level 1"}}},
+        {"a title holding the word shifts every heading",
+         "Priest spells by Level\nLevel 1\n" + good,
+         {{1, problem_level_number, "no number (the index counts it as level 1)"},
+          {2, problem_level_number, "reads 1 but is level 2"}}},
+        {"a spell name holding the word",
+         level_1 + entry("Levelled Ground", "E") + "Level 2\n",
+         {{2, problem_level_in_entry, "every later level shifts"},
+          {3, problem_level_number, "reads 2 but is level 3"}}},
+        {"a spell holding the word, its sphere letter in lower case", level_1 + entry("Levelled Ground", "e"),
+         {{2, problem_level_in_entry, ""}}},
+        {"free text holding the word", level_1 + entry("Stone Ward", "E", "Level 5 only"),
+         {{2, problem_level_in_entry, ""}}},
+        {"an underline line holding the word", level_1 + std::string(40, '_') + "Level" + std::string(15, '_') + "\n",
+         {{2, problem_level_in_entry, ""}}},
+        {"an entry-shaped line that begins with the word is a heading", "Level 1" + entry("", "E").substr(7),
+         {}},
+        {"a heading in another letter case", level_1 + good + "LEVEL 2\n  level 3\n",
+         {{3, problem_heading_case, "not counted"}, {4, problem_heading_case, ""}}},
+        {"the word in another case inside a spell", level_1 + entry("Sea-level Ward", "W"), {}},
+
+        // Entries.
+        {"entries before the first heading", "\n" + good + std::string(60, '_') + "\n" + level_1,
+         {{2, problem_before_first_level, "level 0"}, {3, problem_before_first_level, ""}}},
+        {"column 35 not blank", level_1 + entry("Ember Ward", "F", "self", 'x'),
+         {{2, problem_column_35, "column 35 holds \"x\""}}},
+        {"a tab in the name, a tab in the free text",
+         level_1 + entry("Gust\tLantern", "A") + entry("Reed", "W", "\tself"),
+         {{2, problem_tab, "tab at column 8"}}},
+        {"a tab in column 35", level_1 + entry("Ember Ward", "F", "self", '\t'),
+         {{2, problem_tab, "column 35"}, {2, problem_column_35, "holds a tab"}}},
+        {"lower-case and foreign letters in the sphere field",
+         level_1 + entry("A", "F w") + entry("B", "X (R)") + entry("C", "f"),
+         {{2, problem_sphere_letters, "holds \"w\""},
+          {3, problem_sphere_letters, "holds \"XR\""},
+          {3, problem_no_sphere_letter, ""},
+          {4, problem_sphere_letters, "\"f\""},
+          {4, problem_no_sphere_letter, ""}}},
+        {"a sphere letter behind column 47", level_1 + entry("A", "", "E"), {{2, problem_no_sphere_letter, ""}}},
+        {"no pair of spaces",
+         level_1 + "__ Thorn Ward" + std::string(21, '.') + " .E" + std::string(10, '.') + " self\n",
+         {{2, problem_name_spaces, "no pair of spaces"}}},
+        {"two spaces in the prefix field", level_1 + "_ " + entry("Thorn Ward", "E").substr(2),
+         {{2, problem_name_spaces, "at column 2, before its name"}}},
+        {"a name that begins with a space", level_1 + "__*" + entry("  Thorn Ward", "E").substr(3),
+         {{2, problem_name_spaces, "at column 4, before its name"}}},
+        {"two spaces inside the name", level_1 + entry("Iron  Cadence", "F"),
+         {{2, problem_name_spaces, "only \"Iron\" in bold"}}},
+
+        // Underline lines.
+        {"underline lines of 40 characters or more",
+         level_1 + std::string(40, '_') + "\n" + std::string(80, '_') + "\n",
+         {}},
+        {"an underline line shorter than 40 characters", level_1 + std::string(39, '_') + "\n",
+         {{2, problem_short_underline, ""}}},
+        {"a short underline line that ends the file keeps no line end", level_1 + std::string(39, '_'), {}},
+        {"the sphere field of an underline line is not read", level_1 + entry("", "xyz", "", '_'), {}},
+
+        // Long lines.
+        {"253 characters and the line feed fit one read", level_1 + entry("A", "E", std::string(206, 'x')), {}},
+        {"254 characters lose their line feed to a second read",
+         level_1 + entry("A", "E", std::string(207, 'x')) + good,
+         {{2, problem_long_line, "254 characters, one read takes 253 and the line feed (read as 2 lines)"}}},
+        {"a line read three times counts as one physical line",
+         level_1 + entry("A", "E", std::string(553, 'x')) + entry("B", "E", "", '?'),
+         {{2, problem_long_line, "600 characters"}, {3, problem_column_35, ""}}},
+        {"a long last line without a line feed", level_1 + entry("A", "E", std::string(300, 'x')).substr(0, 347),
+         {{2, problem_long_line, "347 characters"}}},
+        {"the word in the rest of a long line",
+         level_1 + entry("A", "E", std::string(250, 'x') + " Level") + "Level 2\n",
+         {{2, problem_long_line, ""}, {2, problem_level_in_entry, "rest of this long line"},
+          {3, problem_level_number, "is level 3"}}},
+
+        // What text mode hides.
+        {"CR LF line ends", "Level 1\r\n" + good.substr(0, good.size() - 1) + "\r\n\r\n", {}},
+        {"a CR before CR LF and a CR at the end", "Level 1\r\r\n" + good + "\r", {}},
+        {"a file of CR line ends is one long line", "Level 1\r" + times(good.substr(0, good.size() - 1) + "\r", 6),
+         {{1, problem_long_line, "313 characters"}, {1, problem_lone_cr, "6 CRs"}}},
+        {"a Ctrl-Z that ends the file", level_1 + good + "\x1a\x1a", {}},
+        {"a Ctrl-Z before the end", level_1 + good + "\x1a" + entry("A", "", "", '?'),
+         {{3, problem_end_of_data, "reads nothing after it"}}},
+        {"a Ctrl-Z in the middle of a line", level_1 + "__ Ember\x1a Ward\n",
+         {{2, problem_end_of_data, ""}, {2, problem_no_sphere_letter, ""}}},
+        {"bytes above 127", level_1 + entry("\xc3\x86ther Knot", "C") + entry("Brine", "W", "caf\xe9"),
+         {{2, problem_high_byte, "2 bytes above 127, the first 0xc3 at column 4"},
+          {3, problem_high_byte, "byte 0xe9 above 127 at column 51"}}},
+    };
+    for (const line_case& c : cases) {
+        temp_database database(c.bytes);
+        database_check check = check_database(database.path);
+        ASSERT_EQ(check.error, 0) << c.name;
+        std::string report = format_check_report("KVSPELLS.TXT", check.problems);
+        ASSERT_EQ(check.problems.size(), c.problems.size()) << c.name << "\n" << report;
+        for (size_t i = 0; i < c.problems.size(); ++i) {
+            const database_problem& found = check.problems[i];
+            EXPECT_EQ(found.line, c.problems[i].line) << c.name << "\n" << report;
+            EXPECT_EQ(found.kind, c.problems[i].kind) << c.name << "\n" << report;
+            EXPECT_NE(found.message.find(c.problems[i].part), std::string::npos) << c.name << "\n" << report;
+        }
+    }
+}
+
+TEST(database_check_listing, worked_example_for_sand_caller) {
+    class_listing listing = list_class_spells(fixture_path("example_spells.txt"), "Ef");
+    ASSERT_EQ(listing.error, 0);
+    EXPECT_EQ(format_class_listing("Sand Caller", "Ef", listing),
+              "Sand Caller, sphere code Ef\n"
+              "level 1: Level 1\n"
+              "  listed    Whisper of Sand\n"
+              "  listed    Ember Ward\n"
+              "level 2: Level 2\n"
+              "  listed    Cinder Veil\n"
+              "level 3: Level 3\n"
+              "level 4: Level 4\n"
+              "  listed    Pebble Chorus\n"
+              "  left out  Brine Knot\n"
+              "4 spells listed, 1 left out: minor access ends at level 3\n");
+}
+
+TEST(database_check_listing, major_access_leaves_nothing_out) {
+    class_listing listing = list_class_spells(fixture_path("example_spells.txt"), "EF");
+    ASSERT_EQ(listing.error, 0);
+    ASSERT_EQ(listing.levels.size(), 4u);
+    EXPECT_EQ(listing.levels[3].listed, (std::vector<std::string>{"Pebble Chorus", "Brine Knot"}));
+    EXPECT_TRUE(listing.levels[3].left_out.empty());
+    std::string text = format_class_listing("Sand Caller", "EF", listing);
+    EXPECT_NE(text.find("\n5 spells listed\n"), std::string::npos) << text;
+}
+
+// The listing follows the index's reading: spells above the first heading, headings with control
+// characters, and an entry holding "Level" that the index takes for a heading.
+TEST(database_check_listing, follows_the_index_reading) {
+    temp_database database(entry("Stray Ember", "F") + "\fLevel 1 \n" + entry("Cinder Veil", "F") + "Level 2\n" +
+                           "Level 3\n" + entry("Levelled Ground", "F") + entry("Ash Veil", "F") +
+                           entry("Gust Lantern", "A") + std::string(60, '_') + "\n");
+    class_listing listing = list_class_spells(database.path, "f");
+    ASSERT_EQ(listing.error, 0);
+    EXPECT_EQ(format_class_listing("Ash Caller", "f", listing),
+              "Ash Caller, sphere code f\n"
+              "level 0: (before the first Level line)\n"
+              "  listed    Stray Ember\n"
+              "level 1: Level 1\n"
+              "  listed    Cinder Veil\n"
+              "level 2: Level 2\n"
+              "level 3: Level 3\n"
+              "level 4: " + entry("Levelled Ground", "F") +
+              "  left out  Ash Veil\n"
+              "2 spells listed, 1 left out: minor access ends at level 3\n");
+    class_listing none = list_class_spells(database.path, "W");
+    ASSERT_EQ(none.levels.size(), 4u) << "no level 0 without a spell listed there";
+    const std::string start = "Tide, sphere code W\nlevel 1: Level 1\n";
+    EXPECT_EQ(format_class_listing("Tide", "W", none).substr(0, start.size()), start);
+}
+
+}  // namespace
