@@ -36,7 +36,7 @@ constexpr unsigned char esc_bold_on = 'E';
 constexpr unsigned char esc_bold_off = 'F';
 
 // Commands whose length depends on their parameters.
-constexpr unsigned char esc_character_pitch = 'C';  // ESC C n, or ESC C 0 n in inches
+constexpr unsigned char esc_page_length = 'C';  // ESC C n in lines, or ESC C 0 n in inches
 constexpr unsigned char esc_horizontal_tabs = 'D';
 constexpr unsigned char esc_vertical_tabs = 'B';
 constexpr unsigned char esc_vertical_channel = 'b';
@@ -82,14 +82,11 @@ std::size_t count_at(const std::string& bytes, std::size_t at) {
     return byte_at(bytes, at) + 256 * byte_at(bytes, at + 1);
 }
 
-// Bytes from `at` up to and including the NUL that ends a list of at most `limit` values.
+// Bytes of a list of at most `limit` values from `at`, with the NUL that ends it.
 std::size_t list_length(const std::string& bytes, std::size_t at, std::size_t limit) {
     std::size_t length = 0;
-    while (at + length < bytes.size() && length <= limit) {
-        if (static_cast<unsigned char>(bytes[at + length]) == nul) return length + 1;
-        ++length;
-    }
-    return length;
+    while (at + length < bytes.size() && length < limit && byte_at(bytes, at + length) != nul) ++length;
+    return at + length < bytes.size() && byte_at(bytes, at + length) == nul ? length + 1 : length;
 }
 
 // Length of the parameters and data of the sequence whose command byte is at `at` - 1; -1 for a
@@ -98,7 +95,7 @@ long parameter_length(const std::string& bytes, std::size_t at, unsigned char co
     int fixed = fixed_parameter_count(command);
     if (fixed >= 0) return fixed;
     switch (command) {
-    case esc_character_pitch:
+    case esc_page_length:
         return byte_at(bytes, at) == 0 ? 2 : 1;
     case esc_horizontal_tabs:
         return static_cast<long>(list_length(bytes, at, max_horizontal_tabs));

@@ -70,7 +70,14 @@ TEST_P(stream_test, gives_the_page_model) {
 
 std::string case_name(const testing::TestParamInfo<stream_case>& info) { return info.param.name; }
 
-const std::string line_of(std::size_t count, char c) { return std::string(count, c); }
+std::string line_of(std::size_t count, char c) { return std::string(count, c); }
+
+// Tab positions 1, 2, 3 ... as the bytes of a tab list, without its closing NUL.
+std::string tab_stops(int count) {
+    std::string stops;
+    for (int column = 1; column <= count; ++column) stops += static_cast<char>(column);
+    return stops;
+}
 
 INSTANTIATE_TEST_SUITE_P(carriage_and_paper, stream_test, testing::Values(
     stream_case{"empty_stream_is_one_blank_page", "", "-"},
@@ -165,6 +172,7 @@ INSTANTIATE_TEST_SUITE_P(skipped_sequences, stream_test, testing::Values(
     stream_case{"fifteen_cpi_and_paper_sensor", ESC "g" ESC "8" ESC "9AB", "0@0 \"AB\""},
     stream_case{"shift_in_and_out_after_escape", ESC "\016" ESC "\017AB", "0@0 \"AB\""},
     stream_case{"horizontal_tab_list", ESC "D\010\020\030\000AB"s, "0@0 \"AB\""},
+    stream_case{"horizontal_tab_list_at_its_longest", ESC "D"s + tab_stops(32) + "\000AB"s, "0@0 \"AB\""},
     stream_case{"vertical_tab_list", ESC "B\005\012\000AB"s, "0@0 \"AB\""},
     stream_case{"bit_images_hold_any_bytes", ESC "K\003\000\n\f\033AB"s, "0@0 \"AB\""},
     stream_case{"bit_images_of_every_density", ESC "L\001\000x" ESC "Y\001\000x" ESC "Z\002\000xyAB"s, "0@0 \"AB\""},
