@@ -1,8 +1,9 @@
 // The database check: the report for a fixture with one problem of each kind (byte for byte),
 // the shipped database without problems, the line checks one by one, unreadable files, and the
 // per-class listing of the worked example.
-#include "harness.h"
 #include "index/database_check.h"
+
+#include "harness.h"
 
 #include <gtest/gtest.h>
 
@@ -90,17 +91,20 @@ const std::string good = entry("Whisper of Sand", "E");
 
 TEST(database_check_lines, each_check_on_its_own) {
     const line_case cases[] = {
-        {"a correct file", level_1 + "\n" + good + entry("Ember Ward", "F W", "(R) self") + std::string(60, '_') + "\n",
+        {"a correct file",
+         level_1 + "\n" + good + entry("Ember Ward", "F W", "(R) self") + std::string(60, '_') + "\n",
          {}},
         {"separators in the sphere field", level_1 + entry("A", "F/W") + entry("B", "C,E") + entry("C", "AEFWC"), {}},
         {"an ignored line of one character", level_1 + "x\n" + good, {}},
         {"a line of two characters is an entry", level_1 + "xy\n", {{2, problem_no_sphere_letter, ""}}},
-        {"a short stray note", level_1 + "see the rules for each level\n",
+        {"a short stray note",
+         level_1 + "see the rules for each level\n",
          {{2, problem_no_sphere_letter, "columns 37-47"}}},
 
         // Headings.
         {"a heading led by a form feed, or with free text",
-         "\fLevel 1\nLevel 2 (the second circle)\n=== Level 3 ===\n" + good, {}},
+         "\fLevel 1\nLevel 2 (the second circle)\n=== Level 3 ===\n" + good,
+         {}},
         {"a heading with long free text", "Spells of Level 1, granted by the Elder Circle of the Earth\n" + good, {}},
         {"a heading number with a leading zero", "Level 01\n" + good, {}},
         {"the first heading numbered 2", "Level 2\n" + good, {{1, problem_level_number, "reads 2 but is level 1"}}},
@@ -112,27 +116,33 @@ TEST(database_check_lines, each_check_on_its_own) {
          level_1 + entry("Levelled Ground", "E") + "Level 2\n",
          {{2, problem_level_in_entry, "every later level shifts"},
           {3, problem_level_number, "reads 2 but is level 3"}}},
-        {"a spell holding the word, its sphere letter in lower case", level_1 + entry("Levelled Ground", "e"),
+        {"a spell holding the word, its sphere letter in lower case",
+         level_1 + entry("Levelled Ground", "e"),
          {{2, problem_level_in_entry, ""}}},
-        {"free text holding the word", level_1 + entry("Stone Ward", "E", "Level 5 only"),
+        {"free text holding the word",
+         level_1 + entry("Stone Ward", "E", "Level 5 only"),
          {{2, problem_level_in_entry, ""}}},
-        {"an underline line holding the word", level_1 + std::string(40, '_') + "Level" + std::string(15, '_') + "\n",
+        {"an underline line holding the word",
+         level_1 + std::string(40, '_') + "Level" + std::string(15, '_') + "\n",
          {{2, problem_level_in_entry, ""}}},
-        {"an entry-shaped line that begins with the word is a heading", "Level 1" + entry("", "E").substr(7),
-         {}},
-        {"a heading in another letter case", level_1 + good + "LEVEL 2\n  level 3\n",
+        {"an entry-shaped line that begins with the word is a heading", "Level 1" + entry("", "E").substr(7), {}},
+        {"a heading in another letter case",
+         level_1 + good + "LEVEL 2\n  level 3\n",
          {{3, problem_heading_case, "not counted"}, {4, problem_heading_case, ""}}},
         {"the word in another case inside a spell", level_1 + entry("Sea-level Ward", "W"), {}},
 
         // Entries.
-        {"entries before the first heading", "\n" + good + std::string(60, '_') + "\n" + level_1,
+        {"entries before the first heading",
+         "\n" + good + std::string(60, '_') + "\n" + level_1,
          {{2, problem_before_first_level, "level 0"}, {3, problem_before_first_level, ""}}},
-        {"column 35 not blank", level_1 + entry("Ember Ward", "F", "self", 'x'),
+        {"column 35 not blank",
+         level_1 + entry("Ember Ward", "F", "self", 'x'),
          {{2, problem_column_35, "column 35 holds \"x\""}}},
         {"a tab in the name, a tab in the free text",
          level_1 + entry("Gust\tLantern", "A") + entry("Reed", "W", "\tself"),
          {{2, problem_tab, "tab at column 8"}}},
-        {"a tab in column 35", level_1 + entry("Ember Ward", "F", "self", '\t'),
+        {"a tab in column 35",
+         level_1 + entry("Ember Ward", "F", "self", '\t'),
          {{2, problem_tab, "column 35"}, {2, problem_column_35, "holds a tab"}}},
         {"lower-case and foreign letters in the sphere field",
          level_1 + entry("A", "F w") + entry("B", "X (R)") + entry("C", "f"),
@@ -145,18 +155,22 @@ TEST(database_check_lines, each_check_on_its_own) {
         {"no pair of spaces",
          level_1 + "__ Thorn Ward" + std::string(21, '.') + " .E" + std::string(10, '.') + " self\n",
          {{2, problem_name_spaces, "no pair of spaces"}}},
-        {"two spaces in the prefix field", level_1 + "_ " + entry("Thorn Ward", "E").substr(2),
+        {"two spaces in the prefix field",
+         level_1 + "_ " + entry("Thorn Ward", "E").substr(2),
          {{2, problem_name_spaces, "at column 2, before its name"}}},
-        {"a name that begins with a space", level_1 + "__*" + entry("  Thorn Ward", "E").substr(3),
+        {"a name that begins with a space",
+         level_1 + "__*" + entry("  Thorn Ward", "E").substr(3),
          {{2, problem_name_spaces, "at column 4, before its name"}}},
-        {"two spaces inside the name", level_1 + entry("Iron  Cadence", "F"),
+        {"two spaces inside the name",
+         level_1 + entry("Iron  Cadence", "F"),
          {{2, problem_name_spaces, "only \"Iron\" in bold"}}},
 
         // Underline lines.
         {"underline lines of 40 characters or more",
          level_1 + std::string(40, '_') + "\n" + std::string(80, '_') + "\n",
          {}},
-        {"an underline line shorter than 40 characters", level_1 + std::string(39, '_') + "\n",
+        {"an underline line shorter than 40 characters",
+         level_1 + std::string(39, '_') + "\n",
          {{2, problem_short_underline, ""}}},
         {"a short underline line that ends the file keeps no line end", level_1 + std::string(39, '_'), {}},
         {"the sphere field of an underline line is not read", level_1 + entry("", "xyz", "", '_'), {}},
@@ -169,24 +183,30 @@ TEST(database_check_lines, each_check_on_its_own) {
         {"a line read three times counts as one physical line",
          level_1 + entry("A", "E", std::string(553, 'x')) + entry("B", "E", "", '?'),
          {{2, problem_long_line, "600 characters"}, {3, problem_column_35, ""}}},
-        {"a long last line without a line feed", level_1 + entry("A", "E", std::string(300, 'x')).substr(0, 347),
+        {"a long last line without a line feed",
+         level_1 + entry("A", "E", std::string(300, 'x')).substr(0, 347),
          {{2, problem_long_line, "347 characters"}}},
         {"the word in the rest of a long line",
          level_1 + entry("A", "E", std::string(250, 'x') + " Level") + "Level 2\n",
-         {{2, problem_long_line, ""}, {2, problem_level_in_entry, "rest of this long line"},
+         {{2, problem_long_line, ""},
+          {2, problem_level_in_entry, "rest of this long line"},
           {3, problem_level_number, "is level 3"}}},
 
         // What text mode hides.
         {"CR LF line ends", "Level 1\r\n" + good.substr(0, good.size() - 1) + "\r\n\r\n", {}},
         {"a CR before CR LF and a CR at the end", "Level 1\r\r\n" + good + "\r", {}},
-        {"a file of CR line ends is one long line", "Level 1\r" + times(good.substr(0, good.size() - 1) + "\r", 6),
+        {"a file of CR line ends is one long line",
+         "Level 1\r" + times(good.substr(0, good.size() - 1) + "\r", 6),
          {{1, problem_long_line, "313 characters"}, {1, problem_lone_cr, "6 CRs"}}},
         {"a Ctrl-Z that ends the file", level_1 + good + "\x1a\x1a", {}},
-        {"a Ctrl-Z before the end", level_1 + good + "\x1a" + entry("A", "", "", '?'),
+        {"a Ctrl-Z before the end",
+         level_1 + good + "\x1a" + entry("A", "", "", '?'),
          {{3, problem_end_of_data, "reads nothing after it"}}},
-        {"a Ctrl-Z in the middle of a line", level_1 + "__ Ember\x1a Ward\n",
+        {"a Ctrl-Z in the middle of a line",
+         level_1 + "__ Ember\x1a Ward\n",
          {{2, problem_end_of_data, ""}, {2, problem_no_sphere_letter, ""}}},
-        {"bytes above 127", level_1 + entry("\xc3\x86ther Knot", "C") + entry("Brine", "W", "caf\xe9"),
+        {"bytes above 127",
+         level_1 + entry("\xc3\x86ther Knot", "C") + entry("Brine", "W", "caf\xe9"),
          {{2, problem_high_byte, "2 bytes above 127, the first 0xc3 at column 4"},
           {3, problem_high_byte, "byte 0xe9 above 127 at column 51"}}},
     };
@@ -248,9 +268,10 @@ TEST(database_check_listing, follows_the_index_reading) {
               "  listed    Cinder Veil\n"
               "level 2: Level 2\n"
               "level 3: Level 3\n"
-              "level 4: " + entry("Levelled Ground", "F") +
-              "  left out  Ash Veil\n"
-              "2 spells listed, 1 left out: minor access ends at level 3\n");
+              "level 4: " +
+                  entry("Levelled Ground", "F") +
+                  "  left out  Ash Veil\n"
+                  "2 spells listed, 1 left out: minor access ends at level 3\n");
     class_listing none = list_class_spells(database.path, "W");
     ASSERT_EQ(none.levels.size(), 4u) << "no level 0 without a spell listed there";
     const std::string start = "Tide, sphere code W\nlevel 1: Level 1\n";

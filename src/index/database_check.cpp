@@ -14,11 +14,11 @@
 #include <sys/stat.h>
 
 // 0-based positions of the fixed columns of an entry line.
-static const size_t name_start = 3;            // column 4
-static const size_t marker_column = 34;        // column 35: "_" or a blank
-static const size_t sphere_field_start = 36;   // columns 37 to 47
+static const size_t name_start = 3;           // column 4
+static const size_t marker_column = 34;       // column 35: "_" or a blank
+static const size_t sphere_field_start = 36;  // columns 37 to 47
 static const size_t sphere_field_end = 47;
-static const size_t fixed_columns_end = 47;    // behind column 47 the line is free text
+static const size_t fixed_columns_end = 47;  // behind column 47 the line is free text
 
 static const size_t two_column_width = 40;     // the two-column layout cuts every entry there
 static const int minor_access_last_level = 3;  // minor access reaches the first three levels
@@ -178,8 +178,8 @@ static std::string shown_heading(std::string_view text) {
 
 // What text mode hides of one physical line.
 struct raw_line {
-    int lone_crs = 0;       // CRs (or runs of them) followed by something other than a line feed or Ctrl-Z
-    int high_bytes = 0;     // bytes above 127
+    int lone_crs = 0;    // CRs (or runs of them) followed by something other than a line feed or Ctrl-Z
+    int high_bytes = 0;  // bytes above 127
     size_t first_high_column = 0;
     unsigned char first_high = 0;
 };
@@ -216,9 +216,9 @@ static int check_raw_bytes(const std::string& path, std::vector<database_problem
     size_t column = 0;
     raw_line facts;
     bool pending_cr = false;
-    bool ended = false;          // a Ctrl-Z has been read
-    int end_line = 0;            // its physical line
-    bool text_behind = false;    // something other than Ctrl-Z stands behind it
+    bool ended = false;        // a Ctrl-Z has been read
+    int end_line = 0;          // its physical line
+    bool text_behind = false;  // something other than Ctrl-Z stands behind it
     size_t got;
     while (!text_behind && (got = fread(chunk.data(), 1, chunk.size(), stream)) > 0) {
         for (size_t i = 0; i < got; ++i) {
@@ -292,9 +292,9 @@ static void check_level_line(const database_reader& reader, int position, std::v
     }
     std::string number = heading_number(text);
     if (number.empty())
-        problems.push_back({reader.line, problem_level_number,
-                            "Level line holds no number (the index counts it as level " + std::to_string(position) +
-                                ")"});
+        problems.push_back(
+            {reader.line, problem_level_number,
+             "Level line holds no number (the index counts it as level " + std::to_string(position) + ")"});
     else if (!number_is(number, position))
         problems.push_back({reader.line, problem_level_number,
                             "Level line reads " + number + " but is level " + std::to_string(position) +
@@ -352,14 +352,13 @@ static void check_spell_line(int line, const std::string& read, std::vector<data
     for (size_t i = sphere_field_start; i < std::min(text.size(), sphere_field_end); ++i)
         if (is_ascii_letter(text[i]) && !is_sphere_letter(text[i])) strangers += text[i];
     if (!strangers.empty())
-        problems.push_back({line, problem_sphere_letters,
-                            "sphere field (columns 37-47) holds \"" + strangers +
-                                "\": only A, E, F, W, C in upper case count"});
+        problems.push_back(
+            {line, problem_sphere_letters,
+             "sphere field (columns 37-47) holds \"" + strangers + "\": only A, E, F, W, C in upper case count"});
     // A spell line that no class gets never reaches the Document layout: its name needs no check.
     if (!select_entry(read, 1, every_sphere, 0))
         problems.push_back({line, problem_no_sphere_letter, "spell line has no sphere letter in columns 37-47"});
-    else
-        check_name_spaces(line, text, problems);
+    else check_name_spaces(line, text, problems);
 }
 
 database_check check_database(const std::string& path) {

@@ -57,19 +57,60 @@ constexpr std::size_t bytes_per_9_pin_column = 2;
 // Parameter bytes after the command byte, for the sequences of fixed length.
 int fixed_parameter_count(unsigned char command) {
     switch (command) {
-    case '0': case '1': case '2': case '6': case '7': case '8': case '9': case '<': case '=': case '>':
-    case '#': case 'O': case 'T': case 'g': case shift_out: case shift_in:
-        return 0;
-    case '!': case '-': case '3': case 'A': case 'J': case 'j': case 'N': case 'Q': case 'x': case 'k':
-    case 'p': case 'S': case 'a': case 't': case 'R': case 'U': case 'w': case 'r': case '+': case '/':
-    case '%': case ' ': case 'q': case 's': case 'm': case 'I': case 'i': case 'h': case end_of_medium:
-        return 1;
-    case '$': case '\\': case '?': case 'c': case 'e': case 'f':
-        return 2;
-    case 'X': case ':':
-        return 3;
-    default:
-        return -1;
+    case '0':
+    case '1':
+    case '2':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+    case '<':
+    case '=':
+    case '>':
+    case '#':
+    case 'O':
+    case 'T':
+    case 'g':
+    case shift_out:
+    case shift_in: return 0;
+    case '!':
+    case '-':
+    case '3':
+    case 'A':
+    case 'J':
+    case 'j':
+    case 'N':
+    case 'Q':
+    case 'x':
+    case 'k':
+    case 'p':
+    case 'S':
+    case 'a':
+    case 't':
+    case 'R':
+    case 'U':
+    case 'w':
+    case 'r':
+    case '+':
+    case '/':
+    case '%':
+    case ' ':
+    case 'q':
+    case 's':
+    case 'm':
+    case 'I':
+    case 'i':
+    case 'h':
+    case end_of_medium: return 1;
+    case '$':
+    case '\\':
+    case '?':
+    case 'c':
+    case 'e':
+    case 'f': return 2;
+    case 'X':
+    case ':': return 3;
+    default: return -1;
     }
 }
 
@@ -95,16 +136,14 @@ long parameter_length(const std::string& bytes, std::size_t at, unsigned char co
     int fixed = fixed_parameter_count(command);
     if (fixed >= 0) return fixed;
     switch (command) {
-    case esc_page_length:
-        return byte_at(bytes, at) == 0 ? 2 : 1;
-    case esc_horizontal_tabs:
-        return static_cast<long>(list_length(bytes, at, max_horizontal_tabs));
-    case esc_vertical_tabs:
-        return static_cast<long>(list_length(bytes, at, max_vertical_tabs));
-    case esc_vertical_channel:
-        return 1 + static_cast<long>(list_length(bytes, at + 1, max_vertical_tabs));
-    case 'K': case 'L': case 'Y': case 'Z':
-        return static_cast<long>(2 + count_at(bytes, at) * bytes_per_8_pin_column);
+    case esc_page_length: return byte_at(bytes, at) == 0 ? 2 : 1;
+    case esc_horizontal_tabs: return static_cast<long>(list_length(bytes, at, max_horizontal_tabs));
+    case esc_vertical_tabs: return static_cast<long>(list_length(bytes, at, max_vertical_tabs));
+    case esc_vertical_channel: return 1 + static_cast<long>(list_length(bytes, at + 1, max_vertical_tabs));
+    case 'K':
+    case 'L':
+    case 'Y':
+    case 'Z': return static_cast<long>(2 + count_at(bytes, at) * bytes_per_8_pin_column);
     case esc_select_bit_image: {
         std::size_t mode = byte_at(bytes, at);
         std::size_t per_column = mode >= bit_image_48_pin_mode   ? bytes_per_48_pin_column
@@ -112,12 +151,9 @@ long parameter_length(const std::string& bytes, std::size_t at, unsigned char co
                                                                  : bytes_per_8_pin_column;
         return static_cast<long>(3 + count_at(bytes, at + 1) * per_column);
     }
-    case esc_nine_pin_image:
-        return static_cast<long>(3 + count_at(bytes, at + 1) * bytes_per_9_pin_column);
-    case esc_extended:
-        return static_cast<long>(3 + count_at(bytes, at + 1));
-    default:
-        return -1;
+    case esc_nine_pin_image: return static_cast<long>(3 + count_at(bytes, at + 1) * bytes_per_9_pin_column);
+    case esc_extended: return static_cast<long>(3 + count_at(bytes, at + 1));
+    default: return -1;
     }
 }
 
@@ -138,7 +174,7 @@ struct interpreter {
     int lines_per_page = 1;
     printed_document document;
     print_state state;
-    bool page_open = false;        // the last page in `document` still takes text
+    bool page_open = false;          // the last page in `document` still takes text
     bool ended_by_overflow = false;  // the last page closed itself at its last line
 };
 

@@ -22,10 +22,9 @@ constexpr double letter_height_inches = 11;
 constexpr double rounding_slack = 1e-6;  // so that an exact fit of lines is not lost to rounding
 }  // namespace
 
-const paper_size a4_paper = {"A4", a4_width_mm / millimetres_per_inch * points_per_inch,
-                             a4_height_mm / millimetres_per_inch * points_per_inch};
-const paper_size letter_paper = {"Letter", letter_width_inches * points_per_inch,
-                                 letter_height_inches * points_per_inch};
+const paper_size a4_paper = {"A4", a4_width_mm / millimetres_per_inch* points_per_inch,
+                             a4_height_mm / millimetres_per_inch* points_per_inch};
+const paper_size letter_paper = {"Letter", letter_width_inches* points_per_inch, letter_height_inches* points_per_inch};
 
 const paper_size& choose_paper(const char* paper_variable, int locale_width_mm, int locale_height_mm) {
     if (paper_variable != nullptr) {

@@ -4,12 +4,11 @@
 
 #include "pdf/page_geometry.h"
 
+#include <array>
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
-
-#include <array>
 
 namespace {
 
@@ -165,8 +164,8 @@ void draw_run(cairo_t* cr, const font_set& fonts, const text_run& run) {
         character += count_characters(utf8.data() + byte, clusters[i].num_bytes);
         byte += clusters[i].num_bytes;
     }
-    cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs, glyph_count, clusters,
-                           cluster_count, flags);
+    cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs, glyph_count, clusters, cluster_count,
+                           flags);
     cairo_glyph_free(glyphs);
     cairo_text_cluster_free(clusters);
 }

@@ -2,7 +2,8 @@
 # The layers of src/ only call down: platform < pointer < screen < profile, index < app. A file
 # may include headers of its own folder and of lower layers; app/shell_state.h, the one globals
 # header, is shared by all. The platform's core never includes a backend, and no backend includes
-# the other. Prints every include that breaks the order and fails when there is one.
+# the other. The PDF filter (pdf/) is a program of its own: it takes nothing from the others but
+# the code page table. Prints every include that breaks the order and fails when there is one.
 set -u
 src=$(cd "${1:-$(dirname "$0")/../../src}" && pwd)
 
@@ -26,6 +27,13 @@ while IFS= read -r file; do
   [ "$sub" = "${rel##*/}" ] && sub=
   while IFS= read -r header; do
     target=${header%%/*}
+    if [ "$folder" = pdf ]; then
+      if [ "$target" != pdf ] && [ "$header" != platform/glyphs.h ] && [ -e "$src/$header" ]; then
+        echo "$rel includes $header: the PDF filter takes only the code page table from the program"
+        bad=1
+      fi
+      continue
+    fi
     [ "$header" = app/shell_state.h ] && continue
     [ -e "$src/$header" ] || continue  # a system header
     if [ "$target" = "$folder" ]; then
