@@ -20,6 +20,7 @@ static const size_t prefix_length = 3;                 // columns 1 to 3
 static const size_t column_width = 40;                 // printed characters of a column in two columns
 static const char column_gap[] = "   ";                // a spell line's last three positions in a column
 static const char heading_break[] = "\n\n\n\n";        // before the 2nd, 4th ... heading in two columns
+static const unsigned char first_printable = 32;       // a heading's first byte below it is a control
 
 void layout_title(const index_options& options, const std::string& class_name, bool untitled, std::string& out) {
     if (options.document) {
@@ -59,34 +60,43 @@ static int append_document_entry(std::string_view line, bool italic, std::string
     return italic ? 8 : 4;
 }
 
+// A Level line: in two columns the 2nd, 4th ... heading is led by four line ends (and loses a
+// leading control character such as a page-break mark); any other heading that finds a row open
+// closes it first. Every heading is followed by an empty line.
 static void layout_level_line(std::string_view line, const index_options& options, index_layout_state& state,
                               std::string& out) {
     if (options.two_columns && state.level_count % 2 == 1) {
         out += heading_break;
-        out.append(line.substr(1));
-    } else {
-        out.append(line);
+        if (!line.empty() && static_cast<unsigned char>(line[0]) < first_printable) line.remove_prefix(1);
+    } else if (options.two_columns && state.row_open) {
+        out += '\n';
     }
+    out.append(line);
     out += '\n';
     state.next_is_left = true;
+    state.row_open = false;
     ++state.level_count;
 }
 
-// One selected entry in two columns: cut to the column, a spell line's gap, the row's end.
+// One selected entry in two columns: without its line feed, cut or padded to the column's 40
+// printed characters; a spell line's last three become the gap; the right column ends the row.
 static void layout_column(std::string_view line, bool underline_line, const index_options& options,
                           index_layout_state& state, std::string& out) {
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
     size_t start = out.size();
     int control_bytes = 0;
     if (options.document && !underline_line) control_bytes = append_document_entry(line, is_reversible(line), out);
     else out.append(line);
-    size_t cut = start + column_width + static_cast<size_t>(control_bytes);
-    if (out.size() > cut) out.resize(cut);
-    if (!underline_line && out.size() - start >= 4) out.replace(out.size() - 3, 3, column_gap);
+    size_t width = column_width + static_cast<size_t>(control_bytes);
+    out.resize(start + width, ' ');
+    if (!underline_line) out.replace(out.size() - 3, 3, column_gap);
     if (state.next_is_left) {
         state.next_is_left = false;
+        state.row_open = true;
     } else {
         out += '\n';
         state.next_is_left = true;
+        state.row_open = false;
     }
 }
 
@@ -108,4 +118,9 @@ void layout_line(std::string_view line, const std::string& sphere_code, const in
     } else {
         out.append(line);
     }
+}
+
+void layout_end(const index_options& options, index_layout_state& state, std::string& out) {
+    if (options.two_columns && state.row_open) out += '\n';
+    state.row_open = false;
 }

@@ -17,6 +17,7 @@ struct index_options {
 struct index_layout_state {
     int level_count = 0;        // Level lines laid out so far
     bool next_is_left = false;  // two columns: the next entry opens a row
+    bool row_open = false;      // two columns: a left column is written, its row not ended yet
 };
 
 // The title block. untitled: a printout of an unnamed class (Document keeps its printer set-up).
@@ -26,3 +27,5 @@ void layout_title(const index_options& options, const std::string& class_name, b
 // it, every other line adds nothing.
 void layout_line(std::string_view line, const std::string& sphere_code, const index_options& options,
                  index_layout_state& state, std::string& out);
+// Appends what ends the index once the database has been read: the line end of a row still open.
+void layout_end(const index_options& options, index_layout_state& state, std::string& out);

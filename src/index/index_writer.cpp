@@ -97,6 +97,7 @@ void write_spell_index(int destination, const std::string& proposed_name) {
         if (state.level_count != levels_before) show_progress_dot();
         if (out.size() >= output_chunk) emit(out);
     }
+    layout_end(options, state, out);
     emit(out);
 
     hide_pointer();
