@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
+#include <pwd.h>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -181,4 +184,27 @@ long add_print(std::vector<memory_event>& script, long at, int letter) {
     script.push_back(ext_at(at, scan_alt_p));
     script.push_back(key_at(at + 20, letter));
     return at + 40;
+}
+
+int as_unprivileged_user(const std::string& folder, const std::function<bool()>& check) {
+    if (geteuid() != 0) return check() ? 0 : 1;
+    struct passwd* nobody = getpwnam("nobody");
+    if (!nobody || nobody->pw_uid == 0) return unprivileged_skip;
+    uid_t uid = nobody->pw_uid;
+    gid_t gid = nobody->pw_gid;
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, ignored))
+        if (lchown(entry.path().c_str(), uid, gid) != 0) return unprivileged_skip;
+    if (lchown(folder.c_str(), uid, gid) != 0) return unprivileged_skip;
+    // The folder's parents must let the user through (a temporary folder usually does).
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child < 0) return unprivileged_skip;
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(unprivileged_skip);
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 1;
+    return WEXITSTATUS(status);
 }

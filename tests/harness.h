@@ -78,6 +78,13 @@ long add_type_option(std::vector<memory_event>& script, long at, int letter);
 // Opens the Print menu and chooses the item of this letter. Returns the time after it.
 long add_print(std::vector<memory_event>& script, long at, int letter);
 
+// Runs a check as an unprivileged user (root can write anything, so read-only files only show
+// their effect to another user): in a child process that takes the uid and gid of "nobody" when
+// the test runs as root, after giving that user the folder given. Returns 0 when the check held,
+// 1 when it did not, and unprivileged_skip where no such user can be had.
+constexpr int unprivileged_skip = 77;
+int as_unprivileged_user(const std::string& folder, const std::function<bool()>& check);
+
 // The snapshot of a run with this label.
 const screen_snapshot& shot(const memory_run& run, const std::string& label);
 // The cell of a snapshot as text for messages: character and attribute.

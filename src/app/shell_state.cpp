@@ -26,6 +26,7 @@ std::string start_dir;
 std::string database_path;
 std::string index_dir;
 std::string profile_dir;
+std::string profile_root;
 int profile_dir_depth;
 int start_dir_recorded;
 std::string input_result;
@@ -57,6 +58,7 @@ void reset_shell_state() {
     database_path.clear();
     index_dir.clear();
     profile_dir.clear();
+    profile_root.clear();
     profile_dir_depth = 0;
     start_dir_recorded = 0;
     input_result.clear();

@@ -40,6 +40,7 @@ extern std::string start_dir;      // full path of the directory the program was
 extern std::string database_path;  // full path of the spell database file
 extern std::string index_dir;      // full path of SPECIALT, with a trailing separator
 extern std::string profile_dir;    // full path of the current profile directory, trailing separator
+extern std::string profile_root;   // full path of KORVALEN as start-up found it, trailing separator
 extern int profile_dir_depth;      // directories entered below KORVALEN in the Open dialog
 extern int start_dir_recorded;     // 1 once start_dir holds the start-up directory
 

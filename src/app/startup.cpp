@@ -19,9 +19,12 @@ static const char reinstall_line[] = "\nPlease re-install from the original file
     shutdown(1);
 }
 
-// Enters a directory of the installation and gives its full path.
-static bool enter_installation_dir(const char* path, std::string& full_path) {
-    if (dos_change_directory(path) != 0) return false;
+// Enters a folder of the installation, found by its name in the start-up directory (so that it
+// may be a link to a folder elsewhere), and gives the full path of where it led.
+static bool enter_installation_dir(const char* name, std::string& full_path) {
+    std::string path = start_dir;
+    if (path.empty() || path.back() != '/') path += '/';
+    if (dos_change_directory(path + name) != 0) return false;
     full_path = drive_prefix + dos_current_directory();
     return true;
 }
@@ -47,10 +50,11 @@ void kvpriest_main() {
     std::string path;
     if (!enter_installation_dir("DATA", path)) installation_failure("ERROR: Cannot find DATA directory!\n");
     database_path = path + "/KVSPELLS.TXT";
-    if (!enter_installation_dir("../SPECIALT", path)) installation_failure("ERROR: Cannot find SPECIALT directory!\n");
+    if (!enter_installation_dir("SPECIALT", path)) installation_failure("ERROR: Cannot find SPECIALT directory!\n");
     index_dir = path + "/";
-    if (!enter_installation_dir("../KORVALEN", path)) installation_failure("ERROR: Cannot find KORVALEN directory!\n");
+    if (!enter_installation_dir("KORVALEN", path)) installation_failure("ERROR: Cannot find KORVALEN directory!\n");
     profile_dir = path + "/";
+    profile_root = profile_dir;
 
     for (int& flag : sphere_flags) flag = 0;
     class_name.clear();

@@ -67,9 +67,10 @@ void write_spell_index(int destination, const std::string& proposed_name) {
     run_destination = destination;
     run_write_failed = false;
     if (destination == destination_file) {
-        // An empty name would make a file of the extension alone, which DOS cannot create either.
-        // The index is written beside its final name and takes that name only once complete.
-        run_file = input_result.empty() ? -1 : text_open_replace(path);
+        // An empty name would make a file of the extension alone, which DOS cannot create either;
+        // a name of other characters than the field's could lead out of the folder. The index is
+        // written beside its final name and takes that name only once complete.
+        run_file = name_accepted(input_result) ? text_open_replace(path) : -1;
         if (run_file < 0) {
             show_error(57, "Cannot write file " + path + " !");
             text_close(database);

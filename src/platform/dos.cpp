@@ -1,14 +1,18 @@
 // DOS services on a POSIX file system: drive prefix and current directory, directory changes and
 // searches, letter case ignored as DOS did, and text-mode files.
 #include "platform/platform.h"
+#include "platform/platform_internal.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +81,21 @@ int dos_change_directory(const std::string& path) {
     std::string resolved = dos_resolve_path(path);
     if (resolved != path && chdir(resolved.c_str()) == 0) return 0;
     return -1;
+}
+
+std::string dos_real_path(const std::string& path) {
+    char* real = realpath(dos_resolve_path(path).c_str(), nullptr);
+    if (!real) return "";
+    std::string result = real;
+    free(real);
+    return result;
+}
+
+bool dos_folder_listable(const std::string& path) {
+    DIR* handle = opendir(dos_resolve_path(path).c_str());
+    if (!handle) return false;
+    closedir(handle);
+    return true;
 }
 
 // Directory search state: the matching entries, found all at once and handed out one by one.
@@ -182,11 +201,21 @@ static text_file* file_of(int handle) {
 }
 
 int text_open_read(const std::string& path) {
-    FILE* stream = fopen(dos_resolve_path(path).c_str(), "rb");
-    if (!stream) return -1;
+    // Opened without blocking (a FIFO must not hang the program) and taken only when it is a
+    // regular file: a FIFO, a device or a folder is no text file.
+    int fd = open(dos_resolve_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
     struct stat info;
-    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
-        fclose(stream);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        int reason = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        errno = reason;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* stream = fdopen(fd, "rb");
+    if (!stream) {
+        close(fd);
         return -1;
     }
     return new_handle(stream, false);
@@ -198,28 +227,71 @@ int text_open_write(const std::string& path) {
     return new_handle(stream, true);
 }
 
+// Temporary files of replacing writes still open, for the signal path to remove: fixed slots,
+// so that reading them needs no allocation.
+static const int temporary_slots = 8;
+static char temporary_paths[temporary_slots][PATH_MAX];
+static volatile sig_atomic_t temporary_used[temporary_slots];
+
+static void note_temporary(const std::string& path) {
+    if (path.size() >= PATH_MAX) return;
+    for (int i = 0; i < temporary_slots; ++i) {
+        if (temporary_used[i]) continue;
+        memcpy(temporary_paths[i], path.c_str(), path.size() + 1);
+        temporary_used[i] = 1;
+        return;
+    }
+}
+
+static void forget_temporary(const std::string& path) {
+    for (int i = 0; i < temporary_slots; ++i)
+        if (temporary_used[i] && path == temporary_paths[i]) temporary_used[i] = 0;
+}
+
+void temporary_files_remove() {
+    for (int i = 0; i < temporary_slots; ++i)
+        if (temporary_used[i]) {
+            unlink(temporary_paths[i]);
+            temporary_used[i] = 0;
+        }
+}
+
 int text_open_replace(const std::string& path) {
     std::string final_path = dos_resolve_path(path);
     size_t slash = final_path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : final_path.substr(0, slash == 0 ? 1 : slash);
     std::string base = slash == std::string::npos ? final_path : final_path.substr(slash + 1);
     if (base.empty()) return -1;
+    // The finished file gets the permissions of the one it replaces, or those a newly created file
+    // would get. A file the user may not write is not replaced (renaming over it would ignore its
+    // mode), nor is anything that is not a regular file.
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_t mode = 0666 & ~mask;
+    struct stat existing;
+    if (lstat(final_path.c_str(), &existing) == 0) {
+        if (S_ISLNK(existing.st_mode) && stat(final_path.c_str(), &existing) != 0) return -1;
+        if (!S_ISREG(existing.st_mode)) {
+            errno = EISDIR;
+            return -1;
+        }
+        if (access(final_path.c_str(), W_OK) != 0) return -1;
+        mode = existing.st_mode & 07777;
+    }
     std::string pattern = dir + "/.kvpriest-" + base + "-XXXXXX";
     std::vector<char> temp(pattern.begin(), pattern.end());
     temp.push_back(0);
-    int fd = mkstemp(temp.data());
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return -1;
-    // The finished file gets the permissions a newly created file would get.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    FILE* stream = fdopen(fd, "wb");
-    if (stream) setvbuf(stream, nullptr, _IOFBF, stream_buffer_size);
+    note_temporary(temp.data());
+    FILE* stream = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
     if (!stream) {
         close(fd);
         unlink(temp.data());
+        forget_temporary(temp.data());
         return -1;
     }
+    setvbuf(stream, nullptr, _IOFBF, stream_buffer_size);
     int handle = new_handle(stream, true);
     text_files[handle].temp_path = temp.data();
     text_files[handle].final_path = final_path;
@@ -347,16 +419,31 @@ int text_write(int handle, std::string_view text) {
     return file->failed ? -1 : 0;
 }
 
+// Makes a rename in a folder durable; file systems that cannot sync a folder are left as they are.
+static void sync_folder(const std::string& file_path) {
+    size_t slash = file_path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : file_path.substr(0, slash == 0 ? 1 : slash);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
 int text_close(int handle) {
     text_file* file = file_of(handle);
     if (!file) return -1;
     bool failed = file->failed;
     if (file->writing && fflush(file->stream) != 0) failed = true;
+    // A replacing write reaches the disk before it takes the name, so that a power cut leaves the
+    // old file or the new one, never an empty one.
+    if (!file->temp_path.empty() && !failed && fsync(fileno(file->stream)) != 0) failed = true;
     if (fclose(file->stream) != 0) failed = true;
     file->stream = nullptr;
     if (!file->temp_path.empty()) {
         if (!failed && rename(file->temp_path.c_str(), file->final_path.c_str()) != 0) failed = true;
         if (failed) unlink(file->temp_path.c_str());
+        else sync_folder(file->final_path);
+        forget_temporary(file->temp_path);
         file->temp_path.clear();
     }
     return failed ? -1 : 0;

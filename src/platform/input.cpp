@@ -1,6 +1,7 @@
 // The keyboard buffer and the mouse driver that both backends feed: DOS key bytes, the queue of
 // button states with their positions, the interrupt-33h services, and pauses.
 #include "platform/backend.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 
@@ -39,11 +40,19 @@ void input_reset() {
 }
 
 void input_push_key(int key) {
+    if (key == key_extended) key = extended_key + scan_ctrl_at;  // a bare 0 would pair with the next key
     if (key >= extended_key) {
-        key_bytes.push_back(0);
+        key_bytes.push_back(key_extended);
         key_bytes.push_back(static_cast<unsigned char>(key - extended_key));
     } else {
         key_bytes.push_back(static_cast<unsigned char>(key));
+    }
+    // A key ends any hold of a button: a release the terminal lost (or that happened outside the
+    // window) must not keep a wait for it going, nor make the held button a click again.
+    mouse_entry newest = mouse_queue.empty() ? mouse_now : mouse_queue.back();
+    if (newest.buttons != 0) {
+        newest.buttons = 0;
+        mouse_queue.push_back(newest);
     }
 }
 

@@ -15,7 +15,12 @@ void decoder_init(key_decoder& decoder, int esc_delay_ms) {
     decoder.buttons = 0;
 }
 
-static void emit_key(std::vector<decoded_input>& out, int key) { out.push_back({input_key, key, 0, 0, 0}); }
+// A key: byte 0 (Ctrl-@) is the extended key with scan code 3, so that no byte from the terminal
+// is ever taken for the first half of an extended key.
+static void emit_key(std::vector<decoded_input>& out, int key) {
+    if (key == key_extended) key = extended_key + scan_ctrl_at;
+    out.push_back({input_key, key, 0, 0, 0});
+}
 
 static void emit_mouse(std::vector<decoded_input>& out, int buttons, int column, int row) {
     out.push_back({input_mouse, 0, buttons, column, row});
@@ -270,6 +275,8 @@ void decoder_feed(key_decoder& decoder, const unsigned char* bytes, size_t count
     size_t before = decoder.pending.size();
     decode_pending(decoder, out);
     if (decoder.pending.size() != before) decoder.pending_since = now;
+    // A key after a press ends the hold: the terminal may have lost the release.
+    if (!out.empty() && out.back().kind == input_key) decoder.buttons = 0;
 }
 
 void decoder_timeout(key_decoder& decoder, long now, std::vector<decoded_input>& out) {

@@ -109,6 +109,12 @@ int dos_change_directory(const std::string& path);
 // The attribute of a directory in a search, and the one that asks for directories too.
 constexpr int dos_attribute_directory = 16;
 
+// The real path of an existing file or folder (links and "." and ".." resolved; letter case
+// resolved where the name is not found as written), or "" where there is none.
+std::string dos_real_path(const std::string& path);
+// Whether a folder can be listed (its entries read), not only entered.
+bool dos_folder_listable(const std::string& path);
+
 // A directory entry found by a search.
 struct dos_found_entry {
     std::string name;  // the name as stored

@@ -23,3 +23,7 @@ bool input_mouse_queued();
 // Whether any cell or the cursor changed since the last call (console.cpp): a display with
 // nothing new to show does no work.
 bool console_take_changes();
+
+// Removes the temporary files of replacing writes still in progress (dos.cpp); async-signal-safe,
+// for the signal path of a program that is ending.
+void temporary_files_remove();

@@ -1,38 +1,53 @@
-// save_profile and load_profile: the ".KVP" files of the profile directory.
+// save_profile and load_profile: the ".KVP" files of the profile directory, and the walk through
+// its folders.
 #include "profile/profile_file.h"
 
 #include "app/shell_state.h"
 #include "platform/colours.h"
 #include "platform/platform.h"
+#include "profile/profile_format.h"
 #include "profile/sphere_model.h"
 #include "screen/error_line.h"
 #include "screen/line_input.h"
 
 static const int name_field_column = 11, name_field_row = 4;  // in the Save dialog
 static const int name_limit = 7;                              // the name holds up to 8 characters
-static const int line_limit = 254;                            // characters one read of a profile line takes at most
 
 void save_profile() {
     line_input(colour_light_grey, colour_black, name_field_column, name_field_row, proposed_file_name(), name_limit);
     if (input_result == cancel_marker) return;
-    // An empty name would make a file of the extension alone, which DOS cannot create either.
-    int handle = input_result.empty() ? -1 : text_open_replace(profile_dir + input_result + ".KVP");
-    if (handle < 0) {
-        show_error(59, "Cannot open output file !");
-        return;
-    }
-    text_write(handle, class_name + "\n");
-    text_write(handle, sphere_code + "\n");
+    // An empty name would make a file of the extension alone, which DOS cannot create either; a
+    // name of other characters than the field's could lead out of the folder.
     // The profile takes its name only once all of it is on disk: a failed write keeps the old one.
-    if (text_close(handle) != 0) show_error(59, "Cannot open output file !");
+    if (!name_accepted(input_result) ||
+        write_profile_file(profile_dir + input_result + ".KVP", class_name, sphere_code) != 0)
+        show_error(59, "Cannot open output file !");
 }
 
-// Reads one line of a profile without its line end; a missing line reads as the empty text.
-static std::string read_profile_line(int handle) {
-    std::string line;
-    if (text_read_line(handle, line, line_limit) != 0) return "";
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    return line;
+// The number of folders a real path lies below the real path of KORVALEN, or -1 where it lies
+// elsewhere (above it, or beside it).
+static int depth_below_root(const std::string& real) {
+    std::string root = dos_real_path(profile_root);
+    if (root.empty()) return -1;
+    if (real == root) return 0;
+    std::string prefix = root == "/" ? root : root + "/";
+    if (real.compare(0, prefix.size(), prefix) != 0) return -1;
+    int depth = 1;
+    for (size_t i = prefix.size(); i < real.size(); ++i)
+        if (real[i] == '/') ++depth;
+    return depth;
+}
+
+// Moves the profile folder into a folder of the list, or its parent. The walk never leaves
+// KORVALEN (a link inside it may lead anywhere: its real path decides) and never enters a
+// folder it could not list. A folder it does not enter leaves everything as it was.
+static void enter_profile_folder(const std::string& name) {
+    std::string real = dos_real_path(profile_dir + name);
+    int depth = real.empty() ? -1 : depth_below_root(real);
+    if (depth < 0 || !dos_folder_listable(real) || dos_change_directory(real) != 0) return;
+    profile_dir = drive_prefix + dos_current_directory();
+    if (profile_dir.empty() || profile_dir.back() != '/') profile_dir += "/";
+    profile_dir_depth = depth;
 }
 
 int load_profile() {
@@ -41,22 +56,17 @@ int load_profile() {
         size_t close = picked_name.find('>', open);
         std::string name =
             picked_name.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-        // A directory that cannot be entered leaves the profile directory where it was.
-        if (dos_change_directory(name) != 0) return 1;
-        profile_dir = drive_prefix + dos_current_directory();
-        if (profile_dir.empty() || profile_dir.back() != '/') profile_dir += "/";
-        profile_dir_depth += name.find('.') != std::string::npos ? -1 : 1;
+        enter_profile_folder(name);
         return 1;
     }
-    int handle = text_open_read(picked_name);
-    if (handle < 0) {
+    std::string name, code;
+    if (read_profile_file(picked_name, name, code) != 0) {
         show_error(56, "Cannot open input file !");
         return -1;
     }
-    class_name = read_profile_line(handle);
-    sphere_code = read_profile_line(handle);
+    class_name = name;
+    sphere_code = code;
     class_unnamed = 0;
     for (int& flag : sphere_flags) flag = 0;
-    text_close(handle);
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "profile/sphere_model.h"
 
 #include "app/shell_state.h"
+#include "screen/line_input.h"
 
 const char* const minor_letters = "aefwc";
 const char* const major_letters = "AEFWC";
@@ -16,7 +17,7 @@ std::string file_stem(const std::string& name) {
 }
 
 std::string proposed_file_name() {
-    std::string name = file_stem(class_name);
+    std::string name = file_stem(accepted_name_characters(class_name));
     for (char& ch : name)
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
     return name;

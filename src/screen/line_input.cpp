@@ -14,10 +14,23 @@ const char* const cancel_marker = "***";
 
 static const size_t work_buffer_length = 29;  // characters the field's work buffer holds
 
-// Letters, digits, space, apostrophe, hyphen, parentheses and underscore.
-static bool accepted_character(int key) {
+bool name_character_accepted(int key) {
     if ((key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || (key >= '0' && key <= '9')) return true;
     return key == ' ' || key == '\'' || key == '-' || key == '(' || key == ')' || key == '_';
+}
+
+std::string accepted_name_characters(const std::string& text) {
+    std::string kept;
+    for (char ch : text)
+        if (name_character_accepted(static_cast<unsigned char>(ch))) kept += ch;
+    return kept;
+}
+
+bool name_accepted(const std::string& name) {
+    if (name.empty()) return false;
+    for (char ch : name)
+        if (!name_character_accepted(static_cast<unsigned char>(ch))) return false;
+    return true;
 }
 
 static void write_text_at(int column, int row, const std::string& text) {
@@ -28,7 +41,9 @@ static void write_text_at(int column, int row, const std::string& text) {
 }
 
 void line_input(int background, int text_colour, int column, int row, const std::string& initial, int limit) {
-    std::string text = initial.substr(0, work_buffer_length);
+    // The initial text (a class name from a hand-made profile, a name proposed from it) goes
+    // through the same rule as typed keys.
+    std::string text = accepted_name_characters(initial).substr(0, work_buffer_length);
     console_background(background);
     console_text_colour(text_colour);
     write_text_at(column, row, text);
@@ -72,7 +87,7 @@ void line_input(int background, int text_colour, int column, int row, const std:
             break;
         } else if (key == key_esc) {
             break;
-        } else if (accepted_character(key)) {
+        } else if (name_character_accepted(key)) {
             if (static_cast<int>(text.size()) > limit) continue;
             text += static_cast<char>(key);
             write_text_at(cursor_column, row, std::string(1, static_cast<char>(key)));

@@ -6,6 +6,13 @@
 // The text line_input leaves in input_result for a cancelled entry.
 extern const char* const cancel_marker;
 
+// The field's characters: letters, digits, space, apostrophe, hyphen, parentheses, underscore.
+bool name_character_accepted(int key);
+// The text with every character the field would not accept left out.
+std::string accepted_name_characters(const std::string& text);
+// Whether a name can stand in a path: not empty, and the field's characters alone.
+bool name_accepted(const std::string& name);
+
 // Edits a name at (column, row) of the text window, starting from initial; the text can reach
 // limit + 1 characters. Leaves the accepted text, or the cancel marker, in input_result.
 void line_input(int background, int text_colour, int column, int row, const std::string& initial, int limit);

@@ -89,10 +89,12 @@ static void forget_front() {
     front_forgotten = true;
 }
 
-// A signal that ends the program: terminal restored, then the signal's own default action.
+// A signal that ends the program: terminal restored and half-written files removed, then the
+// signal's own default action.
 static void ending_signal(int sig) {
     restore_terminal();
     text_mode_on = 0;
+    temporary_files_remove();
     signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -203,8 +205,12 @@ void backend_enter_text_mode() {
     }
     fflush(stdout);
     text_mode_on = 1;
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    // Every signal whose default action ends the program (SIGPIPE is ignored: a failed write).
+    for (int sig :
+         {SIGTERM, SIGHUP, SIGQUIT, SIGINT,    SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+          SIGIO,   SIGSYS, SIGTRAP, SIGSTKFLT, SIGPWR,  SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGABRT})
         install_handler(sig, ending_signal);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install_handler(sig, ending_signal);
     install_handler(SIGTSTP, stop_signal);
     install_handler(SIGCONT, wake_signal);
     install_handler(SIGWINCH, wake_signal);
@@ -278,6 +284,7 @@ void backend_pump(int wait_ms) {
     } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
         restore_terminal();  // the terminal has gone away
         text_mode_on = 0;
+        temporary_files_remove();
         _exit(1);
     }
     decoder_timeout(decoder, now_ms(), events);
