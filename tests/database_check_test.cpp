@@ -45,17 +45,22 @@ TEST(database_check, report_of_the_fixture_with_one_problem_of_each_kind) {
     EXPECT_EQ(format_check_report("problems.txt", check.problems), fixture_bytes("check/problems.report"));
     std::set<int> kinds;
     for (const database_problem& problem : check.problems) kinds.insert(problem.kind);
-    for (int kind = problem_long_line; kind <= problem_short_underline; ++kind)
+    for (int kind = problem_long_line; kind <= problem_long_underline; ++kind)
         EXPECT_EQ(kinds.count(kind), 1u) << "the fixture shows problem kind " << kind;
 }
 
-TEST(database_check, shipped_database_and_worked_example_have_no_problems) {
-    const std::string shipped = KVPRIEST_TEMPLATE_DIR "/DATA/KVSPELLS.TXT";
-    for (const std::string& path : {shipped, fixture_path("example_spells.txt")}) {
-        database_check check = check_database(path);
-        EXPECT_EQ(check.error, 0) << path;
-        EXPECT_EQ(format_check_report("KVSPELLS.TXT", check.problems), "no problems found\n") << path;
-    }
+TEST(database_check, the_shipped_database_has_no_problem) {
+    database_check check = check_database(KVPRIEST_TEMPLATE_DIR "/DATA/KVSPELLS.TXT");
+    EXPECT_EQ(check.error, 0);
+    EXPECT_EQ(format_check_report("KVSPELLS.TXT", check.problems), "no problems found\n");
+}
+
+TEST(database_check, the_worked_example_has_only_its_long_rule) {
+    database_check check = check_database(fixture_path("example_spells.txt"));
+    EXPECT_EQ(check.error, 0);
+    EXPECT_EQ(format_check_report("KVSPELLS.TXT", check.problems),
+              "KVSPELLS.TXT:5: underline line longer than 40 characters (two columns print only its first 40)\n"
+              "1 problem found\n");
 }
 
 TEST(database_check, report_counts_one_problem) {
@@ -92,7 +97,7 @@ const std::string good = entry("Whisper of Sand", "E");
 TEST(database_check_lines, each_check_on_its_own) {
     const line_case cases[] = {
         {"a correct file",
-         level_1 + "\n" + good + entry("Ember Ward", "F W", "(R) self") + std::string(60, '_') + "\n",
+         level_1 + "\n" + good + entry("Ember Ward", "F W", "(R) self") + std::string(40, '_') + "\n",
          {}},
         {"separators in the sphere field", level_1 + entry("A", "F/W") + entry("B", "C,E") + entry("C", "AEFWC"), {}},
         {"an ignored line of one character", level_1 + "x\n" + good, {}},
@@ -133,7 +138,7 @@ TEST(database_check_lines, each_check_on_its_own) {
 
         // Entries.
         {"entries before the first heading",
-         "\n" + good + std::string(60, '_') + "\n" + level_1,
+         "\n" + good + std::string(40, '_') + "\n" + level_1,
          {{2, problem_before_first_level, "level 0"}, {3, problem_before_first_level, ""}}},
         {"column 35 not blank",
          level_1 + entry("Ember Ward", "F", "self", 'x'),
@@ -166,13 +171,13 @@ TEST(database_check_lines, each_check_on_its_own) {
          {{2, problem_name_spaces, "only \"Iron\" in bold"}}},
 
         // Underline lines.
-        {"underline lines of 40 characters or more",
-         level_1 + std::string(40, '_') + "\n" + std::string(80, '_') + "\n",
+        {"underline lines of 40 characters or fewer, blanks after them not counted",
+         level_1 + std::string(40, '_') + "\n" + entry("", "", "", '_') + std::string(40, '_') + "       \n",
          {}},
-        {"an underline line shorter than 40 characters",
-         level_1 + std::string(39, '_') + "\n",
-         {{2, problem_short_underline, ""}}},
-        {"a short underline line that ends the file keeps no line end", level_1 + std::string(39, '_'), {}},
+        {"an underline line longer than 40 characters",
+         level_1 + std::string(41, '_') + "\n",
+         {{2, problem_long_underline, "two columns print only its first 40"}}},
+        {"a long underline line that ends the file", level_1 + std::string(60, '_'), {{2, problem_long_underline, ""}}},
         {"the sphere field of an underline line is not read", level_1 + entry("", "xyz", "", '_'), {}},
 
         // Long lines.

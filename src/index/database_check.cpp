@@ -328,6 +328,13 @@ static void check_name_spaces(int line, std::string_view text, std::vector<datab
     }
 }
 
+// The characters of a line that print: without its line feed and the blanks that end it.
+static size_t printed_length(const std::string& line) {
+    size_t end = line.size();
+    while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == ' ')) --end;
+    return end;
+}
+
 // An entry line that is not an underline line.
 static void check_spell_line(int line, const std::string& read, std::vector<database_problem>& problems) {
     std::string_view text = without_line_feed(read);
@@ -404,12 +411,12 @@ database_check check_database(const std::string& path) {
             check_spell_line(reader.line, reader.read, problems);
             continue;
         }
-        // A cut at 40 characters drops the line feed; a shorter underline line keeps it and ends
-        // the printed line in the middle of a row.
-        if (reader.line_ended && reader.read.size() <= two_column_width)
-            problems.push_back({reader.line, problem_short_underline,
-                                "underline line shorter than " + std::to_string(two_column_width) +
-                                    " characters (in two columns its line end breaks the row)"});
+        // Two columns cut every entry to 40 printed characters: a longer rule is cut short there.
+        if (printed_length(reader.read) > two_column_width)
+            problems.push_back({reader.line, problem_long_underline,
+                                "underline line longer than " + std::to_string(two_column_width) +
+                                    " characters (two columns print only its first " +
+                                    std::to_string(two_column_width) + ")"});
     }
     // A last line without a line feed ends with the data.
     if (!reader.line_ended) check_line_length(reader.line, length_of_line, reads_of_line, problems);

@@ -20,7 +20,7 @@ constexpr int problem_column_35 = 10;          // column 35 neither blank nor "_
 constexpr int problem_sphere_letters = 11;     // sphere field letters other than A, E, F, W, C
 constexpr int problem_no_sphere_letter = 12;   // a spell line that no class ever gets
 constexpr int problem_name_spaces = 13;        // the first pair of spaces does not end the name
-constexpr int problem_short_underline = 14;    // an underline line that keeps its line end in two columns
+constexpr int problem_long_underline = 14;     // an underline line that two columns cut
 
 struct database_problem {
     int line = 0;  // physical line of the file, counted by line feeds, from 1

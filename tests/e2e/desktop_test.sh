@@ -98,7 +98,7 @@ no_terminal_is_an_error() {
 kv_check "desktop appears with its glyphs and colours" desktop_appears
 kv_check "a click on Info opens the Info box" click_opens_info_box
 kv_check "Alt+T opens the Type menu" alt_t_opens_type_menu
-for signal in TERM HUP QUIT; do
+for signal in TERM HUP QUIT INT USR1 USR2 ALRM VTALRM PROF XCPU IO SYS TRAP PWR RTMIN; do
   kv_check "SIG$signal leaves the terminal as it was found" signal_restores_the_terminal "$signal"
 done
 kv_check "a click on another title switches menus" click_on_another_title_switches_menus
