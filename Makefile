@@ -2,7 +2,7 @@
 # installation folder; `make test` sets up and runs every test.
 BUILD ?= build
 
-.PHONY: run build test
+.PHONY: run build test fuzz
 
 build:
 	@[ -f $(BUILD)/build.ninja ] || [ -f $(BUILD)/Makefile ] || \
@@ -14,3 +14,7 @@ run: build
 
 test:
 	bash scripts/test.sh
+
+# Every fuzz target for FUZZ_SECONDS seconds each (default 60), with clang's libFuzzer.
+fuzz:
+	bash tests/fuzz/run.sh

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: installs what the tests need, builds from nothing with warnings as
-# errors, runs all tests, then runs them again in an AddressSanitizer and UBSan build.
+# errors, runs all tests, then runs them again in an AddressSanitizer and UBSan build, and runs
+# each fuzz target for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ libgtest-dev tmux libcups2-dev cups-daemon cups-client
-  pkgconf libcairo2-dev fonts-dejavu-core poppler-utils locales)
+  pkgconf libcairo2-dev fonts-dejavu-core poppler-utils locales clang libclang-rt-14-dev strace)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
@@ -37,3 +38,6 @@ run_suite build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKVPRIEST_SANITIZE=ON
+echo "== fuzz targets, ${FUZZ_SECONDS:=15} s each =="
+rm -rf build-fuzz
+FUZZ_SECONDS=$FUZZ_SECONDS bash tests/fuzz/run.sh

@@ -1,0 +1,63 @@
+// Fuzz target: any database file, read as the index reads it, laid out for any sphere code in all
+// eight layouts, and checked by the database check: nothing may crash or leak, no read may be
+// longer than one read takes, and an index in two columns never ends on an open row.
+#include "index/database_check.h"
+#include "index/index_layout.h"
+#include "index/spell_database.h"
+#include "platform/platform.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+static std::string database_file() {
+    static std::string path;
+    if (path.empty()) {
+        char name[] = "/tmp/kvpriest-fuzz-database-XXXXXX";
+        int fd = mkstemp(name);
+        if (fd < 0) abort();
+        close(fd);
+        path = name;
+    }
+    return path;
+}
+
+// The first byte picks the sphere code's length, the next bytes are the code; the rest is the file.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    size_t code_length = data[0] % 8;
+    if (1 + code_length > size) return 0;
+    std::string code(reinterpret_cast<const char*>(data + 1), code_length);
+    std::string path = database_file();
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file) abort();
+    fwrite(data + 1 + code_length, 1, size - 1 - code_length, file);
+    fclose(file);
+
+    for (int layout = 0; layout < 8; ++layout) {
+        index_options options;
+        options.document = layout & 1;
+        options.two_columns = layout & 2;
+        options.underline = layout & 4;
+        std::string out;
+        layout_title(options, "Fuzz", layout & 1, out);
+        int handle = text_open_read(path);
+        if (handle < 0) abort();
+        index_layout_state state;
+        std::string_view line;
+        while (text_read_line_view(handle, line, database_line_limit) == 0) {
+            if (line.size() > static_cast<size_t>(database_line_limit)) abort();
+            layout_line(line, code, options, state, out);
+        }
+        layout_end(options, state, out);
+        text_close(handle);
+        if (options.two_columns && state.row_open) abort();
+    }
+    database_check check = check_database(path);
+    for (const database_problem& problem : check.problems)
+        if (problem.line < 1 || problem.message.empty()) abort();
+    list_class_spells(path, code);
+    return 0;
+}
