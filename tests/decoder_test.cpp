@@ -13,7 +13,7 @@ struct decoder_case {
     const char* name;
     std::vector<std::pair<long, std::string>> chunks;  // arrival time and bytes
     long end;                                          // clock for the last timeout check
-    const char* expected;                              // k:N keys, x:N extended, m:B@C,R mouse
+    const char* expected;                              // k:N keys, x:N extended, m:B@C,R mouse, p:TEXT paste
 };
 
 void PrintTo(const decoder_case& c, std::ostream* os) { *os << c.name; }
@@ -33,6 +33,7 @@ std::string decode(const decoder_case& c) {
         if (!text.empty()) text += ' ';
         if (e.kind == input_key && e.key >= 256) text += "x:" + std::to_string(e.key - 256);
         else if (e.kind == input_key) text += "k:" + std::to_string(e.key);
+        else if (e.kind == input_paste) text += "p:" + e.text;
         else text += "m:" + std::to_string(e.buttons) + "@" + std::to_string(e.column) + "," + std::to_string(e.row);
     }
     return text;
@@ -91,6 +92,14 @@ const decoder_case cases[] = {
      {{0, "\x1b[M\x22\x30\x25\x1b[M\x60\x30\x25\x1b[M\x23\x30\x25"}},
      0,
      "m:2@16,5 m:0@16,5"},
+    {"NUL is Ctrl-@, never half of a key", {{0, std::string("\0-\0!", 4)}}, 0, "x:3 k:45 x:3 k:33"},
+    {"Esc then NUL", {{0, std::string("\x1b\0", 2)}}, 0, "k:27 x:3"},
+    {"a key ends a hold", {{0, "\x1b[<0;4;1Ma\x1b[<32;5;1M"}}, 0, "m:1@4,1 k:97 m:0@5,1"},
+    {"a paste in one read", {{0, "\x1b[200~Sand Caller\x1b[201~x"}}, 0, "p:Sand Caller k:120"},
+    {"a paste whose end marker is split", {{0, "\x1b[200~ab\x1b[20"}, {1, "1~c"}}, 1, "p:ab k:99"},
+    {"a paste holds sequences and line ends as text", {{0, "\x1b[200~\x1b[Ax\r\x1b[201~"}}, 0, "p:\x1b[Ax\r"},
+    {"a paste outlasts the Esc delay", {{0, "\x1b[200~ab"}, {500, "c\x1b[201~"}}, 600, "p:abc"},
+    {"an empty paste", {{0, "\x1b[200~\x1b[201~"}}, 0, "p:"},
 };
 // clang-format on
 
@@ -118,6 +127,21 @@ TEST(decoder, dropping_keys_keeps_a_half_received_mouse_report) {
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].kind, input_mouse);
     EXPECT_EQ(out[0].column, 7);
+}
+
+TEST(decoder, a_paste_keeps_at_most_its_limit) {
+    key_decoder decoder;
+    decoder_init(decoder, 25);
+    std::vector<decoded_input> out;
+    std::string bytes = "\x1b[200~" + std::string(paste_limit + 100, 'a') + "\x1b[201~";
+    for (size_t at = 0; at < bytes.size(); at += 4096) {
+        size_t length = bytes.size() - at < 4096 ? bytes.size() - at : 4096;
+        decoder_feed(decoder, reinterpret_cast<const unsigned char*>(bytes.data() + at), length, 0, out);
+        EXPECT_LE(decoder.pending.size(), 4096u + 8) << "a paste does not pile up as pending bytes";
+    }
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].kind, input_paste);
+    EXPECT_EQ(out[0].text.size(), paste_limit);
 }
 
 TEST(decoder, deadline_is_the_esc_delay_after_the_first_pending_byte) {

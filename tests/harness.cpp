@@ -24,6 +24,7 @@ memory_event mouse_at(long at, int buttons, int column, int row) {
     return {at, memory_mouse, 0, buttons, column, row, "", nullptr};
 }
 memory_event snap_at(long at, const std::string& label) { return {at, memory_snapshot, 0, 0, 0, 0, label, nullptr}; }
+memory_event paste_at(long at, const std::string& text) { return {at, memory_paste, 0, 0, 0, 0, text, nullptr}; }
 memory_event action_at(long at, std::function<void()> action) {
     return {at, memory_action, 0, 0, 0, 0, "", std::move(action)};
 }

@@ -13,6 +13,8 @@ memory_event key_at(long at, int key);
 memory_event ext_at(long at, int scan_code);
 memory_event mouse_at(long at, int buttons, int column, int row);
 memory_event snap_at(long at, const std::string& label);
+// A bracketed paste of the text.
+memory_event paste_at(long at, const std::string& text);
 // Something the test does at that moment, once the program waits with all earlier input taken.
 memory_event action_at(long at, std::function<void()> action);
 // A press of the left (or given) buttons and its release at one moment, as one read brings them.

@@ -95,15 +95,37 @@ TEST(mouse, drag_moves_the_held_position_and_release_wait_ends_on_release) {
     });
 }
 
-TEST(mouse, a_click_beyond_the_screen_is_limited_to_its_last_cell) {
-    run_with({mouse_at(0, 4, 120, 40)}, [] {
-        platform_start();
-        mouse_reset();
-        int x = 0, y = 0;
-        EXPECT_EQ(read_pointer(x, y), 4);
-        EXPECT_EQ(x, 632);
-        EXPECT_EQ(y, 192);
-    });
+TEST(mouse, reports_beyond_the_screen_are_neither_clicks_nor_held_buttons) {
+    struct {
+        const char* name;
+        std::vector<memory_event> reports;
+        int buttons;  // the state once every report is taken
+        int x, y;
+    } cases[] = {
+        {"a press below row 25", {mouse_at(0, 1, 20, 30)}, 0, 0, 0},
+        {"a press right of column 80", {mouse_at(0, 4, 81, 10)}, 0, 0, 0},
+        {"a press on the last cell", {mouse_at(0, 1, 80, 25)}, 1, 632, 192},
+        {"a drag off the screen keeps the last place inside",
+         {mouse_at(0, 1, 10, 5), mouse_at(10, 1, 90, 30)},
+         1,
+         72,
+         32},
+        {"a release off the screen ends the hold there", {mouse_at(0, 1, 10, 5), mouse_at(50, 0, 90, 30)}, 0, 72, 32},
+    };
+    for (const auto& c : cases) {
+        run_with(c.reports, [&] {
+            platform_start();
+            mouse_reset();
+            int x = 0, y = 0, buttons = 0;
+            for (int i = 0; i < 20; ++i) {
+                buttons = read_pointer(x, y);
+                pause_ms(10);
+            }
+            EXPECT_EQ(buttons, c.buttons) << c.name;
+            EXPECT_EQ(x, c.x) << c.name;
+            EXPECT_EQ(y, c.y) << c.name;
+        });
+    }
 }
 
 TEST(clock, keys_stamped_inside_a_pause_arrive_during_it) {

@@ -3,7 +3,9 @@
 #include "platform/terminal_writer.h"
 
 #include "harness.h"
+#include "platform/glyphs.h"
 #include "platform/platform.h"
+#include "platform/terminfo.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,116 @@ TEST_F(terminal_writer, cursor_shown_underlined_where_the_console_has_it) {
     EXPECT_EQ(render(), "\x1b[12;54H");
     console_cursor_shape(0);
     EXPECT_EQ(render(), "\x1b[?25l");
+}
+
+// The screen of a menu over the desktop: frames, shade, a check mark and an accented name.
+void draw_sample_screen() {
+    console_window(1, 1, screen_columns, screen_rows);
+    console_attribute(0x71);
+    console_clear();
+    for (int row = 2; row <= 24; ++row) {
+        console_goto(1, row);
+        for (int column = 1; column <= screen_columns; ++column) console_put(cp437_light_shade);
+    }
+    console_goto(10, 2);
+    console_write(std::string("\xDA\xC4\xC4\xBF\xC9\xCD\xBB\xBA\xFB\x82l\x8Ave\x1E\x01"));
+}
+
+TEST_F(terminal_writer, without_utf8_nothing_above_127_is_sent) {
+    struct {
+        const char* term;
+        std::string enter, leave;
+    } cases[] = {
+        {"xterm", "\x1b(0", "\x1b(B"},
+        {"vt100", "\x0e", "\x0f"},
+        {"linux", "\x0e", "\x0f"},
+        {"no such terminal", "\x1b(0", "\x1b(B"},  // the VT100 set where terminfo names none
+    };
+    for (const auto& c : cases) {
+        terminfo_entry entry = terminfo_read(c.term);
+        if (std::string(c.term) != "no such terminal" && !entry.found) continue;  // not on this machine
+        terminal_charset charset = terminal_charset_for(false, entry);
+        terminal_front_forget(front);
+        draw_sample_screen();
+        std::string out;
+        terminal_render_changes(front, 8, charset, out);
+        for (unsigned char ch : out) ASSERT_LT(ch, 128) << c.term;
+        EXPECT_NE(out.find(c.enter + "aaaa"), std::string::npos) << c.term << ": the shade in the line-drawing set";
+        // Frames (double ones as single), then the check mark and the name in their nearest ASCII.
+        EXPECT_NE(out.find("aaalqqklqkx" + c.leave + "velev"), std::string::npos) << c.term;
+        size_t last_enter = out.rfind(c.enter), last_leave = out.rfind(c.leave);
+        EXPECT_TRUE(last_enter == std::string::npos || last_leave > last_enter) << c.term << ": left in the normal set";
+    }
+}
+
+TEST_F(terminal_writer, utf8_keeps_every_glyph) {
+    terminfo_entry entry;
+    terminal_charset charset = terminal_charset_for(true, entry);
+    draw_sample_screen();
+    std::string out;
+    terminal_render_changes(front, 16, charset, out);
+    EXPECT_NE(out.find("\u250c\u2500\u2500\u2510\u2554\u2550\u2557\u2551\u221a\u00e9l\u00e8ve\u25b2\u263a"),
+              std::string::npos);
+    EXPECT_EQ(out.find("\x1b(0"), std::string::npos);
+}
+
+TEST(glyph_tables, code_page_to_line_drawing_and_ascii) {
+    for (int byte = 0; byte < 256; ++byte) {
+        char ascii = cp437_ascii(static_cast<unsigned char>(byte));
+        EXPECT_TRUE(ascii >= 0x20 && ascii < 0x7F) << byte;
+        if (byte >= 0x20 && byte < 0x7F) {
+            EXPECT_EQ(ascii, byte);
+        }
+    }
+    const std::pair<int, const char*> cases[] = {
+        {0xC4, "q-"}, {0xB3, "x|"}, {0xDA, "l+"},  {0xBC, "j+"},  {0xCD, "q-"},  {0xB0, "a:"},  {0xDB, "0#"},
+        {0x1E, "-^"}, {0x1F, ".v"}, {0xFB, "\0v"}, {0x82, "\0e"}, {0x9A, "\0U"}, {0x01, "\0?"}, {0x00, "\0 "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cp437_line_drawing(static_cast<unsigned char>(c.first)), c.second[0]) << c.first;
+        EXPECT_EQ(cp437_ascii(static_cast<unsigned char>(c.first)), c.second[1]) << c.first;
+    }
+}
+
+TEST(glyph_tables, names_from_the_disk_as_code_page_bytes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Dune", "Dune"},
+        {"\xc3\xa9l\xc3\xa8ve", "\x82l\x8Ave"},  // a character the code page holds
+        {"\xe2\x82\xac"
+         "100",
+         "?100"},                                  // one it does not hold
+        {"caf\xe9", "caf?"},                       // Latin-1, not UTF-8
+        {"\xe2\x94\x80\xe2\x94\x82", "\xC4\xB3"},  // lines
+        {"a\x1b[2Jb\x07", "a\x1b[2Jb\x07"},        // control bytes stay, to be shown as glyphs
+        {"\xc3", "?"},                             // a sequence cut short
+        {"\xf0\x9f\x98\x80x", "?x"},               // beyond the basic plane
+        {"\xc0\xafx", "??x"},                      // an overlong form
+    };
+    for (const auto& c : cases) EXPECT_EQ(cp437_from_utf8(c.first), c.second) << c.first;
+}
+
+TEST(terminfo, entries_of_common_terminals) {
+    struct {
+        const char* term;
+        bool alternate_screen;
+        const char* smacs;
+    } cases[] = {
+        {"xterm", true, "\x1b(0"},
+        {"xterm-256color", true, "\x1b(0"},
+        {"vt100", false, "\x0e"},
+        {"linux", false, "\x0e"},
+    };
+    for (const auto& c : cases) {
+        terminfo_entry entry = terminfo_read(c.term);
+        if (!entry.found) continue;  // not installed here
+        EXPECT_EQ(entry.alternate_screen, c.alternate_screen) << c.term;
+        EXPECT_EQ(entry.smacs, c.smacs) << c.term;
+        EXPECT_NE(entry.acsc.find("qq"), std::string::npos) << c.term;
+    }
+    EXPECT_EQ(terminfo_read("xterm-256color").found ? terminfo_read("xterm-256color").colours : 256, 256);
+    EXPECT_FALSE(terminfo_read("../etc/passwd").found) << "a name with a path is no terminal type";
+    EXPECT_FALSE(terminfo_parse("not a terminfo file").found);
+    EXPECT_FALSE(terminfo_parse(std::string("\x1a\x01\x10\x00", 4)).found) << "cut short";
 }
 
 }  // namespace

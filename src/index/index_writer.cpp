@@ -6,6 +6,7 @@
 #include "index/index_layout.h"
 #include "index/spell_database.h"
 #include "platform/colours.h"
+#include "platform/glyphs.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 #include "screen/desktop.h"
@@ -29,6 +30,11 @@ static void emit(std::string& bytes) {
         run_destination == destination_file ? text_write(run_file, bytes) : printer_write(bytes.data(), bytes.size());
     if (result != 0) run_write_failed = true;
     bytes.clear();
+}
+
+// "Cannot write file %s !" with the path as the screen shows it, shortened to fit row 25.
+static std::string cannot_write_message(const std::string& path) {
+    return "Cannot write file " + shortened_from_left(cp437_from_utf8(path), error_path_width) + " !";
 }
 
 // The progress line on row 25: "Working..." and then one dot per Level line.
@@ -72,7 +78,7 @@ void write_spell_index(int destination, const std::string& proposed_name) {
         // written beside its final name and takes that name only once complete.
         run_file = name_accepted(input_result) ? text_open_replace(path) : -1;
         if (run_file < 0) {
-            show_error(57, "Cannot write file " + path + " !");
+            show_error(57, cannot_write_message(path));
             text_close(database);
             return;
         }
@@ -114,7 +120,7 @@ void write_spell_index(int destination, const std::string& proposed_name) {
     if (failed) {
         // Nothing half-written is left under the index's name; a printer that failed is reported
         // as one that is not ready.
-        if (destination == destination_file) show_error(57, "Cannot write file " + path + " !");
+        if (destination == destination_file) show_error(57, cannot_write_message(path));
         else show_error(53, "Printer not ready !");
     }
 }

@@ -86,6 +86,16 @@ static void move_down(int rows) {
     }
 }
 
+// Writes a byte's cell at the cursor and moves on, wrapping at the window's right edge.
+static void put_cell(unsigned char byte) {
+    cells[cur_row - 1][cur_col - 1] = static_cast<uint16_t>(attribute << 8 | byte);
+    ++cur_col;
+    if (cur_col > win_right) {
+        cur_col = win_left;
+        move_down(wrap_rows);
+    }
+}
+
 void console_put(unsigned char byte) {
     changed = true;
     switch (byte) {
@@ -100,12 +110,12 @@ void console_put(unsigned char byte) {
     case 13: cur_col = win_left; return;
     default: break;
     }
-    cells[cur_row - 1][cur_col - 1] = static_cast<uint16_t>(attribute << 8 | byte);
-    ++cur_col;
-    if (cur_col > win_right) {
-        cur_col = win_left;
-        move_down(wrap_rows);
-    }
+    put_cell(byte);
+}
+
+void console_write_glyphs(const std::string& text) {
+    changed = true;
+    for (char ch : text) put_cell(static_cast<unsigned char>(ch));
 }
 
 void console_write(const std::string& text) {

@@ -55,6 +55,39 @@ const char* cp437_glyph(unsigned char byte) {
     return glyph_text[byte].c_str();
 }
 
+std::string cp437_from_utf8(const std::string& text) {
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        unsigned char lead = static_cast<unsigned char>(text[at]);
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++at;
+            continue;
+        }
+        size_t length = lead >= 0xF0 && lead < 0xF8   ? 4
+                        : lead >= 0xE0 && lead < 0xF0 ? 3
+                        : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                      : 0;
+        unsigned codepoint = length ? lead & (0x7F >> length) : 0;
+        bool whole = length != 0 && at + length <= text.size();
+        for (size_t i = 1; whole && i < length; ++i) {
+            unsigned char next = static_cast<unsigned char>(text[at + i]);
+            if ((next & 0xC0) != 0x80) whole = false;
+            codepoint = codepoint << 6 | (next & 0x3F);
+        }
+        if (!whole) {
+            out += '?';
+            ++at;
+            continue;
+        }
+        int byte = cp437_from_unicode(codepoint);
+        out += byte >= 0 ? static_cast<char>(byte) : '?';
+        at += length;
+    }
+    return out;
+}
+
 // Typed characters come back only to the upper half of the code page: the lower half's glyphs
 // stand for control bytes, which a typed symbol must never become.
 int cp437_from_unicode(unsigned codepoint) {
@@ -62,4 +95,78 @@ int cp437_from_unicode(unsigned codepoint) {
     for (int byte = 0x80; byte < 256; ++byte)
         if (cp437_unicode[byte] == codepoint) return byte;
     return -1;
+}
+
+// The VT100 line-drawing set by code page 437 byte, from 0xB0: shades, then lines, corners and
+// tees, single and double alike (the set has single lines only), then the blocks.
+// clang-format off: sixteen bytes a line
+static const char line_drawing_b0[48] = {
+    'a', 'a', 'a', 'x', 'u', 'u', 'u', 'k', 'k', 'u', 'x', 'k', 'j', 'j', 'j', 'k',
+    'm', 'v', 'w', 't', 'q', 'n', 't', 't', 'm', 'l', 'v', 'w', 't', 'q', 'n', 'v',
+    'v', 'w', 'w', 'm', 'm', 'l', 'l', 'n', 'n', 'j', 'l', '0', '0', '0', '0', '0',
+};
+// What the same bytes look like in plain ASCII.
+static const char ascii_b0[48] = {
+    ':', '%', '#', '|', '+', '+', '+', '+', '+', '+', '|', '+', '+', '+', '+', '+',
+    '+', '+', '+', '+', '-', '+', '+', '+', '+', '+', '+', '+', '+', '-', '+', '+',
+    '+', '+', '+', '+', '+', '+', '+', '+', '+', '+', '+', '#', '#', '#', '#', '#',
+};
+// The nearest ASCII of 0x80 to 0xAF and of 0xE0 to 0xFF.
+static const char ascii_80[48] = {
+    'C', 'u', 'e', 'a', 'a', 'a', 'a', 'c', 'e', 'e', 'e', 'i', 'i', 'i', 'A', 'A',
+    'E', 'a', 'A', 'o', 'o', 'o', 'u', 'u', 'y', 'O', 'U', 'c', 'L', 'Y', 'P', 'f',
+    'a', 'i', 'o', 'u', 'n', 'N', 'a', 'o', '?', '-', '-', '?', '?', '!', '<', '>',
+};
+static const char ascii_e0[32] = {
+    'a', 'B', 'G', 'p', 'S', 's', 'u', 't', 'F', 'O', 'O', 'd', '8', 'f', 'e', 'n',
+    '=', '+', '>', '<', '?', '?', '/', '~', 'o', '.', '.', 'v', 'n', '2', '#', ' ',
+};
+// clang-format on
+
+char cp437_line_drawing(unsigned char byte) {
+    if (byte >= 0xB0 && byte < 0xE0) return line_drawing_b0[byte - 0xB0];
+    switch (byte) {
+    case 0x04: return '`';  // diamond
+    case 0x07:
+    case 0xF9:
+    case 0xFA: return '~';  // bullets
+    case 0x10:
+    case 0x1A: return '+';  // arrows right
+    case 0x11:
+    case 0x1B: return ',';  // arrows left
+    case 0x18:
+    case 0x1E: return '-';  // arrows up
+    case 0x19:
+    case 0x1F: return '.';  // arrows down
+    case 0x9C: return '}';  // pound sign
+    case 0xE3: return '{';  // pi
+    case 0xF1: return 'g';  // plus or minus
+    case 0xF2: return 'z';  // greater than or equal
+    case 0xF3: return 'y';  // less than or equal
+    case 0xF8: return 'f';  // degree
+    case 0xFE: return '0';  // square
+    default: return 0;
+    }
+}
+
+char cp437_ascii(unsigned char byte) {
+    if (byte == 0) return ' ';
+    if (byte >= 0x20 && byte < 0x7F) return static_cast<char>(byte);
+    if (byte >= 0x80 && byte < 0xB0) return ascii_80[byte - 0x80];
+    if (byte >= 0xB0 && byte < 0xE0) return ascii_b0[byte - 0xB0];
+    if (byte >= 0xE0) return ascii_e0[byte - 0xE0];
+    switch (byte) {
+    case 0x10:
+    case 0x1A: return '>';
+    case 0x11:
+    case 0x1B: return '<';
+    case 0x18:
+    case 0x1E: return '^';
+    case 0x19:
+    case 0x1F: return 'v';
+    case 0x07:
+    case 0x09: return 'o';
+    case 0x04: return '*';
+    default: return '?';
+    }
 }

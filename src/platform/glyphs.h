@@ -1,12 +1,24 @@
 // Code page 437: the Unicode character of every byte, as the screen shows it, and back.
 #pragma once
 
+#include <string>
+
 // The Unicode code point of a code page 437 byte's glyph (0x00 shows as a space).
 unsigned cp437_codepoint(unsigned char byte);
 // The UTF-8 text of a code page 437 byte's glyph.
 const char* cp437_glyph(unsigned char byte);
 // The code page 437 byte for a Unicode code point, or -1 where it has no glyph there.
 int cp437_from_unicode(unsigned codepoint);
+// A name from the disk (a file name, a class name), normally UTF-8, as code page 437 bytes for
+// the screen: each character the code page holds becomes its byte, any other (and every byte of
+// a broken sequence) becomes "?". Control bytes stay, to be shown as their glyphs.
+std::string cp437_from_utf8(const std::string& text);
+// For a terminal without UTF-8: the VT100 line-drawing character that draws a byte's glyph
+// (lines, corners, tees, shades, arrows), or 0 where the set has none.
+char cp437_line_drawing(unsigned char byte);
+// The nearest ASCII character of a byte's glyph ("?" where there is none; a byte below 128 that
+// prints stays itself).
+char cp437_ascii(unsigned char byte);
 
 // Code page 437 bytes the screen draws with.
 constexpr unsigned char cp437_light_shade = 0xB0;   // the desktop's pattern

@@ -6,6 +6,7 @@
 #include "platform/platform_internal.h"
 
 #include <deque>
+#include <string>
 
 // One button state as the driver reports it, with its position in the 640x200 grid.
 struct mouse_entry {
@@ -15,6 +16,9 @@ struct mouse_entry {
 };
 
 static std::deque<unsigned char> key_bytes;   // DOS key bytes not read yet
+static bool pastes_accepted;                  // a name field takes pastes now
+static std::string pasted;                    // pasted text not taken yet
+static const size_t pasted_limit = 4096;      // more than any name field can hold
 static std::deque<mouse_entry> mouse_queue;   // button changes not yet taken by a query
 static mouse_entry mouse_now;                 // the state the last query reported
 static int visibility;                        // pointer counter: shown only at 0
@@ -26,6 +30,8 @@ static bool mouse_entry_ready();
 
 void input_reset() {
     key_bytes.clear();
+    pastes_accepted = false;
+    pasted.clear();
     mouse_queue.clear();
     mouse_now = {0, 0, 0};
     visibility = -1;
@@ -59,10 +65,18 @@ void input_push_key(int key) {
 static int clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
 // A report becomes a queue entry when it changes the buttons; motion only moves the position of
-// the newest state, so a drag never floods the queue.
+// the newest state, so a drag never floods the queue. A press or motion beyond the 80x25 screen
+// (in a larger window) is dropped: it is neither a click nor a held button. A release there still
+// ends the hold, at the last place on the screen, so that no button stays held.
 void input_push_mouse(int buttons, int column, int row) {
     mouse_entry entry;
     entry.buttons = buttons & 7;
+    if (column < 1 || column > screen_columns || row < 1 || row > screen_rows) {
+        mouse_entry newest = mouse_queue.empty() ? mouse_now : mouse_queue.back();
+        if (entry.buttons != 0 || newest.buttons == 0) return;
+        column = newest.x / 8 + 1;
+        row = newest.y / 8 + 1;
+    }
     entry.x = clamp((column - 1) * 8, limit_left & ~7, limit_right & ~7);
     entry.y = clamp((row - 1) * 8, limit_top & ~7, limit_bottom & ~7);
     if (!mouse_queue.empty() && mouse_queue.back().buttons == entry.buttons) {
@@ -72,6 +86,24 @@ void input_push_mouse(int buttons, int column, int row) {
     } else {
         mouse_queue.push_back(entry);
     }
+}
+
+void input_push_paste(const std::string& text) {
+    if (!pastes_accepted) return;
+    pasted.append(text, 0, pasted_limit - pasted.size() < text.size() ? pasted_limit - pasted.size() : text.size());
+}
+
+void paste_accept(bool accept) {
+    pastes_accepted = accept;
+    if (!accept) pasted.clear();
+}
+
+bool paste_waiting() { return !pasted.empty(); }
+
+std::string paste_take() {
+    std::string text;
+    text.swap(pasted);
+    return text;
 }
 
 void input_drop_keys() { key_bytes.clear(); }

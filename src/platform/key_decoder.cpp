@@ -5,6 +5,9 @@
 #include "platform/keys.h"
 #include "platform/platform_internal.h"
 
+// "CSI 200 ~" starts a bracketed paste; "CSI 201 ~" ends it.
+static const int paste_start_number = 200;
+
 // What one attempt at the front of the buffer found.
 enum parse_result { parsed, incomplete };
 
@@ -13,17 +16,19 @@ void decoder_init(key_decoder& decoder, int esc_delay_ms) {
     decoder.pending_since = 0;
     decoder.esc_delay_ms = esc_delay_ms;
     decoder.buttons = 0;
+    decoder.in_paste = false;
+    decoder.paste.clear();
 }
 
 // A key: byte 0 (Ctrl-@) is the extended key with scan code 3, so that no byte from the terminal
 // is ever taken for the first half of an extended key.
 static void emit_key(std::vector<decoded_input>& out, int key) {
     if (key == key_extended) key = extended_key + scan_ctrl_at;
-    out.push_back({input_key, key, 0, 0, 0});
+    out.push_back({input_key, key, 0, 0, 0, ""});
 }
 
 static void emit_mouse(std::vector<decoded_input>& out, int buttons, int column, int row) {
-    out.push_back({input_mouse, 0, buttons, column, row});
+    out.push_back({input_mouse, 0, buttons, column, row, ""});
 }
 
 // Scan code of Alt plus a letter or digit, or 0 where DOS has none.
@@ -166,6 +171,11 @@ static parse_result parse_csi(key_decoder& decoder, const std::string& s, size_t
                 return parsed;
             }
             if (marker) return parsed;  // replies and private reports: not keys
+            if (ch == '~' && params[0] == paste_start_number) {
+                decoder.in_paste = true;
+                decoder.paste.clear();
+                return parsed;
+            }
             if (ch == '~') {
                 int scan = tilde_scan(params[0]);
                 if (scan) emit_key(out, extended_key + scan);
@@ -249,11 +259,42 @@ static parse_result parse_utf8(const std::string& s, size_t& at, std::vector<dec
     return parsed;
 }
 
+// Takes the bytes of a bracketed paste up to its end marker; a part of the marker at the end of
+// what came so far waits for the rest. True when the paste has ended.
+static bool take_paste(key_decoder& decoder, const std::string& s, size_t& at, std::vector<decoded_input>& out) {
+    static const std::string end_marker = "\x1b[201~";
+    size_t end = s.find(end_marker, at);
+    size_t keep = end != std::string::npos ? end : s.size();
+    if (end == std::string::npos) {
+        // A piece of the marker may end the bytes so far: it stays pending.
+        for (size_t tail = end_marker.size() - 1; tail > 0; --tail)
+            if (s.size() - at >= tail && s.compare(s.size() - tail, tail, end_marker, 0, tail) == 0) {
+                keep = s.size() - tail;
+                break;
+            }
+    }
+    size_t room = paste_limit - decoder.paste.size();
+    decoder.paste.append(s, at, keep - at < room ? keep - at : room);
+    at = keep;
+    if (end == std::string::npos) return false;
+    at = end + end_marker.size();
+    decoder.in_paste = false;
+    out.push_back({input_paste, 0, 0, 0, 0, decoder.paste});
+    decoder.paste.clear();
+    return true;
+}
+
 // Decodes everything complete in the pending bytes; what is left waits for more.
 static void decode_pending(key_decoder& decoder, std::vector<decoded_input>& out) {
     const std::string& s = decoder.pending;
     size_t at = 0;
     while (at < s.size()) {
+        if (decoder.in_paste) {
+            if (!take_paste(decoder, s, at, out)) break;
+            continue;
+        }
+        // A key after a press ends the hold: the terminal may have lost the release.
+        if (!out.empty() && out.back().kind == input_key) decoder.buttons = 0;
         unsigned char ch = static_cast<unsigned char>(s[at]);
         if (ch == 27) {
             if (parse_escape(decoder, s, at, out) == incomplete) break;
@@ -264,6 +305,7 @@ static void decode_pending(key_decoder& decoder, std::vector<decoded_input>& out
             at += 1;
         }
     }
+    if (!out.empty() && out.back().kind == input_key) decoder.buttons = 0;
     decoder.pending.erase(0, at);
 }
 
@@ -275,12 +317,11 @@ void decoder_feed(key_decoder& decoder, const unsigned char* bytes, size_t count
     size_t before = decoder.pending.size();
     decode_pending(decoder, out);
     if (decoder.pending.size() != before) decoder.pending_since = now;
-    // A key after a press ends the hold: the terminal may have lost the release.
-    if (!out.empty() && out.back().kind == input_key) decoder.buttons = 0;
 }
 
 void decoder_timeout(key_decoder& decoder, long now, std::vector<decoded_input>& out) {
-    if (decoder.pending.empty() || now - decoder.pending_since < decoder.esc_delay_ms) return;
+    // A paste waits for its end marker, however long it takes.
+    if (decoder.in_paste || decoder.pending.empty() || now - decoder.pending_since < decoder.esc_delay_ms) return;
     const std::string& s = decoder.pending;
     if (s == "\x1b") emit_key(out, key_esc);
     else if (s == "\x1bO") emit_key(out, extended_key + alt_scan('o'));
@@ -288,7 +329,7 @@ void decoder_timeout(key_decoder& decoder, long now, std::vector<decoded_input>&
 }
 
 long decoder_deadline(const key_decoder& decoder) {
-    if (decoder.pending.empty()) return -1;
+    if (decoder.in_paste || decoder.pending.empty()) return -1;
     return decoder.pending_since + decoder.esc_delay_ms;
 }
 

@@ -8,15 +8,20 @@
 
 // One decoded input.
 struct decoded_input {
-    int kind;     // input_key or input_mouse
-    int key;      // input_key: 0 to 255, or 256 + scan code for an extended key
+    int kind;     // input_key, input_mouse or input_paste
+    int key;      // input_key: 1 to 255, or 256 + scan code for an extended key
     int buttons;  // input_mouse: buttons held after the report (1 left, 2 right, 4 middle)
     int column;   // input_mouse: 1-based cell
     int row;
+    std::string text;  // input_paste: the bytes pasted between the terminal's paste brackets
 };
 
 constexpr int input_key = 1;
 constexpr int input_mouse = 2;
+constexpr int input_paste = 3;
+
+// The most a single paste keeps; the rest of a longer one is dropped.
+constexpr size_t paste_limit = 65536;
 
 // The decoder's state between reads.
 struct key_decoder {
@@ -24,6 +29,8 @@ struct key_decoder {
     long pending_since = 0;  // clock when its first byte came
     int esc_delay_ms = 25;   // how long a lone Esc waits for the rest of a sequence
     int buttons = 0;         // mouse buttons held, as the reports so far say
+    bool in_paste = false;   // between the start and the end of a bracketed paste
+    std::string paste;       // what the paste has brought so far
 };
 
 void decoder_init(key_decoder& decoder, int esc_delay_ms);

@@ -35,6 +35,8 @@ int console_get_attribute();
 // Writes one byte at the cursor under the console rules (7, 8, 10, 13, wrap, scroll).
 void console_put(unsigned char byte);
 void console_write(const std::string& text);
+// Writes every byte as its glyph, control bytes too (names from the disk are shown, never acted on).
+void console_write_glyphs(const std::string& text);
 // Fills the window with blanks in the current attribute and puts the cursor at (1, 1).
 void console_clear();
 // Wrapping past the window's right edge moves the cursor down by this many rows (0 or 1).
@@ -68,6 +70,14 @@ int key_waiting();
 int read_key();
 // Drops waiting keys and pending key bytes; mouse reports are kept.
 void drop_waiting_keys();
+
+// Bracketed paste. While accepted (a name field is open), pasted text is kept for the field;
+// a paste at any other time is dropped whole, never taken for keys.
+void paste_accept(bool accept);
+// Whether pasted text is waiting to be taken.
+bool paste_waiting();
+// Takes the pasted text that is waiting (empty when none).
+std::string paste_take();
 
 // ---- Time ----------------------------------------------------------------------------------
 

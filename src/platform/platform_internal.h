@@ -11,6 +11,8 @@ constexpr int extended_key = 256;
 
 // Queues a decoded key as its DOS bytes.
 void input_push_key(int key);
+// Keeps a bracketed paste for a name field that accepts pastes; drops it whole otherwise.
+void input_push_paste(const std::string& text);
 // Queues a mouse report: the buttons held after it and the cell (1-based) it happened on.
 void input_push_mouse(int buttons, int column, int row);
 // Empties both queues and resets the driver's state (start of a run).

@@ -31,10 +31,50 @@ static void append_move(std::string& out, int column, int row) {
     out += text;
 }
 
+// A terminfo string without its padding ("$<2>"), which is for terminals of another age.
+static std::string without_padding(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '<') {
+            size_t end = text.find('>', i);
+            if (end != std::string::npos) {
+                i = end;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+terminal_charset terminal_charset_for(bool utf8, const terminfo_entry& entry) {
+    terminal_charset charset;
+    charset.utf8 = utf8;
+    if (utf8) return charset;
+    if (!entry.smacs.empty() && !entry.rmacs.empty()) {
+        charset.enter_line_drawing = without_padding(entry.smacs);
+        charset.leave_line_drawing = without_padding(entry.rmacs);
+    }
+    // The VT100 set where terminfo names none: the characters the program uses, as they are.
+    std::string pairs = entry.acsc.empty() ? "``aaffggjjkkllmmnnooqqttuuvvwwxxyyzz{{}}~~" : entry.acsc;
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        unsigned char wanted = static_cast<unsigned char>(pairs[i]);
+        unsigned char drawn = static_cast<unsigned char>(pairs[i + 1]);
+        if (wanted < 128 && drawn < 128) charset.line_drawing[wanted] = static_cast<char>(drawn);
+    }
+    return charset;
+}
+
 void terminal_render_changes(terminal_front& front, int colours, std::string& out) {
+    static const terminal_charset utf8;
+    terminal_render_changes(front, colours, utf8, out);
+}
+
+void terminal_render_changes(terminal_front& front, int colours, const terminal_charset& charset, std::string& out) {
     size_t start = out.size();
     int attr_now = -1;
     int at_col = -1, at_row = -1;  // where the terminal's cursor stands after our writes
+    bool in_line_drawing = false;  // the terminal is in its line-drawing set
     for (int r = 1; r <= screen_rows; ++r) {
         for (int c = 1; c <= screen_columns; ++c) {
             int cell = console_cell(c, r);
@@ -46,12 +86,23 @@ void terminal_render_changes(terminal_front& front, int colours, std::string& ou
                 attr_now = attr;
             }
             // Every byte is drawn as its glyph: no control byte from a cell reaches the terminal.
-            out += cp437_glyph(static_cast<unsigned char>(cell & 0xFF));
+            unsigned char byte = static_cast<unsigned char>(cell & 0xFF);
+            if (charset.utf8) {
+                out += cp437_glyph(byte);
+            } else {
+                char drawing = cp437_line_drawing(byte);
+                char drawn = drawing ? charset.line_drawing[static_cast<unsigned char>(drawing)] : 0;
+                if (drawn != 0 && !in_line_drawing) out += charset.enter_line_drawing;
+                if (drawn == 0 && in_line_drawing) out += charset.leave_line_drawing;
+                in_line_drawing = drawn != 0;
+                out += drawn != 0 ? drawn : cp437_ascii(byte);
+            }
             front.cells[r - 1][c - 1] = cell;
             at_col = c < screen_columns ? c + 1 : -1;  // the last column leaves it unknown
             at_row = r;
         }
     }
+    if (in_line_drawing) out += charset.leave_line_drawing;
     int shape = console_get_cursor_shape();
     int col = console_cursor_absolute_column();
     int row = console_cursor_absolute_row();

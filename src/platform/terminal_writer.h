@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/terminfo.h"
 
 #include <string>
 
@@ -15,9 +16,24 @@ struct terminal_front {
     int cursor_row;
 };
 
+// How glyphs reach the terminal: as UTF-8, or, in any other character set, through the
+// terminal's line-drawing set and plain ASCII, so that no byte above 127 is sent.
+struct terminal_charset {
+    bool utf8 = true;
+    std::string enter_line_drawing = "\x1b(0";  // into the line-drawing set
+    std::string leave_line_drawing = "\x1b(B";  // back out of it
+    char line_drawing[128] = {};                // the terminal's character for each VT100 line-drawing one; 0 none
+};
+
+// The charset of a terminal: UTF-8, or the line-drawing set its terminfo entry names (the VT100
+// one where it names none).
+terminal_charset terminal_charset_for(bool utf8, const terminfo_entry& entry);
+
 // Marks everything unknown, so that the next render sends the whole screen.
 void terminal_front_forget(terminal_front& front);
 // Appends the escape sequences and UTF-8 glyphs for every cell that differs from front, and for
 // the cursor, then updates front. colours is the terminal's colour count: with fewer than 16,
 // bright foregrounds are sent as bold.
 void terminal_render_changes(terminal_front& front, int colours, std::string& out);
+// The same for a terminal of the given charset.
+void terminal_render_changes(terminal_front& front, int colours, const terminal_charset& charset, std::string& out);

@@ -1,49 +1,85 @@
-// Reads the colour count from a compiled terminfo entry (legacy 16-bit or extended 32-bit
-// number format), looking in the usual places.
+// Reads a compiled terminfo entry (legacy 16-bit or extended 32-bit number format), looking in
+// the usual places: the colour count, the line-drawing set and the alternate screen.
 #include "platform/terminfo.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
-static const int colors_index = 13;  // position of "colors" among the numeric capabilities
+static const int colours_index = 13;  // position of "colors" among the numeric capabilities
+// Positions among the string capabilities.
+static const int smacs_index = 25;
+static const int smcup_index = 28;
+static const int rmacs_index = 38;
+static const int acsc_index = 146;
+static const int legacy_magic = 0432, extended_magic = 01036;
 
-static bool read_whole(const std::string& path, std::vector<unsigned char>& data) {
+static bool read_whole(const std::string& path, std::string& data) {
     FILE* file = fopen(path.c_str(), "rb");
     if (!file) return false;
-    unsigned char chunk[4096];
+    char chunk[4096];
     size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) data.insert(data.end(), chunk, chunk + got);
+    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) data.append(chunk, got);
     fclose(file);
     return !data.empty();
 }
 
-static int short_at(const std::vector<unsigned char>& d, size_t at) {
+static int short_at(const std::string& d, size_t at) {
     if (at + 1 >= d.size()) return -1;
-    int value = d[at] | d[at + 1] << 8;
+    int value = static_cast<unsigned char>(d[at]) | static_cast<unsigned char>(d[at + 1]) << 8;
     return value >= 0x8000 ? value - 0x10000 : value;
 }
 
-// The colour count in a compiled entry, or -1.
-static int parse_colours(const std::vector<unsigned char>& d) {
+terminfo_entry terminfo_parse(const std::string& d) {
+    terminfo_entry entry;
     int magic = short_at(d, 0);
-    if (magic != 0432 && magic != 01036) return -1;
+    if (magic != legacy_magic && magic != extended_magic) return entry;
     int name_size = short_at(d, 2), bool_count = short_at(d, 4), number_count = short_at(d, 6);
-    if (name_size < 0 || bool_count < 0 || number_count <= colors_index) return -1;
-    size_t at = 12 + static_cast<size_t>(name_size) + static_cast<size_t>(bool_count);
-    if (at % 2) ++at;
-    if (magic == 0432) return short_at(d, at + 2 * colors_index);
-    size_t pos = at + 4 * colors_index;
-    if (pos + 3 >= d.size()) return -1;
-    long value = static_cast<long>(d[pos]) | static_cast<long>(d[pos + 1]) << 8 | static_cast<long>(d[pos + 2]) << 16 |
-                 static_cast<long>(d[pos + 3]) << 24;
-    return value > 0x7FFFFFFFL ? -1 : static_cast<int>(value);
+    int string_count = short_at(d, 8), table_size = short_at(d, 10);
+    if (name_size < 0 || bool_count < 0 || number_count < 0 || string_count < 0 || table_size < 0) return entry;
+    entry.found = true;
+    size_t numbers = 12 + static_cast<size_t>(name_size) + static_cast<size_t>(bool_count);
+    if (numbers % 2) ++numbers;
+    size_t number_size = magic == legacy_magic ? 2 : 4;
+    if (number_count > colours_index) {
+        size_t pos = numbers + number_size * colours_index;
+        long value = -1;
+        if (magic == legacy_magic) {
+            value = short_at(d, pos);
+        } else if (pos + 3 < d.size()) {
+            value = static_cast<long>(static_cast<unsigned char>(d[pos])) |
+                    static_cast<long>(static_cast<unsigned char>(d[pos + 1])) << 8 |
+                    static_cast<long>(static_cast<unsigned char>(d[pos + 2])) << 16 |
+                    static_cast<long>(static_cast<unsigned char>(d[pos + 3])) << 24;
+            if (value > 0x7FFFFFFFL) value = -1;
+        }
+        if (value > 0) entry.colours = static_cast<int>(value);
+    }
+    size_t offsets = numbers + number_size * static_cast<size_t>(number_count);
+    size_t table = offsets + 2 * static_cast<size_t>(string_count);
+    // A string capability: its offset in the table, or -1 (absent) and -2 (cancelled).
+    auto string_at = [&](int index, std::string& value) {
+        if (index >= string_count) return false;
+        int offset = short_at(d, offsets + 2 * static_cast<size_t>(index));
+        if (offset < 0 || offset >= table_size) return false;
+        size_t start = table + static_cast<size_t>(offset);
+        if (start >= d.size()) return false;
+        size_t end = d.find('\0', start);
+        if (end == std::string::npos) return false;
+        value = d.substr(start, end - start);
+        return true;
+    };
+    string_at(acsc_index, entry.acsc);
+    string_at(smacs_index, entry.smacs);
+    string_at(rmacs_index, entry.rmacs);
+    std::string smcup;
+    entry.alternate_screen = string_at(smcup_index, smcup) && !smcup.empty();
+    return entry;
 }
 
-int terminfo_colours(const char* term) {
-    if (!term || !*term || strchr(term, '/')) return 8;
+terminfo_entry terminfo_read(const char* term) {
+    if (!term || !*term || strchr(term, '/')) return terminfo_entry();
     std::vector<std::string> dirs;
     if (const char* env = getenv("TERMINFO")) dirs.push_back(env);
     if (const char* home = getenv("HOME")) dirs.push_back(std::string(home) + "/.terminfo");
@@ -63,11 +99,13 @@ int terminfo_colours(const char* term) {
     snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
     for (const std::string& dir : dirs) {
         for (const std::string& sub : {std::string(1, term[0]), std::string(hex)}) {
-            std::vector<unsigned char> data;
+            std::string data;
             if (!read_whole(dir + "/" + sub + "/" + term, data)) continue;
-            int colours = parse_colours(data);
-            if (colours > 0) return colours;
+            terminfo_entry entry = terminfo_parse(data);
+            if (entry.found) return entry;
         }
     }
-    return 8;
+    return terminfo_entry();
 }
+
+int terminfo_colours(const char* term) { return terminfo_read(term).colours; }

@@ -47,10 +47,12 @@ static const int directory_bar_width = 23;
 void show_current_directory() {
     put_highlighted(colour_yellow, colour_yellow, 1, 1, "Current directory:");
     console_background(colour_cyan);
-    std::string shown = profile_dir;
+    std::string shown = cp437_from_utf8(profile_dir);
     if (shown.size() > directory_shown_whole) shown = "..." + shown.substr(shown.size() - directory_tail);
     put_highlighted(colour_cyan, colour_cyan, 1, 2, std::string(directory_bar_width - 1, ' '));
-    put_highlighted(colour_black, colour_black, 1, 2, shown);
+    console_text_colour(colour_black);
+    console_goto(1, 2);
+    console_write_glyphs(shown + '\0');
     console_background(colour_blue);
 }
 
@@ -83,14 +85,15 @@ static void draw_list() {
         size_t entry = static_cast<size_t>(first_shown + k);
         if (entry < name_table.size()) {
             console_goto(box_window_column, box_window_row + k);
-            console_write(name_table[entry].substr(0, list_width));
+            console_write_glyphs(cp437_from_utf8(name_table[entry]).substr(0, list_width));
         }
     }
     console_attribute(highlight_attribute);
     console_goto(box_window_column, box_window_row + cursor_row);
     console_write(std::string(list_width, ' '));
     console_goto(box_window_column, box_window_row + cursor_row);
-    console_write(name_table[static_cast<size_t>(first_shown + cursor_row)].substr(0, list_width));
+    console_write_glyphs(
+        cp437_from_utf8(name_table[static_cast<size_t>(first_shown + cursor_row)]).substr(0, list_width));
     show_pointer();
 }
 

@@ -51,7 +51,8 @@ static void enter_profile_folder(const std::string& name) {
 }
 
 int load_profile() {
-    size_t open = picked_name.find('<');
+    // Only a leading "<" marks a folder: a profile may have one in its name ("x<y>.KVP").
+    size_t open = picked_name.empty() || picked_name[0] != '<' ? std::string::npos : 0;
     if (open != std::string::npos) {
         size_t close = picked_name.find('>', open);
         std::string name =

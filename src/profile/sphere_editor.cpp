@@ -56,6 +56,13 @@ static int moved_cursor(int sphere, int scan) {
 }
 
 static void class_name_entry() {
+    // The empty field first: a name longer than it (from a hand-made profile) is cut when the
+    // field opens, and nothing of the longer one stays behind.
+    hide_pointer();
+    console_background(colour_light_grey);
+    console_goto(name_field_column, name_field_row);
+    console_write(std::string(name_field_width, ' '));
+    show_pointer();
     line_input(colour_light_grey, colour_black, name_field_column, name_field_row, class_name, name_limit);
     if (input_result == cancel_marker) {
         hide_pointer();

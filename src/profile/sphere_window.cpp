@@ -4,6 +4,7 @@
 
 #include "app/shell_state.h"
 #include "platform/colours.h"
+#include "platform/glyphs.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 #include "profile/sphere_model.h"
@@ -36,7 +37,7 @@ void draw_sphere_window() {
     console_text_colour(colour_black);
     console_goto(name_field_column, name_field_row);
     // A name longer than the field (only from a hand-made profile) shows its first 20 characters.
-    console_write(class_name.substr(0, name_field_width));
+    console_write_glyphs(cp437_from_utf8(class_name).substr(0, name_field_width));
     show_pointer();
 }
 

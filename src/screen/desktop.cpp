@@ -12,7 +12,6 @@
 static const char menu_bar[] = "   ~Info   ~File   ~Print   ~Edit   ~Type";
 static const int desktop_top = 2, desktop_bottom = 24;  // the shaded rows
 static const int bottom_row = 25;                       // the key bar and the hints
-static const int hint_blanks = 63;                      // cells a hint blanks before it is written
 static const char key_bar[] = " ~F~2 Save    ~F~3 Open    ~A~l~t~-~X Quit";
 
 // The hints of the menus, by hint number.
@@ -43,9 +42,11 @@ void draw_desktop() {
 
 void show_hint(int number) {
     hide_pointer();
+    // The whole row is blanked first, so that nothing of a longer message stays behind.
     console_background(colour_light_grey);
-    console_goto(1, bottom_row);
-    console_write(std::string(hint_blanks, ' '));
+    console_window(1, bottom_row, screen_columns, bottom_row);
+    console_clear();
+    console_window(1, 1, screen_columns, screen_rows);
     if (number == 0) {
         put_highlighted(colour_black, colour_red, 1, bottom_row, key_bar);
     } else if (number >= 1 && number <= 5) {

@@ -9,6 +9,15 @@
 
 static const int error_pause_ms = 400;  // the message stays at least this long
 
+static const size_t error_label_width = 7;  // "ERROR: "
+
+std::string shortened_from_left(const std::string& text, size_t width) {
+    static const std::string ellipsis = "...";
+    if (text.size() <= width) return text;
+    if (width <= ellipsis.size()) return text.substr(text.size() - width);
+    return ellipsis + text.substr(text.size() - (width - ellipsis.size()));
+}
+
 void show_error(int blanks, const std::string& message) {
     hide_pointer();
     console_window(1, 1, screen_columns, screen_rows);
@@ -18,7 +27,7 @@ void show_error(int blanks, const std::string& message) {
     console_write(std::string(static_cast<size_t>(blanks), ' ') + "\r");
     console_write("ERROR: ");
     console_text_colour(colour_black);
-    console_write(message);
+    console_write(message.substr(0, screen_columns - error_label_width));
     show_pointer();
     pause_ms(error_pause_ms);
     flush_keyboard();

@@ -5,4 +5,10 @@
 
 // Blanks the start of row 25 with the given number of spaces, writes "ERROR: " in red and the
 // message in black, and waits (after 400 ms, with the keyboard flushed) for a key or a left click.
+// The message never runs past column 80: a longer one is cut.
 void show_error(int blanks, const std::string& message);
+// A text of at most width characters: a longer one is shortened from the left, "..." and its end
+// (a long path keeps the part that tells most).
+std::string shortened_from_left(const std::string& text, size_t width);
+// The widest path that "Cannot write file %s !" holds on row 25 behind "ERROR: ".
+constexpr size_t error_path_width = 53;

@@ -17,6 +17,10 @@ int input_wait(int honour_pending, int any_button) {
             pointer_buttons = 0;
             return event_key;
         }
+        if (paste_waiting()) {
+            pointer_buttons = 0;
+            return event_paste;
+        }
         if (mouse_present == 1) {
             int buttons = read_pointer(pointer_x, pointer_y);
             if (any_button ? buttons != 0 : buttons == 1) {

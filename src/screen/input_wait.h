@@ -6,6 +6,7 @@
 constexpr int event_pending = 1;  // a pending file action
 constexpr int event_key = 2;      // a key is waiting
 constexpr int event_click = 3;    // a mouse click, its state in pointer_buttons
+constexpr int event_paste = 4;    // pasted text for a name field (only while one accepts pastes)
 
 // Waits for the next event. honour_pending: a pending file action counts (main loop, File
 // menu). any_button: any pressed button is a click, else only the left button alone.

@@ -12,8 +12,6 @@
 
 const char* const cancel_marker = "***";
 
-static const size_t work_buffer_length = 29;  // characters the field's work buffer holds
-
 bool name_character_accepted(int key) {
     if ((key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || (key >= '0' && key <= '9')) return true;
     return key == ' ' || key == '\'' || key == '-' || key == '(' || key == ')' || key == '_';
@@ -42,20 +40,33 @@ static void write_text_at(int column, int row, const std::string& text) {
 
 void line_input(int background, int text_colour, int column, int row, const std::string& initial, int limit) {
     // The initial text (a class name from a hand-made profile, a name proposed from it) goes
-    // through the same rule as typed keys.
-    std::string text = accepted_name_characters(initial).substr(0, work_buffer_length);
+    // through the same rule as typed keys, and is cut to what the field can hold.
+    std::string text = accepted_name_characters(initial).substr(0, static_cast<size_t>(limit) + 1);
     console_background(background);
     console_text_colour(text_colour);
     write_text_at(column, row, text);
     console_cursor_shape(cursor_underline);
 
     bool accepted = false;
+    paste_accept(true);
     for (;;) {
         int cursor_column = column + static_cast<int>(text.size());
         console_goto(cursor_column, row);
         pointer_buttons = 0;
         flush_keyboard();
-        if (input_wait(0, 1) == event_click) {
+        int event = input_wait(0, 1);
+        if (event == event_paste) {
+            // Pasted text is typed in character by character, under the field's rules; nothing
+            // in it ends the entry.
+            for (char ch : paste_take()) {
+                if (!name_character_accepted(static_cast<unsigned char>(ch))) continue;
+                if (static_cast<int>(text.size()) > limit) break;
+                write_text_at(column + static_cast<int>(text.size()), row, std::string(1, ch));
+                text += ch;
+            }
+            continue;
+        }
+        if (event == event_click) {
             if (pointer_y != menu_bar_y) continue;
             last_key = key_esc;
             menu_click_pending = 1;
@@ -94,6 +105,7 @@ void line_input(int background, int text_colour, int column, int row, const std:
         }
     }
 
+    paste_accept(false);
     console_cursor_shape(cursor_off);
     if (!accepted) {
         input_result = cancel_marker;

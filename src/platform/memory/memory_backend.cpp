@@ -68,6 +68,9 @@ static bool deliver_due() {
         } else if (event.kind == memory_key) {
             input_push_key(event.key);
             delivered = true;
+        } else if (event.kind == memory_paste) {
+            input_push_paste(event.label);
+            delivered = true;
         } else if (mouse_on) {
             input_push_mouse(event.buttons, event.column, event.row);
             delivered = true;

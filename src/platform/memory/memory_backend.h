@@ -23,6 +23,7 @@ constexpr int memory_key = 1;
 constexpr int memory_mouse = 2;
 constexpr int memory_snapshot = 3;
 constexpr int memory_action = 4;  // the test changes the world (files, say) while the program waits
+constexpr int memory_paste = 5;   // a bracketed paste of the text in label
 
 // The screen at one moment: 2,000 cells (character low byte, attribute high byte) and the cursor.
 struct screen_snapshot {

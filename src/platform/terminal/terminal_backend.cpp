@@ -11,17 +11,20 @@
 #include "platform/terminfo.h"
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+static const int ctrl_c = 3;                // the byte of Ctrl-C in raw mode
 static const int in_fd = 0;                 // keyboard and mouse reports
 static const int out_fd = 1;                // the display
 static struct termios saved_termios;        // the terminal's settings as found
@@ -31,16 +34,27 @@ static volatile sig_atomic_t resized;       // SIGWINCH seen: size to be checked
 static int wake_pipe[2] = {-1, -1};         // the signal handlers wake poll() through it
 static key_decoder decoder;                 // bytes to keys and mouse reports
 static int colour_count = 8;                // from terminfo: 8 means bright colours are bold
+static terminal_charset charset;            // UTF-8, or the line-drawing set and ASCII
+static bool alternate_screen;               // the terminal has one: its own screen comes back
 static bool too_small;                      // the window is under 80x25: notice shown
+static bool grow_asked;                     // the terminal was asked once to grow to 80x25
 static terminal_front front;                // what the terminal shows
 static int bells_pending;
 
 // Entering and leaving full-screen mode: alternate screen, autowrap, cursor, Alt as an Esc
-// prefix (saved and restored), mouse reports in modes 1000, 1002 and 1006.
-static const char enter_sequence[] =
-    "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[?1036s\x1b[?1036h\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[0m\x1b[H\x1b[2J";
-static const char leave_sequence[] =
-    "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?1036r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+// prefix (saved and restored), bracketed paste, and mouse reports in modes 1000, 1002 and 1006
+// unless the mouse is off.
+static const char enter_modes[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[?1036s\x1b[?1036h\x1b[?2004h";
+static const char enter_mouse[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+static const char enter_clear[] = "\x1b[0m\x1b[H\x1b[2J";
+static const char leave_mouse[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+static const char leave_modes[] = "\x1b[?2004l\x1b[?1036r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+static const char clear_screen[] = "\x1b[0m\x1b[H\x1b[2J";  // the normal end without an alternate screen
+static const int write_stall_ms = 10000;                    // a display that takes nothing this long is given up
+static char enter_sequence[128];                            // built when text mode starts, for the signal path too
+static size_t enter_length;
+static char leave_sequence[128];
+static size_t leave_length;
 
 static long now_ms() {
     struct timespec ts;
@@ -50,23 +64,46 @@ static long now_ms() {
 
 long backend_now_ms() { return now_ms(); }
 
-// Writes all of a buffer, going on after interruptions; async-signal-safe.
+// Writes all of a buffer, going on after interruptions and waiting (never spinning) while the
+// terminal takes nothing, for at most write_stall_ms; async-signal-safe.
 static void write_all(int fd, const char* data, size_t length) {
     while (length > 0) {
         ssize_t done = write(fd, data, length);
         if (done < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            return;
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return;
+            struct pollfd ready = {fd, POLLOUT, 0};
+            if (poll(&ready, 1, write_stall_ms) <= 0) return;
+            continue;
         }
         data += done;
         length -= static_cast<size_t>(done);
     }
 }
 
+// Appends a text to a fixed buffer.
+static void append_to(char* buffer, size_t& length, size_t size, const char* text) {
+    size_t more = strlen(text);
+    if (length + more >= size) return;
+    memcpy(buffer + length, text, more);
+    length += more;
+    buffer[length] = 0;
+}
+
+// The sequences into and out of full-screen mode for this terminal and this mouse setting.
+static void build_sequences(bool mouse) {
+    enter_length = leave_length = 0;
+    append_to(enter_sequence, enter_length, sizeof enter_sequence, enter_modes);
+    if (mouse) append_to(enter_sequence, enter_length, sizeof enter_sequence, enter_mouse);
+    append_to(enter_sequence, enter_length, sizeof enter_sequence, enter_clear);
+    if (mouse) append_to(leave_sequence, leave_length, sizeof leave_sequence, leave_mouse);
+    append_to(leave_sequence, leave_length, sizeof leave_sequence, leave_modes);
+}
+
 // Puts the terminal back as it was found; async-signal-safe, so the signal handlers use it.
 static void restore_terminal() {
     if (!text_mode_on) return;
-    write_all(out_fd, leave_sequence, sizeof leave_sequence - 1);
+    write_all(out_fd, leave_sequence, leave_length);
     tcsetattr(in_fd, TCSAFLUSH, &saved_termios);
 }
 
@@ -160,8 +197,10 @@ bool backend_mouse_attached() {
 
 // The notice shown instead of the program's screen while the window is under 80x25.
 static void show_size_notice(int columns, int rows) {
-    char text[160];
-    snprintf(text, sizeof text, "\x1b[0m\x1b[2J\x1b[H\x1b[?25lkvpriest needs a window of at least 80x25 (now %dx%d).",
+    char text[256];
+    snprintf(text, sizeof text,
+             "\x1b[0m\x1b[2J\x1b[H\x1b[?25lkvpriest needs a window of at least 80x25 (now %dx%d).\r\n"
+             "Make the window larger, or press q or Ctrl-C to quit.",
              columns, rows);
     write_all(out_fd, text, strlen(text));
 }
@@ -176,6 +215,15 @@ static void check_size() {
         return;
     }
     bool small = size.ws_col < screen_columns || size.ws_row < screen_rows;
+    if (small && !grow_asked) {
+        // Once, at start-up: the xterm window operation to grow to 80x25 (never to shrink a
+        // side that is large enough); a terminal that does not do it ignores it.
+        grow_asked = true;
+        char request[32];
+        snprintf(request, sizeof request, "\x1b[8;%d;%dt", size.ws_row < screen_rows ? screen_rows : size.ws_row,
+                 size.ws_col < screen_columns ? screen_columns : size.ws_col);
+        write_all(out_fd, request, strlen(request));
+    }
     if (small) {
         show_size_notice(size.ws_col, size.ws_row);
     } else {
@@ -192,7 +240,16 @@ void backend_enter_text_mode() {
         stderr_write("kvpriest: no terminal: standard input and output must be a terminal (and TERM not \"dumb\").\n");
         backend_exit(1);
     }
-    colour_count = terminfo_colours(term);
+    terminfo_entry entry = terminfo_read(term);
+    colour_count = entry.colours;
+    alternate_screen = entry.alternate_screen;
+    // The locale's character set decides how glyphs are sent; the program itself stays in the C
+    // locale.
+    setlocale(LC_CTYPE, "");
+    bool utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    setlocale(LC_CTYPE, "C");
+    charset = terminal_charset_for(utf8, entry);
+    build_sequences(backend_mouse_attached());
     if (tcgetattr(in_fd, &saved_termios) != 0) {
         stderr_write("kvpriest: cannot read the terminal's settings.\n");
         backend_exit(1);
@@ -215,7 +272,7 @@ void backend_enter_text_mode() {
     install_handler(SIGCONT, wake_signal);
     install_handler(SIGWINCH, wake_signal);
     set_raw_mode();
-    write_all(out_fd, enter_sequence, sizeof enter_sequence - 1);
+    write_all(out_fd, enter_sequence, enter_length);
     forget_front();
     check_size();
 }
@@ -226,15 +283,21 @@ void backend_present() {
     if (!changed && !front_forgotten && bells_pending == 0) return;
     front_forgotten = false;
     std::string out;
-    terminal_render_changes(front, colour_count, out);
+    terminal_render_changes(front, colour_count, charset, out);
     for (; bells_pending > 0; --bells_pending) out += '\a';
     if (!out.empty()) write_all(out_fd, out.data(), out.size());
 }
 
 static void deliver(const std::vector<decoded_input>& events) {
-    if (too_small) return;  // keys and clicks while the notice shows are dropped
     for (const decoded_input& event : events) {
+        if (too_small) {
+            // While the notice shows, "q" or Ctrl-C ends the program; every other input is dropped.
+            if (event.kind == input_key && (event.key == 'q' || event.key == 'Q' || event.key == ctrl_c))
+                backend_exit(1);
+            continue;
+        }
         if (event.kind == input_key) input_push_key(event.key);
+        else if (event.kind == input_paste) input_push_paste(event.text);
         else input_push_mouse(event.buttons, event.column, event.row);
     }
 }
@@ -246,7 +309,7 @@ static void handle_wakeups() {
     if (continued) {
         continued = 0;
         set_raw_mode();
-        write_all(out_fd, enter_sequence, sizeof enter_sequence - 1);
+        write_all(out_fd, enter_sequence, enter_length);
         check_size();
     }
     if (resized) {
@@ -296,7 +359,10 @@ void backend_bell() { ++bells_pending; }
 void backend_drop_partial_keys() { decoder_drop_keys(decoder); }
 
 void backend_exit(int code) {
+    // A terminal without an alternate screen would keep the desktop: the normal end clears it.
+    bool clear = text_mode_on && !alternate_screen && code == 0;
     restore_terminal();
+    if (clear) write_all(out_fd, clear_screen, sizeof clear_screen - 1);
     text_mode_on = 0;
     fflush(stdout);
     fflush(stderr);

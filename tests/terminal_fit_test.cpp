@@ -1,0 +1,132 @@
+// The program around the edges of the terminal: pastes into name fields and nowhere else, names
+// from the disk in any character set, a class name longer than its field, a long path in an
+// error message, and profile names with angle brackets.
+#include "app/shell_state.h"
+#include "harness.h"
+#include "platform/glyphs.h"
+#include "platform/keys.h"
+#include "screen/error_line.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class fit : public ::testing::Test {
+protected:
+    temp_installation installation;
+    void SetUp() override { installation.use_fixture_database("example_spells.txt"); }
+    void write(const std::string& relative, const std::string& bytes) const {
+        std::ofstream(installation.root + "/" + relative, std::ios::binary) << bytes;
+    }
+    memory_run run(const std::vector<memory_event>& script) { return run_in(installation.root, script); }
+};
+
+TEST_F(fit, a_paste_is_typed_into_a_name_field_under_its_rules) {
+    struct {
+        const char* name;
+        std::string pasted;
+        std::string class_name;
+    } cases[] = {
+        {"a name", "Sand Caller", "Sand Caller"},
+        {"other characters left out, nothing ends the entry", "kor*of\r\nthe\x1b deep", "Korofthe deep"},
+        {"cut at the field's limit", "abcdefghijklmnopqrstuvwxyz", "Abcdefghijklmnopqrs"},
+    };
+    for (const auto& c : cases) {
+        memory_run r = run({ext_at(10, scan_alt_e), key_at(50, key_tab), paste_at(100, c.pasted),
+                            snap_at(150, "pasted"), key_at(200, key_enter), key_at(250, key_esc)});
+        EXPECT_EQ(class_name, c.class_name) << c.name;
+        EXPECT_EQ(shot(r, "pasted").cursor_shape, 1) << c.name << ": still in the field";
+    }
+}
+
+TEST_F(fit, a_paste_anywhere_else_is_dropped_whole) {
+    // In the File menu "x" would be Exit; at the top level nothing of a paste is a command either.
+    memory_run r = run({ext_at(10, scan_alt_f), paste_at(50, "x"), snap_at(100, "menu"), key_at(150, key_esc),
+                        paste_at(200,
+                                 "\x1b"
+                                 "t"),
+                        ext_at(300, scan_alt_i), snap_at(350, "info")});
+    EXPECT_FALSE(r.exited);
+    EXPECT_TRUE(file_menu_open(shot(r, "menu")));
+    EXPECT_TRUE(info_box_open(shot(r, "info")));
+    EXPECT_TRUE(type_menu_closed(shot(r, "info")));
+    // A paste before a name field opens is not kept for it.
+    r = run({paste_at(10, "Early"), ext_at(50, scan_alt_e), key_at(100, key_tab), key_at(150, key_enter),
+             key_at(200, key_esc)});
+    EXPECT_EQ(class_name, "");
+}
+
+TEST_F(fit, a_class_name_longer_than_its_field_is_cut_when_the_field_opens) {
+    write("KORVALEN/LONG.KVP", std::string(40, 'w') + "\r\nE\r\n");
+    memory_run r = run({ext_at(10, scan_f3), key_at(60, key_enter), snap_at(120, "loaded"), ext_at(200, scan_alt_e),
+                        key_at(250, key_tab), snap_at(300, "field"), key_at(350, key_enter), key_at(400, key_esc)});
+    const screen_snapshot& field = shot(r, "field");
+    EXPECT_EQ(field.text(12, 53, 72), std::string(19, 'w') + " ") << "19 characters in the field's 20 cells";
+    EXPECT_EQ(field.text(12, 36, 51), "Character Class:");
+    for (int column = 72; column <= 74; ++column)
+        EXPECT_NE(field.char_at(column, 12), 'w') << "nothing written past the field, column " << column;
+    EXPECT_EQ(field.char_at(75, 12), cp437_double_vertical) << "the window's frame";
+    EXPECT_EQ(shot(r, "loaded").text(12, 53, 72), std::string(20, 'w')) << "the window shows the field's 20 cells";
+    EXPECT_EQ(class_name, "W" + std::string(18, 'w'));
+}
+
+TEST(error_line, paths_shortened_from_the_left) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/short/SAND_CAL.TXT", "/short/SAND_CAL.TXT"},
+        {std::string(53, 'p'), std::string(53, 'p')},
+        {std::string(54, 'p') + "/X.TXT", "..." + std::string(44, 'p') + "/X.TXT"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shortened_from_left(c.first, error_path_width), c.second) << c.first;
+    EXPECT_EQ(shortened_from_left("abcdef", 2), "ef");
+}
+
+TEST(long_paths, an_error_never_runs_past_column_80_and_leaves_nothing_behind) {
+    temp_installation outer(false, false, false, false);
+    std::string deep = outer.root + "/" + std::string(60, 'd');
+    fs::create_directories(deep + "/DATA");
+    fs::create_directories(deep + "/SPECIALT");
+    fs::create_directories(deep + "/KORVALEN");
+    fs::copy_file(std::string(KVPRIEST_FIXTURE_DIR) + "/example_spells.txt", deep + "/DATA/KVSPELLS.TXT");
+    std::vector<memory_event> s;
+    long t = add_sand_caller(s, 10);
+    t = add_print(s, t, 'f');
+    s.push_back(key_at(t + 20, key_enter));
+    s.push_back(snap_at(t + 100, "error"));
+    s.push_back(key_at(t + 600, key_esc));
+    s.push_back(snap_at(t + 700, "after"));
+    memory_run r = run_with_file_size_limit(deep, s, 100);
+    const screen_snapshot& error = shot(r, "error");
+    std::string row = error.text(25);
+    EXPECT_EQ(row.substr(0, 28), "ERROR: Cannot write file ...");
+    EXPECT_EQ(row.substr(row.find(" !") - 13, 15), "/SAND_CAL.TXT !");
+    EXPECT_EQ(row.substr(0, 7) + row.substr(7, 2), "ERROR: Ca") << "the message's start is not overwritten";
+    const screen_snapshot& after = shot(r, "after");
+    EXPECT_EQ(after.text(25, 1, 33), " F2 Save    F3 Open    Alt-X Quit");
+    for (int column = 34; column <= 80; ++column)
+        EXPECT_TRUE(after.char_at(column, 25) == ' ' || after.char_at(column, 25) == 0)
+            << describe_cell(after, column, 25);
+}
+
+TEST_F(fit, a_profile_with_angle_brackets_in_its_name_opens) {
+    write("KORVALEN/x<y>.KVP", "Bracket\r\nW\r\n");
+    memory_run r = run({ext_at(10, scan_f3), snap_at(50, "list"), key_at(60, key_enter), snap_at(150, "loaded")});
+    EXPECT_EQ(shot(r, "list").text(15, 4, 7), "x<y>");
+    EXPECT_EQ(class_name, "Bracket");
+    EXPECT_EQ(sphere_code, "W");
+    EXPECT_TRUE(sphere_window_open(shot(r, "loaded")));
+}
+
+TEST_F(fit, names_from_the_disk_show_as_their_glyphs) {
+    write("KORVALEN/\xc3\xa9l\xc3\xa8ve.KVP", "\xc3\x89lan \xe2\x82\xac\x07\r\nC\r\n");
+    memory_run r = run({ext_at(10, scan_f3), snap_at(50, "list"), key_at(60, key_enter), snap_at(150, "loaded")});
+    EXPECT_EQ(shot(r, "list").text(15, 4, 8), "\x82l\x8Ave");
+    EXPECT_EQ(class_name, "\xc3\x89lan \xe2\x82\xac\x07") << "the name is kept as it is in the file";
+    EXPECT_EQ(shot(r, "loaded").text(12, 53, 59), "\x90lan ?\x07");
+}
+
+}  // namespace
