@@ -54,6 +54,7 @@ terminal_charset terminal_charset_for(bool utf8, const terminfo_entry& entry) {
     if (!entry.smacs.empty() && !entry.rmacs.empty()) {
         charset.enter_line_drawing = without_padding(entry.smacs);
         charset.leave_line_drawing = without_padding(entry.rmacs);
+        charset.enable_line_drawing = without_padding(entry.enacs);
     }
     // The VT100 set where terminfo names none: the characters the program uses, as they are.
     std::string pairs = entry.acsc.empty() ? "``aaffggjjkkllmmnnooqqttuuvvwwxxyyzz{{}}~~" : entry.acsc;

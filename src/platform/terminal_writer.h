@@ -22,6 +22,7 @@ struct terminal_charset {
     bool utf8 = true;
     std::string enter_line_drawing = "\x1b(0";  // into the line-drawing set
     std::string leave_line_drawing = "\x1b(B";  // back out of it
+    std::string enable_line_drawing;            // sent once in full-screen mode to make the set available
     char line_drawing[128] = {};                // the terminal's character for each VT100 line-drawing one; 0 none
 };
 

@@ -13,6 +13,7 @@ static const int smacs_index = 25;
 static const int smcup_index = 28;
 static const int rmacs_index = 38;
 static const int acsc_index = 146;
+static const int enacs_index = 155;
 static const int legacy_magic = 0432, extended_magic = 01036;
 
 static bool read_whole(const std::string& path, std::string& data) {
@@ -73,6 +74,7 @@ terminfo_entry terminfo_parse(const std::string& d) {
     string_at(acsc_index, entry.acsc);
     string_at(smacs_index, entry.smacs);
     string_at(rmacs_index, entry.rmacs);
+    string_at(enacs_index, entry.enacs);
     std::string smcup;
     entry.alternate_screen = string_at(smcup_index, smcup) && !smcup.empty();
     return entry;

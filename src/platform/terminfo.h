@@ -13,6 +13,7 @@ struct terminfo_entry {
     std::string acsc;               // "acsc": pairs of line-drawing character and the terminal's own
     std::string smacs;              // "smacs": into the line-drawing set
     std::string rmacs;              // "rmacs": back out of it
+    std::string enacs;              // "enacs": makes the line-drawing set available (sent once)
     bool alternate_screen = false;  // "smcup" is there
 };
 

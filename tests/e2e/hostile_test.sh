@@ -5,16 +5,6 @@
 # keys, the terminal is as it was found, and the earlier index is whole.
 source "$(dirname "$0")/lib.sh" "$@"
 
-# Runs the program in tmux between two readings of the terminal's settings; when it ends the pane
-# shows STTY-SAME or STTY-DIFF and its exit status.
-kv_start_watched() {
-  local dir=$1 environment=${2:-}
-  kv_start 80 25 "cd $dir && before=\$(stty -g) && $environment ./kvpriest; code=\$?; after=\$(stty -g); \
-    if [ \"\$before\" = \"\$after\" ]; then echo STTY-SAME \$code; else echo STTY-DIFF \$code; fi; sleep 30"
-}
-
-kv_pid() { pgrep -P "$(tmux -L "$KV_SOCKET" display-message -p '#{pane_pid}')" -x kvpriest; }
-
 ctrl_space_is_no_half_key() {
   local dir
   dir=$(kv_install)

@@ -10,6 +10,11 @@ KV_WORK=$(mktemp -d)
 
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
+# The tests' own locale: UTF-8, whatever the machine's is (a test that wants another sets it for
+# the program alone).
+export LANG=C.UTF-8
+unset LC_ALL LC_CTYPE
+
 kv_cleanup() {
   tmux -L "$KV_SOCKET" kill-server 2>/dev/null
   rm -rf "$KV_WORK"
@@ -35,6 +40,19 @@ kv_start() {
 }
 
 kv_screen() { tmux -L "$KV_SOCKET" capture-pane -p "$@" 2>/dev/null; }
+
+# Runs the program in tmux between two readings of the terminal's settings; when it ends the pane
+# shows STTY-SAME or STTY-DIFF and its exit status. Usage: kv_start_watched DIR [ENVIRONMENT]
+# [COLUMNS ROWS]
+kv_start_watched() {
+  local dir=$1 environment=${2:-} columns=${3:-80} rows=${4:-25}
+  kv_start "$columns" "$rows" "cd $dir && before=\$(stty -g) && $environment ./kvpriest; code=\$?; \
+    after=\$(stty -g); if [ \"\$before\" = \"\$after\" ]; then echo STTY-SAME \$code; else echo STTY-DIFF \$code; fi; \
+    sleep 30"
+}
+
+# The process id of the program running in the pane.
+kv_pid() { pgrep -P "$(tmux -L "$KV_SOCKET" display-message -p '#{pane_pid}')" -x kvpriest; }
 
 # Ends the tmux server and waits until it is gone, so that the next session starts afresh.
 kv_stop() {

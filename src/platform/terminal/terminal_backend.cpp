@@ -96,6 +96,7 @@ static void build_sequences(bool mouse) {
     append_to(enter_sequence, enter_length, sizeof enter_sequence, enter_modes);
     if (mouse) append_to(enter_sequence, enter_length, sizeof enter_sequence, enter_mouse);
     append_to(enter_sequence, enter_length, sizeof enter_sequence, enter_clear);
+    if (!charset.utf8) append_to(enter_sequence, enter_length, sizeof enter_sequence, charset.enable_line_drawing.c_str());
     if (mouse) append_to(leave_sequence, leave_length, sizeof leave_sequence, leave_mouse);
     append_to(leave_sequence, leave_length, sizeof leave_sequence, leave_modes);
 }
