@@ -75,10 +75,11 @@ set(CPACK_PACKAGE_NAME kvpriest)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "priest classes and spell indexes for Korvalen players")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "A full-screen terminal program for players of the role-playing game Korvalen: define a priest "
-    "class by its access to the five spheres, keep it as a small profile file, and print its spell "
-    "index from the spell database that comes with it, to a text file, a document file with Epson "
-    "ESC/P codes, or a printer.")
+    "A full-screen terminal program for players of the role-playing game\n"
+    "Korvalen: define a priest class by its access to the five spheres, keep it\n"
+    "as a small profile file, and print its spell index from the spell database\n"
+    "that comes with it, to a text file, a document file with Epson ESC/P codes,\n"
+    "or a printer.")
 set(KVPRIEST_PACKAGE_MAINTAINER "kvpriest developers" CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT ${KVPRIEST_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -89,4 +90,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Dependencies from the binaries' own libraries, by dpkg-shlibdeps (dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+# What no library link shows: kvpriest-pdf draws with a monospaced font (DejaVu Sans Mono
+# wanted), and CUPS queues need a scheduler.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-dejavu-core)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS cups)
 include(CPack)
