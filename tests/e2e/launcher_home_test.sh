@@ -176,6 +176,16 @@ moved_installation_runs() {
   SHIPPED=$PREFIX/share/kvpriest/DATA/KVSPELLS.TXT
 }
 
+# The build tree's launcher, which `make run` starts: the program and the database of the build.
+build_tree_launcher_runs() {
+  local home=$KV_WORK/build-home
+  mkdir -p "$home"
+  env -u XDG_DATA_HOME -u KVPRIEST_HOME -u TERM HOME="$home" "$KV_BUILD/bin/kvpriest" </dev/null 2>"$KV_WORK/err"
+  grep -qF "no terminal" "$KV_WORK/err" || { cat "$KV_WORK/err"; return 1; }
+  SHIPPED=$KV_TEMPLATE/DATA/KVSPELLS.TXT holds_three_parts "$home/.local/share/kvpriest"
+}
+
+kv_check "the build tree's launcher runs the build's program in the user folder" build_tree_launcher_runs
 kv_check "first start from the PATH sets up the user folder; a second keeps the profile and the edited database" \
   first_start_then_a_second_one_keeps_the_users_files
 kv_check "a moved installation runs through a symbolic link on the PATH" moved_installation_runs
