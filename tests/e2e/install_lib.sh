@@ -38,6 +38,8 @@ if [ "$(id -u)" -eq 0 ]; then
   "${KV_AS[@]}" true 2>/dev/null || { echo "setpriv cannot switch to nobody here"; exit 77; }
 fi
 KV_AS_TEXT=${KV_AS[*]}
+"${KV_AS[@]}" test -x "$KV_WORK" ||
+  { echo "the unprivileged user cannot reach the test's folder $KV_WORK"; exit 77; }
 
 # A new folder under the test's folder, owned by the unprivileged user; prints its path.
 kv_user_dir() {
