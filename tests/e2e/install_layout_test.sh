@@ -67,8 +67,18 @@ man_page_names_every_variable() {
   done
 }
 
+# The page is of the version the programs report.
+man_page_is_of_this_version() {
+  local version
+  version=$("$PREFIX/bin/kvpriest" --version) || return 1
+  [ "$("$PREFIX/libexec/kvpriest/kvpriest" --version)" = "$version" ] || { echo "launcher and program differ"; return 1; }
+  gzip -dc "$PREFIX/share/man/man1/kvpriest.1.gz" | grep -qE "^\.TH KVPRIEST 1 [0-9-]+ \"$version\"" ||
+    { echo "the man page is not of $version"; return 1; }
+}
+
 kv_check "the installed layout is the usual one" layout_is_the_usual_one
 kv_check "the installed files are those of the build and the sources" installed_files_are_the_sources
 kv_check "the man page lints clean" man_page_lints_clean
 kv_check "the man page names every environment variable" man_page_names_every_variable
+kv_check "the man page is of the version the programs report" man_page_is_of_this_version
 kv_finish

@@ -70,8 +70,8 @@ setup_only() {
     { echo "the program did not start (exit code $code):"; cat "$KV_WORK/out"; return 1; }
 }
 
-# settings beside HOME=$W/home (W: a folder of the user's own) | where the user folder must be
-# made, relative to W
+# settings beside HOME=$W/home (W: a folder of the user's own, the current folder) | where the
+# user folder must be made, relative to W
 choices=(
   "|home/.local/share/kvpriest"
   "KVPRIEST_HOME=\$W/campaign XDG_DATA_HOME=\$W/xdg|campaign"
@@ -79,6 +79,9 @@ choices=(
   "XDG_DATA_HOME=\$W/xdg|xdg/kvpriest"
   "XDG_DATA_HOME=relative/xdg|home/.local/share/kvpriest"
   "KVPRIEST_HOME=\$W/a/b/c|a/b/c"
+  "KVPRIEST_HOME=\"\$W/my campaign\"|my campaign"
+  "KVPRIEST_HOME=-dash|-dash"
+  "KVPRIEST_HOME=relative/folder|relative/folder"
 )
 n=0
 folder_is_chosen() {
@@ -87,7 +90,7 @@ folder_is_chosen() {
   W=$(kv_user_dir "choice-$n")
   kv_user_dir "choice-$n/home" >/dev/null
   eval "settings=($settings)"
-  setup_only "$W/home" "${settings[@]}" || return 1
+  (cd "$W" && setup_only "$W/home" "${settings[@]}") || return 1
   holds_three_parts "$W/$expected" || return 1
   # Nothing was made elsewhere: W holds the home folder and the expected folder's top only.
   top=${expected%%/*}
@@ -148,6 +151,8 @@ kv_check "a chosen folder that is not writable" refused \
   "kvpriest: cannot write in the folder $L" "KVPRIEST_HOME=$L"
 kv_check "an XDG folder that cannot be made" refused \
   "kvpriest: cannot create the folder $L/kvpriest$hint" "XDG_DATA_HOME=$L"
+kv_check "no HOME and no chosen folder" refused \
+  "kvpriest: HOME is not set: set KVPRIEST_HOME to the folder to use" "HOME="
 printf 'x' >"$KV_WORK/plain"
 kv_check "a chosen folder that is a file" refused \
   "kvpriest: cannot create the folder $KV_WORK/plain" "KVPRIEST_HOME=$KV_WORK/plain"
