@@ -97,6 +97,10 @@ folder_is_chosen() {
   [ "$(LC_ALL=C ls "$W" | tr '\n' ' ')" = "$(printf '%s\n' home "$top" | LC_ALL=C sort -u | tr '\n' ' ')" ] ||
     { echo "made: $(ls "$W")"; return 1; }
   [ "$top" = home ] || [ -z "$(ls -A "$W/home")" ] || { echo "the home folder was written to"; return 1; }
+  # Folders made on the way to the default folder are private; a chosen one follows the umask.
+  if [ "$top" = home ]; then
+    [ "$(stat -c %a "$W/home/.local" "$W/$expected" | sort -u)" = 700 ] || { echo "not private"; return 1; }
+  fi
 }
 for choice in "${choices[@]}"; do
   kv_check "with [${choice%|*}] the user folder is ${choice#*|}" folder_is_chosen "${choice%|*}" "${choice#*|}"
