@@ -1,8 +1,10 @@
-# The two commands of the project: `make run` builds (if needed) and starts the program in its
-# installation folder; `make test` sets up and runs every test.
+# The commands of the project: `make run` builds (if needed) and starts kvpriest through its
+# launcher, in the user's own folder; `make test` sets up and runs every test; `make deb` builds
+# the Debian package; `make install` installs under PREFIX; `make fuzz` runs the fuzz targets.
 BUILD ?= build
+PREFIX ?= /usr/local
 
-.PHONY: run build test fuzz
+.PHONY: run build test deb install fuzz
 
 build:
 	@[ -f $(BUILD)/build.ninja ] || [ -f $(BUILD)/Makefile ] || \
@@ -10,10 +12,18 @@ build:
 	cmake --build $(BUILD)
 
 run: build
-	cd $(BUILD)/installation && ./kvpriest
+	$(BUILD)/bin/kvpriest
 
 test:
 	bash scripts/test.sh
+
+deb: build
+	@command -v dpkg-shlibdeps >/dev/null || \
+	  { echo "make deb needs dpkg-shlibdeps: apt-get install dpkg-dev" >&2; exit 1; }
+	cd $(BUILD) && cpack -G DEB
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Every fuzz target for FUZZ_SECONDS seconds each (default 60), with clang's libFuzzer.
 fuzz:

@@ -1,0 +1,59 @@
+# Helpers for the tests of the installed program and its launcher, sourced after lib.sh: the build
+# folder, an installation into a prefix of the test's own, and runs as an unprivileged user.
+
+# The build folder: the nearest folder above the program binary that holds CMakeCache.txt.
+kv_build_dir() {
+  local dir
+  dir=$(cd "$(dirname "$KV_BINARY")" && pwd)
+  while [ "$dir" != / ]; do
+    [ -f "$dir/CMakeCache.txt" ] && { echo "$dir"; return 0; }
+    dir=$(dirname "$dir")
+  done
+  echo "no CMakeCache.txt above $KV_BINARY" >&2
+  return 1
+}
+KV_BUILD=$(kv_build_dir) || exit 1
+
+# The test's folders must be reachable by the unprivileged user.
+chmod 755 "$KV_WORK"
+
+# Installs the build into a new prefix under the test's folder and prints the prefix.
+kv_install_prefix() {
+  local prefix=$KV_WORK/${1:-prefix}
+  rm -rf "$prefix"
+  cmake --install "$KV_BUILD" --prefix "$prefix" >/dev/null || return 1
+  echo "$prefix"
+}
+
+# Runs as an unprivileged user: this user when it is not root, else the spare user nobody
+# through setpriv. KV_AS is the command prefix (empty when no switch is needed); the test skips
+# itself (exit 77) where no unprivileged user can be had.
+KV_AS=()
+if [ "$(id -u)" -eq 0 ]; then
+  if ! command -v setpriv >/dev/null || ! id nobody >/dev/null 2>&1; then
+    echo "no unprivileged user: setpriv or the user nobody is missing"
+    exit 77
+  fi
+  KV_AS=(setpriv "--reuid=$(id -u nobody)" "--regid=$(id -g nobody)" --clear-groups)
+  "${KV_AS[@]}" true 2>/dev/null || { echo "setpriv cannot switch to nobody here"; exit 77; }
+fi
+KV_AS_TEXT=${KV_AS[*]}
+"${KV_AS[@]}" test -x "$KV_WORK" ||
+  { echo "the unprivileged user cannot reach the test's folder $KV_WORK"; exit 77; }
+
+# A new folder under the test's folder, owned by the unprivileged user; prints its path.
+kv_user_dir() {
+  local dir=$KV_WORK/$1
+  mkdir -p "$dir"
+  [ ${#KV_AS[@]} -eq 0 ] || chown "$(id -u nobody):$(id -g nobody)" "$dir"
+  echo "$dir"
+}
+
+# Runs a command as the unprivileged user with no terminal, in a clean environment: HOME as
+# given, no XDG_DATA_HOME or KVPRIEST_HOME unless the caller passes them (NAME=VALUE before the
+# command), no TERM.
+kv_as_user() {
+  local home=$1
+  shift
+  "${KV_AS[@]}" env -u XDG_DATA_HOME -u KVPRIEST_HOME -u TERM "HOME=$home" "$@" </dev/null
+}
