@@ -1,5 +1,5 @@
 // The real places printer bytes go (KVPRIEST_PRINTER: a printer device, a CUPS queue, or a plain
-// file or FIFO), their status as a BIOS status byte, and the raw print stream.
+// file or FIFO), their status as a BIOS status byte, and the print stream.
 #pragma once
 
 #include <cstddef>
@@ -16,3 +16,10 @@ int printer_device_close();
 // The BIOS status byte from a parallel port's status lines, and from a USB printer's class status.
 int bios_status_from_parallel(int raw);
 int bios_status_from_usb(int raw);
+
+// How long a printer may take no bytes before the run fails: a stuck printer, a FIFO nobody
+// reads, a scheduler that does not answer.
+constexpr int printer_stall_limit_ms = 10000;
+
+// For tests: a shorter stall limit (0 restores printer_stall_limit_ms).
+void printer_set_stall_limit_ms(int ms);
