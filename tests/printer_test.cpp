@@ -1,11 +1,13 @@
 // The printer destinations: status bytes of devices; which destinations are ready (the check
-// creating nothing); stuck and vanished readers; the bytes a print run sends, untranslated.
+// creating nothing); stuck and vanished readers; PDF files through the filter; the bytes a print
+// run sends, untranslated.
 #include "harness.h"
 #include "platform/platform.h"
 #include "platform/printer_devices.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +78,7 @@ struct real_printer {
         memory_printer_use_real(false);
         memory_backend_detach();
         printer_set_stall_limit_ms(0);
+        printer_set_pdf_filter("");
         signal(SIGPIPE, previous_sigpipe);
     }
 };
@@ -137,8 +140,15 @@ TEST(printer, which_destinations_are_ready) {
         {"a FIFO without a reader", lonely_fifo, false, false},
         {"a FIFO with a reader", read_fifo, true, false},
         {"/dev/null: a device that answers no printer status", "/dev/null", true, false},
+        {"pdf: in a folder this user may write", "pdf:" + root + "/writable/index.pdf", true, false},
+        {"pdf: in a folder this user may not write", "pdf:" + root + "/locked/index.pdf", false, true},
+        {"pdf: over a file this user may not write", "pdf:" + root + "/shared/read-only", false, true},
+        {"pdf: in a missing folder", "pdf:" + root + "/missing/index.pdf", false, false},
+        {"pdf: naming a folder", "pdf:" + root + "/writable", false, false},
+        {"pdf: without a file name", "pdf:" + root + "/writable/", false, false},
         {"cups: with no scheduler reachable", "cups:kvtest", false, false},
         {"cups: (the default destination) with no scheduler reachable", "cups:", false, false},
+        {"cups-raw: with no scheduler reachable", "cups-raw:kvtest", false, false},
     };
     // A device node of a driver that is not there (root may make one).
     if (mknod((root + "/no-driver").c_str(), S_IFCHR | 0666, makedev(240, 0)) == 0)
@@ -236,10 +246,97 @@ TEST(printer, a_fifo_nobody_reads_fails_the_run_at_the_stall_limit) {
 
 TEST(printer, a_cups_queue_without_a_scheduler_takes_no_printout) {
     temp_installation dir(false, false, false, false);
-    real_printer printer("cups:kvtest", dir.root);
-    ASSERT_EQ(printer_open(), 0) << "a CUPS printout is sent whole at its end";
-    EXPECT_EQ(printer_write("abc\n", 4), 0);
-    EXPECT_EQ(printer_close(), -1);
+    for (const char* where : {"cups:kvtest", "cups-raw:kvtest"}) {
+        real_printer printer(where, dir.root);
+        ASSERT_EQ(printer_open(), 0) << where << ": a CUPS printout is sent whole at its end";
+        EXPECT_EQ(printer_write("abc\n", 4), 0);
+        EXPECT_EQ(printer_close(), -1) << where;
+    }
+}
+
+// The kvpriest-pdf of this build, in the installation folder beside the tests' folder.
+std::string built_pdf_filter() {
+    char self[PATH_MAX + 1];
+    ssize_t length = readlink("/proc/self/exe", self, PATH_MAX);
+    if (length <= 0) return "";
+    std::string filter = fs::path(std::string(self, length)).parent_path().parent_path() / "installation/kvpriest-pdf";
+    return access(filter.c_str(), X_OK) == 0 ? filter : "";
+}
+
+std::string command_output(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    pclose(pipe);
+    return out;
+}
+
+TEST(printer, a_pdf_file_shows_the_printout) {
+    std::string filter = built_pdf_filter();
+    if (filter.empty()) GTEST_SKIP() << "kvpriest-pdf was not built (cairo missing)";
+    temp_installation dir;
+    dir.use_fixture_database("example_spells.txt");
+    fs::create_directory(dir.root + "/out");
+    std::string pdf = dir.root + "/out/index.pdf";
+    scoped_env cache("XDG_CACHE_HOME", dir.root + "/cache");  // the filter's font cache
+    std::vector<memory_event> s;
+    long at = add_sand_caller(s, 10);
+    at = add_type_option(s, at, 'd');
+    at = add_print(s, at, 'p');
+    s.push_back(snap_at(at + 100, "done"));
+    memory_run r;
+    {
+        real_printer printer("pdf:" + pdf, dir.root);
+        printer_set_pdf_filter(filter);
+        r = run_in(dir.root, s);
+    }
+    EXPECT_EQ(shot(r, "done").text(25, 1, 9), " F2 Save ") << "no error";
+    EXPECT_EQ(file_bytes(pdf).substr(0, 5), "%PDF-");
+    EXPECT_EQ(entries_of(dir.root + "/out"), std::set<std::string>{"index.pdf"}) << "no temporary file is left";
+    if (system("command -v pdftotext >/dev/null 2>&1") == 0) {
+        std::string text = command_output("pdftotext -layout '" + pdf + "' - | tr -s ' '");
+        EXPECT_NE(text.find("Sand Caller"), std::string::npos) << text;
+        EXPECT_NE(text.find("Whisper of Sand"), std::string::npos) << text;
+    }
+}
+
+TEST(printer, a_pdf_file_is_replaced_only_by_a_whole_rendering) {
+    temp_installation dir(false, false, false, false);
+    const std::string pdf = dir.root + "/out/index.pdf", filters = dir.root + "/filters/";
+    fs::create_directory(dir.root + "/out");
+    fs::create_directory(filters);
+    const std::string printout = std::string("\x1b@Level 1\n") + std::string(1 << 20, 'x');  // more than a pipe holds
+    struct rendering {
+        const char* name;
+        std::string script;  // the filter; "" is no filter at all
+        mode_t mode;
+        bool replaces;
+    } cases[] = {
+        {"a filter that copies", "#!/bin/sh\nexec cat\n", 0755, true},
+        {"no filter", "", 0, false},
+        {"a filter that is not a program", "#!/bin/sh\nexec cat\n", 0644, false},
+        {"a filter that fails after half a PDF", "#!/bin/sh\ncat >/dev/null\nprintf '%%PDF-half'\nexit 1\n", 0755,
+         false},
+        {"a filter killed by a signal", "#!/bin/sh\ncat >/dev/null\nkill -KILL $$\n", 0755, false},
+        {"a filter that stops reading", "#!/bin/sh\nexec sleep 60\n", 0755, false},
+    };
+    int number = 0;
+    for (const rendering& c : cases) {
+        std::string filter = filters + "filter" + std::to_string(++number);
+        if (!c.script.empty()) write_file(filter, c.script, c.mode);
+        write_file(pdf, "the earlier PDF");
+        real_printer printer("pdf:" + pdf, dir.root);
+        printer_set_pdf_filter(filter);
+        EXPECT_EQ(printer_status(), ready) << c.name;
+        ASSERT_EQ(printer_open(), 0) << c.name;
+        EXPECT_EQ(printer_write(printout.data(), printout.size()), 0) << c.name;
+        EXPECT_EQ(printer_close(), c.replaces ? 0 : -1) << c.name;
+        EXPECT_EQ(file_bytes(pdf), c.replaces ? printout : "the earlier PDF") << c.name;
+        EXPECT_EQ(entries_of(dir.root + "/out"), std::set<std::string>{"index.pdf"}) << c.name;
+    }
 }
 
 }  // namespace

@@ -7,9 +7,15 @@
 // functions fall back on a connection of their own, without our limit, when the scheduler does
 // not answer, so they are not used.) A queue is the one the scheduler has under that name; the
 // default destination is the one libcups names (LPDEST, PRINTER, lpoptions, else the scheduler's).
+//
+// A queue is raw when the scheduler has no driver for it (cupsd names the make and model of such
+// a queue "Local Raw Printer"), or when it does not take application/pdf (its driver could not use
+// the PDF rendering; the printer's own bytes are the best it can get). A raw queue gets the
+// printout's bytes as they are; every other queue gets the PDF rendering.
 #include "platform/printer_cups.h"
 
 #include "platform/printer_io.h"
+#include "platform/printer_pdf.h"
 
 #ifdef KVPRIEST_HAVE_CUPS_HEADERS
 
@@ -23,6 +29,7 @@
 namespace {
 
 const char* const cups_library_name = "libcups.so.2";
+const char* const raw_queue_model = "Local Raw Printer";
 const char* const job_name = "kvpriest spell index";
 
 // The libcups functions used here, each under its own name.
@@ -83,6 +90,7 @@ int give_up(http_t*, void*) { return 0; }
 struct queue_facts {
     bool found = false;
     bool ready = false;  // not stopped, accepting jobs
+    bool raw = false;
 };
 
 // A connection of our own to the scheduler (CUPS_SERVER, or the client configuration), with the
@@ -135,7 +143,8 @@ struct cups_session {
     queue_facts facts() const {
         queue_facts facts;
         if (!http || uri.empty()) return facts;
-        static const char* const wanted[] = {"printer-state", "printer-is-accepting-jobs"};
+        static const char* const wanted[] = {"printer-state", "printer-is-accepting-jobs", "printer-make-and-model",
+                                             "document-format-supported"};
         ipp_t* asking = request(IPP_OP_GET_PRINTER_ATTRIBUTES);
         lib->ippAddStrings(asking, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                            sizeof wanted / sizeof wanted[0], nullptr, wanted);
@@ -149,6 +158,15 @@ struct cups_session {
         ipp_attribute_t* accepting = lib->ippFindAttribute(answer, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
         facts.ready = !(state && lib->ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) && accepting &&
                       lib->ippGetBoolean(accepting, 0);
+        ipp_attribute_t* model = lib->ippFindAttribute(answer, "printer-make-and-model", IPP_TAG_TEXT);
+        const char* model_name = model ? lib->ippGetString(model, 0, nullptr) : nullptr;
+        bool takes_pdf = false;
+        ipp_attribute_t* formats = lib->ippFindAttribute(answer, "document-format-supported", IPP_TAG_MIMETYPE);
+        for (int i = 0; formats && i < lib->ippGetCount(formats); ++i) {
+            const char* format = lib->ippGetString(formats, i, nullptr);
+            if (format && strcmp(format, CUPS_FORMAT_PDF) == 0) takes_pdf = true;
+        }
+        facts.raw = (model_name && strcmp(model_name, raw_queue_model) == 0) || !takes_pdf;
         lib->ippDelete(answer);
         return facts;
     }
@@ -166,9 +184,10 @@ struct cups_session {
     }
 };
 
-// The document of a job, in a file of memory.
-bool job_document(int fd, const std::string& stream) {
-    return printer_write_all(fd, stream.data(), stream.size()) && lseek(fd, 0, SEEK_SET) == 0;
+// The document of a job, in a file of memory: the printout, or the PDF the filter makes of it.
+bool job_document(int fd, const std::string& stream, bool raw) {
+    bool made = raw ? printer_write_all(fd, stream.data(), stream.size()) : pdf_render(stream, fd);
+    return made && lseek(fd, 0, SEEK_SET) == 0;
 }
 
 }  // namespace
@@ -177,12 +196,14 @@ int cups_queue_status(const std::string& queue) {
     return cups_session(queue).facts().ready ? printer_status_ready : printer_status_io_error;
 }
 
-bool cups_queue_print(const std::string& queue, const std::string& stream) {
+bool cups_queue_print(const std::string& queue, bool force_raw, const std::string& stream) {
     cups_session session(queue);
-    if (!session.facts().ready) return false;
+    queue_facts facts = session.facts();
+    if (!facts.ready) return false;
+    bool raw = force_raw || facts.raw;
     int document = memfd_create("kvpriest-job", MFD_CLOEXEC);
     if (document < 0) return false;
-    bool sent = job_document(document, stream) && session.print(document, CUPS_FORMAT_RAW);
+    bool sent = job_document(document, stream, raw) && session.print(document, raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_PDF);
     close(document);
     return sent;
 }
@@ -190,6 +211,6 @@ bool cups_queue_print(const std::string& queue, const std::string& stream) {
 #else  // built without the CUPS headers: no CUPS queue is ever ready
 
 int cups_queue_status(const std::string&) { return printer_status_io_error; }
-bool cups_queue_print(const std::string&, const std::string&) { return false; }
+bool cups_queue_print(const std::string&, bool, const std::string&) { return false; }
 
 #endif

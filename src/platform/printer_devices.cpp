@@ -1,11 +1,12 @@
 // The printer devices: where printer bytes go (KVPRIEST_PRINTER: a printer device, a CUPS queue,
-// or a plain file or FIFO), their status as a BIOS status byte, and the print stream. Devices,
-// files and FIFOs are written without blocking, with the stall limit; a CUPS queue gets the whole
-// printout at its end (printer_cups.cpp).
+// a PDF file, or a plain file or FIFO), their status as a BIOS status byte, and the print stream.
+// Devices, files and FIFOs are written without blocking, with the stall limit; CUPS queues and PDF
+// files get the whole printout at its end (printer_cups.cpp, printer_pdf.cpp).
 #include "platform/printer_devices.h"
 
 #include "platform/printer_cups.h"
 #include "platform/printer_io.h"
+#include "platform/printer_pdf.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -23,9 +24,11 @@ static const unsigned usb_printer_major = 180;
 // Where printer bytes can go.
 enum class printer_kind {
     none,
-    device,  // a character device: a printer port, or any other (/dev/null, a serial port)
-    file,    // a plain file (appended to) or a FIFO
-    cups,    // a CUPS queue, sent the raw bytes
+    device,    // a character device: a printer port, or any other (/dev/null, a serial port)
+    file,      // a plain file (appended to) or a FIFO
+    cups,      // a CUPS queue: raw bytes to a raw queue, the PDF rendering to any other
+    cups_raw,  // a CUPS queue that gets the raw bytes whatever it is
+    pdf,       // a PDF file, replaced by each printout
 };
 
 struct printer_target {
@@ -37,9 +40,10 @@ struct printer_target {
 struct print_run {
     bool open = false;
     printer_target target;
-    int fd = -1;           // device, file or FIFO
-    bool failed = false;   // a write of this run failed
-    std::string printout;  // CUPS: the run's bytes, handed over at its end
+    int fd = -1;            // device, file or FIFO
+    bool failed = false;    // a write of this run failed
+    std::string printout;   // CUPS and PDF: the run's bytes, handed over at its end
+    pdf_file_run pdf_file;  // pdf:FILE: the temporary file
 };
 
 static print_run run;
@@ -52,6 +56,8 @@ static dev_t held_device;
 static ino_t held_inode;
 
 static const char* const prefix_cups = "cups:";
+static const char* const prefix_cups_raw = "cups-raw:";
+static const char* const prefix_pdf = "pdf:";
 
 static bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -71,9 +77,15 @@ static printer_target find_printer() {
         else if (exists("/dev/lp0")) named = "/dev/lp0";
         else named = prefix_cups;
     }
-    if (starts_with(named, prefix_cups)) {
-        target.kind = printer_kind::cups;
-        target.where = named.substr(std::string(prefix_cups).size());
+    const struct {
+        const char* prefix;
+        printer_kind kind;
+    } prefixed[] = {
+        {prefix_cups_raw, printer_kind::cups_raw}, {prefix_cups, printer_kind::cups}, {prefix_pdf, printer_kind::pdf}};
+    for (const auto& kind : prefixed) {
+        if (!starts_with(named, kind.prefix)) continue;
+        target.kind = kind.kind;
+        target.where = named.substr(std::string(kind.prefix).size());
         return target;
     }
     target.where = named;
@@ -159,7 +171,9 @@ int printer_device_status() {
     switch (target.kind) {
     case printer_kind::device: return device_status(target.where);
     case printer_kind::file: return file_status(target.where);
-    case printer_kind::cups: return cups_queue_status(target.where);
+    case printer_kind::cups:
+    case printer_kind::cups_raw: return cups_queue_status(target.where);
+    case printer_kind::pdf: return pdf_file_ready(target.where) ? printer_status_ready : printer_status_io_error;
     default: return printer_status_io_error;  // no printer at all
     }
 }
@@ -167,6 +181,7 @@ int printer_device_status() {
 // Lets go of whatever a run left open (a run that was never closed).
 static void end_run() {
     if (run.fd >= 0) close(run.fd);
+    if (run.pdf_file.fd >= 0) pdf_file_finish(run.pdf_file, "", false);
     run = print_run();
 }
 
@@ -182,7 +197,9 @@ int printer_device_open() {
         if (run.fd < 0)
             run.fd = open(where.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
         break;
-    case printer_kind::cups: run.open = true; return 0;
+    case printer_kind::cups:
+    case printer_kind::cups_raw: run.open = true; return 0;
+    case printer_kind::pdf: run.open = pdf_file_begin(run.pdf_file, where); return run.open ? 0 : -1;
     default: return -1;
     }
     run.open = run.fd >= 0;
@@ -191,23 +208,30 @@ int printer_device_open() {
 
 int printer_device_write(const char* bytes, size_t count) {
     if (!run.open || run.failed) return -1;
-    if (run.target.kind == printer_kind::cups) {
-        run.printout.append(bytes, count);
-        return 0;
+    switch (run.target.kind) {
+    case printer_kind::cups:
+    case printer_kind::cups_raw:
+    case printer_kind::pdf: run.printout.append(bytes, count); return 0;
+    default:
+        if (printer_write_all(run.fd, bytes, count)) return 0;
+        run.failed = true;
+        return -1;
     }
-    if (printer_write_all(run.fd, bytes, count)) return 0;
-    run.failed = true;
-    return -1;
 }
 
 int printer_device_close() {
     if (!run.open) return -1;
     bool ok = !run.failed;
-    if (run.target.kind == printer_kind::cups) {
-        ok = ok && cups_queue_print(run.target.where, run.printout);
-    } else {
+    switch (run.target.kind) {
+    case printer_kind::cups:
+    case printer_kind::cups_raw:
+        ok = ok && cups_queue_print(run.target.where, run.target.kind == printer_kind::cups_raw, run.printout);
+        break;
+    case printer_kind::pdf: ok = pdf_file_finish(run.pdf_file, run.printout, ok); break;
+    default:
         if (close(run.fd) != 0) ok = false;
         run.fd = -1;
+        break;
     }
     end_run();
     return ok ? 0 : -1;
