@@ -145,6 +145,13 @@ static int take_held_fifo(const std::string& path) {
     return fd;
 }
 
+// Whether a path that is not a character device may take printer bytes: a regular file or a FIFO
+// (a missing file is created), never a folder, a disk or a socket.
+static bool file_kind_prints(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) != 0 ? errno == ENOENT : S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode);
+}
+
 // A file or FIFO is ready when it can be opened for writing, and a missing file when this user
 // may create it in its folder; the check creates nothing. A FIFO without a reader cannot be opened.
 static int file_status(const std::string& path) {
@@ -152,6 +159,7 @@ static int file_status(const std::string& path) {
     if (stat(path.c_str(), &info) != 0) {
         return errno == ENOENT && printer_folder_lets_create(path) ? printer_status_ready : printer_status_io_error;
     }
+    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) return printer_status_io_error;
     int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return printer_status_io_error;
     if (S_ISFIFO(info.st_mode)) {
@@ -194,7 +202,7 @@ int printer_device_open() {
     case printer_kind::device: run.fd = open_device(where); break;
     case printer_kind::file:
         run.fd = take_held_fifo(where);
-        if (run.fd < 0)
+        if (run.fd < 0 && file_kind_prints(where))
             run.fd = open(where.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
         break;
     case printer_kind::cups:
