@@ -1,20 +1,32 @@
-// The printer destinations: status bytes of devices, a plain file and a FIFO as printers, and the
-// bytes a print run sends, untranslated.
+// The printer destinations: status bytes of devices; which destinations are ready (the check
+// creating nothing); stuck and vanished readers; PDF files through the filter; the bytes a print
+// run sends, untranslated.
 #include "harness.h"
 #include "platform/platform.h"
 #include "platform/printer_devices.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
+#include <set>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+const int ready = 0x90;
+const int short_stall_limit_ms = 200;  // instead of the 10 s a real printer gets
+const uid_t nobody = 65534;
 
 TEST(printer, status_bytes_of_devices) {
     // Parallel port lines: busy (bit 7 low means busy), acknowledge, paper out, select, error.
@@ -31,31 +43,136 @@ TEST(printer, status_bytes_of_devices) {
     EXPECT_EQ(bios_status_from_usb(0x10), 0x98) << "error";
 }
 
-// Runs the printer functions under the memory backend with the real printer code.
-struct real_printer {
-    std::string previous;
+// An environment variable set for one test and put back after it.
+struct scoped_env {
+    std::string name, previous;
     bool had_previous;
-    explicit real_printer(const std::string& where) {
-        const char* value = getenv("KVPRIEST_PRINTER");
-        had_previous = value != nullptr;
-        if (value) previous = value;
-        setenv("KVPRIEST_PRINTER", where.c_str(), 1);
+    scoped_env(const std::string& variable, const std::string& value) : name(variable) {
+        const char* old = getenv(name.c_str());
+        had_previous = old != nullptr;
+        if (old) previous = old;
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    ~scoped_env() {
+        if (had_previous) setenv(name.c_str(), previous.c_str(), 1);
+        else unsetenv(name.c_str());
+    }
+};
+
+// The printer functions under the memory backend with the real printer code, with a home and a
+// CUPS scheduler address of the test's own (a socket that is not there: never the machine's
+// CUPS), a short stall limit, and SIGPIPE ignored as the program ignores it.
+struct real_printer {
+    scoped_env printer, home, cups_server;
+    void (*previous_sigpipe)(int);
+    real_printer(const std::string& where, const std::string& scratch)
+        : printer("KVPRIEST_PRINTER", where),
+          home("HOME", scratch),
+          cups_server("CUPS_SERVER", scratch + "/no-scheduler.sock") {
+        previous_sigpipe = signal(SIGPIPE, SIG_IGN);
+        printer_set_stall_limit_ms(short_stall_limit_ms);
         memory_backend_attach({}, false);
         memory_printer_use_real(true);
     }
     ~real_printer() {
         memory_printer_use_real(false);
         memory_backend_detach();
-        if (had_previous) setenv("KVPRIEST_PRINTER", previous.c_str(), 1);
-        else unsetenv("KVPRIEST_PRINTER");
+        printer_set_stall_limit_ms(0);
+        printer_set_pdf_filter("");
+        signal(SIGPIPE, previous_sigpipe);
     }
 };
+
+std::set<std::string> entries_of(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+void write_file(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+    chmod(path.c_str(), mode);
+}
+
+// The status as a user without privileges: root passes every permission check, so there the check
+// runs in a child process as "nobody". -1 when that child could not drop its privileges.
+int status_without_privileges() {
+    if (geteuid() != 0) return printer_status();
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(1);
+        _exit(printer_status() == ready ? 0 : 2);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 1) return -1;
+    return WEXITSTATUS(status) == 0 ? ready : 0;
+}
+
+TEST(printer, which_destinations_are_ready) {
+    temp_installation dir(false, false, false, false);
+    const std::string root = dir.root;
+    chmod(root.c_str(), 0755);  // "nobody" must reach the folders below
+    for (const char* folder : {"/writable", "/shared", "/locked"}) fs::create_directory(root + folder);
+    chmod((root + "/shared").c_str(), 0777);
+    write_file(root + "/shared/read-only", "earlier", 0444);
+    chmod((root + "/locked").c_str(), 0555);
+    const std::string lonely_fifo = root + "/writable/lonely-fifo", read_fifo = root + "/writable/read-fifo";
+    ASSERT_EQ(mkfifo(lonely_fifo.c_str(), 0666), 0);
+    ASSERT_EQ(mkfifo(read_fifo.c_str(), 0666), 0);
+    int reader = open(read_fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+
+    struct destination {
+        const char* name;
+        std::string where;
+        bool ready;
+        bool without_privileges;  // a permission test: run as a user who has none
+    };
+    std::vector<destination> cases = {
+        {"a missing file in a folder this user may write", root + "/writable/paper", true, false},
+        {"a missing file in a missing folder", root + "/missing/paper", false, false},
+        {"a missing file in a folder this user may not write", root + "/locked/paper", false, true},
+        {"a file this user may not write", root + "/shared/read-only", false, true},
+        {"a folder", root + "/writable", false, false},
+        {"a FIFO without a reader", lonely_fifo, false, false},
+        {"a FIFO with a reader", read_fifo, true, false},
+        {"/dev/null: a device that answers no printer status", "/dev/null", true, false},
+        {"pdf: in a folder this user may write", "pdf:" + root + "/writable/index.pdf", true, false},
+        {"pdf: in a folder this user may not write", "pdf:" + root + "/locked/index.pdf", false, true},
+        {"pdf: over a file this user may not write", "pdf:" + root + "/shared/read-only", false, true},
+        {"pdf: in a missing folder", "pdf:" + root + "/missing/index.pdf", false, false},
+        {"pdf: naming a folder", "pdf:" + root + "/writable", false, false},
+        {"pdf: without a file name", "pdf:" + root + "/writable/", false, false},
+        {"cups: with no scheduler reachable", "cups:kvtest", false, false},
+        {"cups: (the default destination) with no scheduler reachable", "cups:", false, false},
+        {"cups-raw: with no scheduler reachable", "cups-raw:kvtest", false, false},
+    };
+    // A device node of a driver that is not there (root may make one).
+    if (mknod((root + "/no-driver").c_str(), S_IFCHR | 0666, makedev(240, 0)) == 0)
+        cases.push_back({"a device that cannot be opened", root + "/no-driver", false, false});
+
+    const auto before = entries_of(root + "/writable"), shared_before = entries_of(root + "/shared");
+    for (const destination& c : cases) {
+        real_printer printer(c.where, root);
+        int status = c.without_privileges ? status_without_privileges() : printer_status();
+        ASSERT_NE(status, -1) << c.name << ": the check could not run without privileges";
+        EXPECT_EQ(status == ready, c.ready) << c.name;
+    }
+    EXPECT_EQ(entries_of(root + "/writable"), before) << "a status check creates nothing";
+    EXPECT_EQ(entries_of(root + "/shared"), shared_before);
+    EXPECT_TRUE(entries_of(root + "/locked").empty());
+    EXPECT_EQ(file_bytes(root + "/shared/read-only"), "earlier");
+    close(reader);
+}
 
 TEST(printer, a_plain_file_takes_the_bytes_untranslated) {
     temp_installation dir(false, false, false, false);
     std::string path = dir.root + "/printer.out";
-    real_printer printer(path);
-    EXPECT_EQ(printer_status(), 0x90);
+    real_printer printer(path, dir.root);
+    EXPECT_EQ(printer_status(), ready);
     ASSERT_EQ(printer_open(), 0);
     const std::string bytes = std::string("\x1bl\x08\x1bM") + "Level 1\n\n" + std::string(1, '\0') + "\r\x1a";
     EXPECT_EQ(printer_write(bytes.data(), bytes.size()), 0);
@@ -67,44 +184,159 @@ TEST(printer, a_plain_file_takes_the_bytes_untranslated) {
     EXPECT_EQ(file_bytes(path), bytes + "more\n") << "a printer's paper keeps what was printed before";
 }
 
-TEST(printer, not_ready_where_nothing_can_take_the_bytes) {
-    temp_installation dir(false, false, false, false);
-    std::string fifo = dir.root + "/fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    {
-        real_printer printer(fifo);
-        EXPECT_NE(printer_status(), 0x90) << "a FIFO nobody reads";
-    }
-    {
-        real_printer printer(dir.root + "/no/such/folder/printer");
-        EXPECT_NE(printer_status(), 0x90);
-        EXPECT_EQ(printer_open(), -1);
-    }
-    {
-        real_printer printer("/dev/null");  // a character device without a printer's status
-        EXPECT_NE(printer_status(), 0x90);
-    }
-    {
-        real_printer printer("cups:kvpriest-no-such-queue");
-        EXPECT_NE(printer_status(), 0x90);
-    }
-}
-
-TEST(printer, a_fifo_with_a_reader_is_ready) {
+TEST(printer, a_fifo_reader_sees_one_writer_from_the_status_check_to_the_end_of_the_run) {
     temp_installation dir(false, false, false, false);
     std::string fifo = dir.root + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    real_printer printer(fifo);
-    EXPECT_EQ(printer_status(), 0x90);
+    real_printer printer(fifo, dir.root);
+    char got[8] = {0};
+    EXPECT_EQ(printer_status(), ready);
+    // A reader such as cat would end at an end of file here, before the printout came.
+    EXPECT_EQ(read(reader, got, sizeof got), -1) << "an end of file after the status check";
+    EXPECT_EQ(errno, EAGAIN);
     ASSERT_EQ(printer_open(), 0);
     EXPECT_EQ(printer_write("abc\n", 4), 0);
     EXPECT_EQ(printer_close(), 0);
-    char got[8] = {0};
     EXPECT_EQ(read(reader, got, sizeof got), 4);
     EXPECT_STREQ(got, "abc\n");
+    EXPECT_EQ(read(reader, got, sizeof got), 0) << "the end of the run is the reader's end of file";
     close(reader);
+}
+
+TEST(printer, a_reader_that_goes_away_is_a_failed_write) {
+    temp_installation dir(false, false, false, false);
+    std::string fifo = dir.root + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    real_printer printer(fifo, dir.root);
+    EXPECT_EQ(printer_status(), ready);
+    ASSERT_EQ(printer_open(), 0);
+    EXPECT_EQ(printer_write("abc\n", 4), 0);
+    close(reader);
+    EXPECT_EQ(printer_write("def\n", 4), -1);
+    EXPECT_EQ(printer_write("ghi\n", 4), -1) << "the run stays failed";
+    EXPECT_EQ(printer_close(), -1);
+}
+
+TEST(printer, a_fifo_nobody_reads_fails_the_run_at_the_stall_limit) {
+    temp_installation dir;
+    std::string fifo = dir.root + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GT(fcntl(reader, F_SETPIPE_SZ, 4096), 0);  // a FIFO that holds less than the printout
+    std::vector<memory_event> s;
+    long at = add_class(s, 10, "+v+v+v+v+", "Every Sphere");
+    at = add_print(s, at, 'p');
+    s.push_back(snap_at(at + 100, "message"));
+    s.push_back(key_at(at + 600, 13));
+    memory_run r;
+    {
+        real_printer printer(fifo, dir.root);
+        r = run_in(dir.root, s);
+    }
+    EXPECT_EQ(shot(r, "message").text(25, 1, 26), "ERROR: Printer not ready !");
+    char some[16];
+    EXPECT_EQ(read(reader, some, sizeof some), static_cast<ssize_t>(sizeof some)) << "the printout had begun";
+    close(reader);
+}
+
+TEST(printer, a_cups_queue_without_a_scheduler_takes_no_printout) {
+    temp_installation dir(false, false, false, false);
+    for (const char* where : {"cups:kvtest", "cups-raw:kvtest"}) {
+        real_printer printer(where, dir.root);
+        ASSERT_EQ(printer_open(), 0) << where << ": a CUPS printout is sent whole at its end";
+        EXPECT_EQ(printer_write("abc\n", 4), 0);
+        EXPECT_EQ(printer_close(), -1) << where;
+    }
+}
+
+// The kvpriest-pdf of this build, in the installation folder beside the tests' folder.
+std::string built_pdf_filter() {
+    char self[PATH_MAX + 1];
+    ssize_t length = readlink("/proc/self/exe", self, PATH_MAX);
+    if (length <= 0) return "";
+    std::string filter = fs::path(std::string(self, length)).parent_path().parent_path() / "installation/kvpriest-pdf";
+    return access(filter.c_str(), X_OK) == 0 ? filter : "";
+}
+
+std::string command_output(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    pclose(pipe);
+    return out;
+}
+
+TEST(printer, a_pdf_file_shows_the_printout) {
+    std::string filter = built_pdf_filter();
+    if (filter.empty()) GTEST_SKIP() << "kvpriest-pdf was not built (cairo missing)";
+    temp_installation dir;
+    dir.use_fixture_database("example_spells.txt");
+    fs::create_directory(dir.root + "/out");
+    std::string pdf = dir.root + "/out/index.pdf";
+    scoped_env cache("XDG_CACHE_HOME", dir.root + "/cache");  // the filter's font cache
+    std::vector<memory_event> s;
+    long at = add_sand_caller(s, 10);
+    at = add_type_option(s, at, 'd');
+    at = add_print(s, at, 'p');
+    s.push_back(snap_at(at + 100, "done"));
+    memory_run r;
+    {
+        real_printer printer("pdf:" + pdf, dir.root);
+        printer_set_pdf_filter(filter);
+        r = run_in(dir.root, s);
+    }
+    EXPECT_EQ(shot(r, "done").text(25, 1, 9), " F2 Save ") << "no error";
+    EXPECT_EQ(file_bytes(pdf).substr(0, 5), "%PDF-");
+    EXPECT_EQ(entries_of(dir.root + "/out"), std::set<std::string>{"index.pdf"}) << "no temporary file is left";
+    if (system("command -v pdftotext >/dev/null 2>&1") == 0) {
+        std::string text = command_output("pdftotext -layout '" + pdf + "' - | tr -s ' '");
+        EXPECT_NE(text.find("Sand Caller"), std::string::npos) << text;
+        EXPECT_NE(text.find("Whisper of Sand"), std::string::npos) << text;
+    }
+}
+
+TEST(printer, a_pdf_file_is_replaced_only_by_a_whole_rendering) {
+    temp_installation dir(false, false, false, false);
+    const std::string pdf = dir.root + "/out/index.pdf", filters = dir.root + "/filters/";
+    fs::create_directory(dir.root + "/out");
+    fs::create_directory(filters);
+    const std::string printout = std::string("\x1b@Level 1\n") + std::string(1 << 20, 'x');  // more than a pipe holds
+    struct rendering {
+        const char* name;
+        std::string script;  // the filter; "" is no filter at all
+        mode_t mode;
+        bool replaces;
+    } cases[] = {
+        {"a filter that copies", "#!/bin/sh\nexec cat\n", 0755, true},
+        {"no filter", "", 0, false},
+        {"a filter that is not a program", "#!/bin/sh\nexec cat\n", 0644, false},
+        {"a filter that fails after half a PDF", "#!/bin/sh\ncat >/dev/null\nprintf '%%PDF-half'\nexit 1\n", 0755,
+         false},
+        {"a filter killed by a signal", "#!/bin/sh\ncat >/dev/null\nkill -KILL $$\n", 0755, false},
+        {"a filter that stops reading", "#!/bin/sh\nexec sleep 60\n", 0755, false},
+    };
+    int number = 0;
+    for (const rendering& c : cases) {
+        std::string filter = filters + "filter" + std::to_string(++number);
+        if (!c.script.empty()) write_file(filter, c.script, c.mode);
+        write_file(pdf, "the earlier PDF");
+        real_printer printer("pdf:" + pdf, dir.root);
+        printer_set_pdf_filter(filter);
+        EXPECT_EQ(printer_status(), ready) << c.name;
+        ASSERT_EQ(printer_open(), 0) << c.name;
+        EXPECT_EQ(printer_write(printout.data(), printout.size()), 0) << c.name;
+        EXPECT_EQ(printer_close(), c.replaces ? 0 : -1) << c.name;
+        EXPECT_EQ(file_bytes(pdf), c.replaces ? printout : "the earlier PDF") << c.name;
+        EXPECT_EQ(entries_of(dir.root + "/out"), std::set<std::string>{"index.pdf"}) << c.name;
+    }
 }
 
 }  // namespace

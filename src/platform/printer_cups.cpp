@@ -1,0 +1,216 @@
+// CUPS queues as printers. libcups is loaded with dlopen() the first time a CUPS destination is
+// used, and its functions taken with dlsym(): a program that never prints to CUPS never loads it
+// (nor the two dozen libraries it pulls in). Its headers give the types and constants only.
+//
+// Every request goes over one connection of our own with the stall limit on it: the status is one
+// Get-Printer-Attributes request, a printout one Print-Job request. (libcups' destination
+// functions fall back on a connection of their own, without our limit, when the scheduler does
+// not answer, so they are not used.) A queue is the one the scheduler has under that name; the
+// default destination is the one libcups names (LPDEST, PRINTER, lpoptions, else the scheduler's).
+//
+// A queue is raw when the scheduler has no driver for it (cupsd names the make and model of such
+// a queue "Local Raw Printer"), or when it does not take application/pdf (its driver could not use
+// the PDF rendering; the printer's own bytes are the best it can get). A raw queue gets the
+// printout's bytes as they are; every other queue gets the PDF rendering.
+#include "platform/printer_cups.h"
+
+#include "platform/printer_io.h"
+#include "platform/printer_pdf.h"
+
+#ifdef KVPRIEST_HAVE_CUPS_HEADERS
+
+#include <cstring>
+#include <cups/cups.h>
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const cups_library_name = "libcups.so.2";
+const char* const raw_queue_model = "Local Raw Printer";
+const char* const job_name = "kvpriest spell index";
+
+// The libcups functions used here, each under its own name.
+// clang-format off
+#define KVPRIEST_CUPS_FUNCTIONS(X) \
+    X(cupsSetServer) \
+    X(cupsServer) \
+    X(ippPort) \
+    X(cupsEncryption) \
+    X(cupsUser) \
+    X(httpConnect2) \
+    X(httpSetTimeout) \
+    X(httpClose) \
+    X(httpAssembleURI) \
+    X(cupsGetDefault2) \
+    X(cupsDoRequest) \
+    X(cupsDoIORequest) \
+    X(ippNewRequest) \
+    X(ippAddString) \
+    X(ippAddStrings) \
+    X(ippDelete) \
+    X(ippGetStatusCode) \
+    X(ippFindAttribute) \
+    X(ippGetCount) \
+    X(ippGetString) \
+    X(ippGetInteger) \
+    X(ippGetBoolean)
+// clang-format on
+
+struct cups_library {
+#define KVPRIEST_CUPS_POINTER(name) decltype(&::name) name = nullptr;
+    KVPRIEST_CUPS_FUNCTIONS(KVPRIEST_CUPS_POINTER)
+#undef KVPRIEST_CUPS_POINTER
+};
+
+// libcups once loaded, or nullptr where it is missing (tried once; it stays loaded).
+const cups_library* cups() {
+    static bool tried = false;
+    static cups_library library;
+    static bool complete = false;
+    if (tried) return complete ? &library : nullptr;
+    tried = true;
+    void* handle = dlopen(cups_library_name, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return nullptr;
+    complete = true;
+#define KVPRIEST_CUPS_LOOKUP(name)                                            \
+    library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name)); \
+    if (!library.name) complete = false;
+    KVPRIEST_CUPS_FUNCTIONS(KVPRIEST_CUPS_LOOKUP)
+#undef KVPRIEST_CUPS_LOOKUP
+    return complete ? &library : nullptr;
+}
+
+// A scheduler that takes or gives nothing for the stall limit fails the request.
+int give_up(http_t*, void*) { return 0; }
+
+// What Get-Printer-Attributes tells of a queue.
+struct queue_facts {
+    bool found = false;
+    bool ready = false;  // not stopped, accepting jobs
+    bool raw = false;
+};
+
+// A connection of our own to the scheduler (CUPS_SERVER, or the client configuration), with the
+// stall limit on connecting, reading and writing, and the queue asked for on it.
+struct cups_session {
+    const cups_library* lib = cups();
+    http_t* http = nullptr;
+    std::string uri, resource;  // ipp://localhost/printers/NAME and its path
+
+    explicit cups_session(const std::string& queue) {
+        if (!lib) return;
+        lib->cupsSetServer(nullptr);  // the server as the environment and configuration name it now
+        int limit = printer_stall_limit();
+        http = lib->httpConnect2(lib->cupsServer(), lib->ippPort(), nullptr, AF_UNSPEC, lib->cupsEncryption(), 1, limit,
+                                 nullptr);
+        if (!http) return;
+        lib->httpSetTimeout(http, limit / 1000.0, give_up, nullptr);
+        std::string name = queue;
+        if (name.empty()) {
+            const char* chosen = lib->cupsGetDefault2(http);
+            name = chosen ? chosen : "";
+        }
+        name = name.substr(0, name.find('/'));  // an lpoptions instance is the queue's own options
+        if (name.empty()) return;
+        char assembled[1024];
+        if (lib->httpAssembleURI(HTTP_URI_CODING_ALL, assembled, sizeof assembled, "ipp", nullptr, "localhost",
+                                 lib->ippPort(), ("/printers/" + name).c_str()) != HTTP_URI_STATUS_OK)
+            return;
+        uri = assembled;
+        resource = uri.substr(uri.find('/', strlen("ipp://")));
+    }
+    ~cups_session() {
+        if (http) lib->httpClose(http);
+    }
+    cups_session(const cups_session&) = delete;
+    cups_session& operator=(const cups_session&) = delete;
+
+    // A request for this queue by this user.
+    ipp_t* request(ipp_op_t operation) const {
+        ipp_t* request = lib->ippNewRequest(operation);
+        lib->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+        lib->ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, lib->cupsUser());
+        return request;
+    }
+
+    static bool succeeded(const cups_library* lib, ipp_t* response) {
+        return response && lib->ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING;
+    }
+
+    queue_facts facts() const {
+        queue_facts facts;
+        if (!http || uri.empty()) return facts;
+        static const char* const wanted[] = {"printer-state", "printer-is-accepting-jobs", "printer-make-and-model",
+                                             "document-format-supported"};
+        ipp_t* asking = request(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        lib->ippAddStrings(asking, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                           sizeof wanted / sizeof wanted[0], nullptr, wanted);
+        ipp_t* answer = lib->cupsDoRequest(http, asking, "/");  // frees the request
+        if (!succeeded(lib, answer)) {
+            if (answer) lib->ippDelete(answer);
+            return facts;
+        }
+        facts.found = true;
+        ipp_attribute_t* state = lib->ippFindAttribute(answer, "printer-state", IPP_TAG_ENUM);
+        ipp_attribute_t* accepting = lib->ippFindAttribute(answer, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+        facts.ready = !(state && lib->ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) && accepting &&
+                      lib->ippGetBoolean(accepting, 0);
+        ipp_attribute_t* model = lib->ippFindAttribute(answer, "printer-make-and-model", IPP_TAG_TEXT);
+        const char* model_name = model ? lib->ippGetString(model, 0, nullptr) : nullptr;
+        bool takes_pdf = false;
+        ipp_attribute_t* formats = lib->ippFindAttribute(answer, "document-format-supported", IPP_TAG_MIMETYPE);
+        for (int i = 0; formats && i < lib->ippGetCount(formats); ++i) {
+            const char* format = lib->ippGetString(formats, i, nullptr);
+            if (format && strcmp(format, CUPS_FORMAT_PDF) == 0) takes_pdf = true;
+        }
+        facts.raw = (model_name && strcmp(model_name, raw_queue_model) == 0) || !takes_pdf;
+        lib->ippDelete(answer);
+        return facts;
+    }
+
+    // One Print-Job of one document, read from a file (libcups sends it again where the
+    // scheduler asks for authentication first).
+    bool print(int document, const char* format) const {
+        ipp_t* job = request(IPP_OP_PRINT_JOB);
+        lib->ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, job_name);
+        lib->ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format);
+        ipp_t* answer = lib->cupsDoIORequest(http, job, resource.c_str(), document, -1);  // frees the request
+        bool ok = succeeded(lib, answer);
+        if (answer) lib->ippDelete(answer);
+        return ok;
+    }
+};
+
+// The document of a job, in a file of memory: the printout, or the PDF the filter makes of it.
+bool job_document(int fd, const std::string& stream, bool raw) {
+    bool made = raw ? printer_write_all(fd, stream.data(), stream.size()) : pdf_render(stream, fd);
+    return made && lseek(fd, 0, SEEK_SET) == 0;
+}
+
+}  // namespace
+
+int cups_queue_status(const std::string& queue) {
+    return cups_session(queue).facts().ready ? printer_status_ready : printer_status_io_error;
+}
+
+bool cups_queue_print(const std::string& queue, bool force_raw, const std::string& stream) {
+    cups_session session(queue);
+    queue_facts facts = session.facts();
+    if (!facts.ready) return false;
+    bool raw = force_raw || facts.raw;
+    int document = memfd_create("kvpriest-job", MFD_CLOEXEC);
+    if (document < 0) return false;
+    bool sent = job_document(document, stream, raw) && session.print(document, raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_PDF);
+    close(document);
+    return sent;
+}
+
+#else  // built without the CUPS headers: no CUPS queue is ever ready
+
+int cups_queue_status(const std::string&) { return printer_status_io_error; }
+bool cups_queue_print(const std::string&, bool, const std::string&) { return false; }
+
+#endif
