@@ -52,12 +52,12 @@ class layout_table : public ::testing::TestWithParam<layout_case> {};
 
 TEST_P(layout_table, bytes_and_state) {
     const layout_case& c = GetParam();
-    index_layout_state state;
+    index_layout_state state = layout_start("Ef");
     state.level_count = c.level_before;
     state.next_is_left = c.left_before;
     state.row_open = c.open_before;
     std::string out = "before|";
-    layout_line(c.line, "Ef", c.options, state, out);
+    layout_line(c.line, c.options, state, out);
     EXPECT_EQ(out, "before|" + c.bytes);
     EXPECT_EQ(state.level_count, c.level_after);
     EXPECT_EQ(state.next_is_left, c.left_after);

@@ -4,6 +4,8 @@
 
 #include "index/spell_database.h"
 
+#include <cstring>
+
 // ESC/P codes of the Document layout.
 static const char left_margin_8[] = "\x1bl\x08";
 static const char elite[] = "\x1bM";
@@ -14,13 +16,37 @@ static const char double_strike_off[] = "\x1bH";
 static const char italic_on[] = "\x1b\x34";
 static const char italic_off[] = "\x1b\x35";
 
-static const char title_tail[] = " Spells\n\n\n\n\n";  // the title's last word and four empty lines
+static const char title_word[] = " Spells";          // the title's last word, then five line ends
+static const int title_line_ends = 5;
 static const char document_prefix[] = "__ ";           // the prefix field of a Document entry
 static const size_t prefix_length = 3;                 // columns 1 to 3
 static const size_t column_width = 40;                 // printed characters of a column in two columns
 static const char column_gap[] = "   ";                // a spell line's last three positions in a column
-static const char heading_break[] = "\n\n\n\n";        // before the 2nd, 4th ... heading in two columns
+static const int heading_break = 4;                   // line ends before the 2nd, 4th ... heading in two columns
 static const unsigned char first_printable = 32;       // a heading's first byte below it is a control
+
+// One line end: 13 10 in a file, 10 on the printer.
+static void end_line(const index_options& options, std::string& out);
+
+static void append_title_tail(const index_options& options, std::string& out) {
+    out += title_word;
+    for (int i = 0; i < title_line_ends; ++i) end_line(options, out);
+}
+
+
+static void end_line(const index_options& options, std::string& out) {
+    if (options.crlf) out.append("\r\n", 2);
+    else out += '\n';
+}
+
+// A text as read, its closing line feed (where it has one) written as the layout's line end.
+static void append_line(std::string_view line, const index_options& options, std::string& out) {
+    out.append(line.data(), line.size());
+    if (options.crlf && !line.empty() && line.back() == '\n') {
+        out.back() = '\r';
+        out.push_back('\n');
+    }
+}
 
 void layout_title(const index_options& options, const std::string& class_name, bool untitled, std::string& out) {
     if (options.document) {
@@ -34,29 +60,39 @@ void layout_title(const index_options& options, const std::string& class_name, b
         out += italic_off;
         out += double_width_off;
         out += double_strike_off;
-        out += title_tail;
+        append_title_tail(options, out);
     } else if (!untitled) {
         out += class_name;
-        out += title_tail;
+        append_title_tail(options, out);
     }
 }
 
 // Appends the Document rewrite of a spell line: "__ " for the prefix, the name field between
 // double-strike codes (and italic codes for a reversible spell in two columns), then the rest.
 // Returns the number of control bytes put in.
-static int append_document_entry(std::string_view line, bool italic, std::string& out) {
+static int append_document_entry(std::string_view line, bool italic, const index_options& options,
+                                 std::string& out) {
     size_t name_end = line.find("  ");
     if (name_end == std::string_view::npos) {
         // No pair of spaces: the name field runs to the end of the line, before its line feed.
         name_end = !line.empty() && line.back() == '\n' ? line.size() - 1 : line.size();
     }
-    out += document_prefix;
-    out += double_strike_on;
-    if (italic) out += italic_on;
-    if (name_end > prefix_length) out.append(line.substr(prefix_length, name_end - prefix_length));
-    out += double_strike_off;
-    if (italic) out += italic_off;
-    out.append(line.substr(name_end));
+    std::string_view name = name_end > prefix_length ? line.substr(prefix_length, name_end - prefix_length) : "";
+    std::string_view rest = line.substr(name_end);
+    bool line_end = options.crlf && !rest.empty() && rest.back() == '\n';
+    if (line_end) rest.remove_suffix(1);
+    const std::string_view pieces[] = {document_prefix, double_strike_on, italic ? italic_on : "", name,
+                                       double_strike_off, italic ? italic_off : "", rest, line_end ? "\r\n" : ""};
+    // One growth of the output for the whole entry, then the pieces copied in.
+    size_t length = 0;
+    for (std::string_view piece : pieces) length += piece.size();
+    size_t at = out.size();
+    out.resize(at + length);
+    char* to = &out[at];
+    for (std::string_view piece : pieces) {
+        memcpy(to, piece.data(), piece.size());
+        to += piece.size();
+    }
     return italic ? 8 : 4;
 }
 
@@ -66,13 +102,13 @@ static int append_document_entry(std::string_view line, bool italic, std::string
 static void layout_level_line(std::string_view line, const index_options& options, index_layout_state& state,
                               std::string& out) {
     if (options.two_columns && state.level_count % 2 == 1) {
-        out += heading_break;
+        for (int i = 0; i < heading_break; ++i) end_line(options, out);
         if (!line.empty() && static_cast<unsigned char>(line[0]) < first_printable) line.remove_prefix(1);
     } else if (options.two_columns && state.row_open) {
-        out += '\n';
+        end_line(options, out);
     }
-    out.append(line);
-    out += '\n';
+    append_line(line, options, out);
+    end_line(options, out);
     state.next_is_left = true;
     state.row_open = false;
     ++state.level_count;
@@ -85,8 +121,9 @@ static void layout_column(std::string_view line, bool underline_line, const inde
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
     size_t start = out.size();
     int control_bytes = 0;
-    if (options.document && !underline_line) control_bytes = append_document_entry(line, is_reversible(line), out);
-    else out.append(line);
+    if (options.document && !underline_line)
+        control_bytes = append_document_entry(line, is_reversible(line), options, out);
+    else out.append(line.data(), line.size());
     size_t width = column_width + static_cast<size_t>(control_bytes);
     out.resize(start + width, ' ');
     if (!underline_line) out.replace(out.size() - 3, 3, column_gap);
@@ -94,33 +131,38 @@ static void layout_column(std::string_view line, bool underline_line, const inde
         state.next_is_left = false;
         state.row_open = true;
     } else {
-        out += '\n';
+        end_line(options, out);
         state.next_is_left = true;
         state.row_open = false;
     }
 }
 
-void layout_line(std::string_view line, const std::string& sphere_code, const index_options& options,
-                 index_layout_state& state, std::string& out) {
+index_layout_state layout_start(const std::string& sphere_code) {
+    index_layout_state state;
+    prepare_selection(sphere_code, state.selection);
+    return state;
+}
+
+void layout_line(std::string_view line, const index_options& options, index_layout_state& state, std::string& out) {
     int kind = classify_line(line);
     if (kind == line_level) {
         layout_level_line(line, options, state, out);
         return;
     }
     if (kind == line_ignored) return;
-    if (!select_entry(line, state.level_count, sphere_code, options.underline ? 1 : 0)) return;
+    if (!select_prepared(line, state.level_count, state.selection, options.underline ? 1 : 0)) return;
     bool underline_line = is_underline_line(line);
     if (underline_line && !options.underline) return;
     if (options.two_columns) {
         layout_column(line, underline_line, options, state, out);
     } else if (options.document && !underline_line) {
-        append_document_entry(line, false, out);
+        append_document_entry(line, false, options, out);
     } else {
-        out.append(line);
+        append_line(line, options, out);
     }
 }
 
 void layout_end(const index_options& options, index_layout_state& state, std::string& out) {
-    if (options.two_columns && state.row_open) out += '\n';
+    if (options.two_columns && state.row_open) end_line(options, out);
     state.row_open = false;
 }

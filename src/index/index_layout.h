@@ -1,6 +1,6 @@
 // The layout of the spell index as a pure step: the title block, and for each database line as
 // read the bytes the index writes for it, in the layout of the Type menu's options. A line end is
-// the byte 10 here; a file destination writes it as 13 10.
+// 10 (the printer) or 13 10 (a file), as the options say.
 #pragma once
 
 #include <string>
@@ -11,21 +11,28 @@ struct index_options {
     bool document = false;     // Document: ESC/P printer codes; else ASCII Text
     bool two_columns = false;  // two columns of 40 characters; else one column
     bool underline = true;     // underline lines are written
+    bool crlf = false;         // line ends are 13 10 (a file), else 10 (the printer)
 };
 
-// What a run carries from one database line to the next; a run starts from the initial values.
+#include "index/spell_database.h"
+
+// What a run carries from one database line to the next: the class's selection, prepared once,
+// and where the layout stands.
 struct index_layout_state {
+    entry_selection selection;  // the class's sphere code as the selection rule uses it
     int level_count = 0;        // Level lines laid out so far
     bool next_is_left = false;  // two columns: the next entry opens a row
     bool row_open = false;      // two columns: a left column is written, its row not ended yet
 };
 
+// The state at the start of a run for a class of this sphere code.
+index_layout_state layout_start(const std::string& sphere_code);
+
 // The title block. untitled: a printout of an unnamed class (Document keeps its printer set-up).
 void layout_title(const index_options& options, const std::string& class_name, bool untitled, std::string& out);
 // Appends the bytes for one database line (its line feed included, as read) and moves the state
-// on: a Level line raises level_count, an entry is written when the class's sphere code selects
-// it, every other line adds nothing.
-void layout_line(std::string_view line, const std::string& sphere_code, const index_options& options,
-                 index_layout_state& state, std::string& out);
+// on: a Level line raises level_count, an entry is written when the class's selection takes it,
+// every other line adds nothing.
+void layout_line(std::string_view line, const index_options& options, index_layout_state& state, std::string& out);
 // Appends what ends the index once the database has been read: the line end of a row still open.
 void layout_end(const index_options& options, index_layout_state& state, std::string& out);

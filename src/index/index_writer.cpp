@@ -27,7 +27,7 @@ static bool run_write_failed;  // a write to the destination failed
 static void emit(std::string& bytes) {
     if (bytes.empty()) return;
     int result =
-        run_destination == destination_file ? text_write(run_file, bytes) : printer_write(bytes.data(), bytes.size());
+        run_destination == destination_file ? text_write_raw(run_file, bytes) : printer_write(bytes.data(), bytes.size());
     if (result != 0) run_write_failed = true;
     bytes.clear();
 }
@@ -92,15 +92,17 @@ void write_spell_index(int destination, const std::string& proposed_name) {
     options.document = layout_document == 1;
     options.two_columns = layout_two_columns == 1;
     options.underline = layout_underline == 1;
+    options.crlf = destination == destination_file;  // the layout writes a file's 13 10 itself
     std::string out;
+    out.reserve(output_chunk + 2 * database_line_limit);
     layout_title(options, class_name, destination == destination_printer && class_unnamed == 1, out);
     show_progress_line();
 
-    index_layout_state state;
+    index_layout_state state = layout_start(sphere_code);
     std::string_view line;
     while (text_read_line_view(database, line, database_line_limit) == 0) {
         int levels_before = state.level_count;
-        layout_line(line, sphere_code, options, state, out);
+        layout_line(line, options, state, out);
         if (state.level_count != levels_before) show_progress_dot();
         if (out.size() >= output_chunk) emit(out);
     }

@@ -151,6 +151,8 @@ int text_read_line(int handle, std::string& line, int limit);
 int text_read_line_view(int handle, std::string_view& line, int limit);
 // Writes text; 0, or -1 after a write error.
 int text_write(int handle, std::string_view text);
+// Writes bytes as they are, line feeds included (a text that carries its own line ends).
+int text_write_raw(int handle, std::string_view bytes);
 // Closes the file; 0, or -1 when a write error happened at any time or on closing (a replacing
 // write then leaves the earlier file untouched).
 int text_close(int handle);

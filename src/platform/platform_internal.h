@@ -26,6 +26,8 @@ bool input_mouse_queued();
 // nothing new to show does no work.
 bool console_take_changes();
 
-// Removes the temporary files of replacing writes still in progress (dos.cpp); async-signal-safe,
-// for the signal path of a program that is ending.
+// Temporary files that replace a file once complete (text_files.cpp): each is noted while it is
+// written, so that the signal path of a program that is ending can remove it (async-signal-safe).
+void temporary_file_note(const std::string& path);
+void temporary_file_forget(const std::string& path);
 void temporary_files_remove();

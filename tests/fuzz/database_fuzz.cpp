@@ -45,11 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         layout_title(options, "Fuzz", layout & 1, out);
         int handle = text_open_read(path);
         if (handle < 0) abort();
-        index_layout_state state;
+        index_layout_state state = layout_start(code);
         std::string_view line;
         while (text_read_line_view(handle, line, database_line_limit) == 0) {
             if (line.size() > static_cast<size_t>(database_line_limit)) abort();
-            layout_line(line, code, options, state, out);
+            layout_line(line, options, state, out);
         }
         layout_end(options, state, out);
         text_close(handle);

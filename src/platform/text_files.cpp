@@ -1,0 +1,367 @@
+// Text-mode files: reading drops every 13, ends the data at the first 26 and hands out lines of
+// at most a given length; writing turns each line feed into 13 10 (or writes bytes as they are),
+// and a replacing write takes its name only once complete and on the disk. Plain descriptors
+// with buffers of our own: a run over a large database makes few system calls and copies each
+// byte as few times as it can.
+#include "platform/platform.h"
+#include "platform/platform_internal.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+static const size_t read_buffer_size = 1 << 18;  // bytes read ahead at a time
+static const size_t write_flush_size = 1 << 18;  // bytes collected before each write
+
+// An open text file.
+struct text_file {
+    int fd = -1;
+    bool writing = false;
+    bool failed = false;       // a write failed (the file is then never renamed into place)
+    bool ended = false;        // reading: a Ctrl-Z or the end of the data was seen
+    std::string temp_path;     // a replacing write: the temporary file being written
+    std::string final_path;    // a replacing write: the name it takes once complete
+    std::vector<char> buffer;  // reading: bytes read ahead
+    size_t at = 0;             // reading: next unread byte of the buffer
+    size_t filled = 0;         // reading: bytes in the buffer
+    size_t clean = 0;          // reading: bytes from the buffer's start that hold no 26 and no lone 13
+    std::string scratch;       // reading: a line that could not be handed out in place
+    std::string pending;       // writing: bytes not yet written
+};
+
+static std::vector<text_file> text_files;
+
+static int new_handle(int fd, bool writing) {
+    text_file file;
+    file.fd = fd;
+    file.writing = writing;
+    for (size_t i = 0; i < text_files.size(); ++i)
+        if (text_files[i].fd < 0) {
+            text_files[i] = std::move(file);
+            return static_cast<int>(i);
+        }
+    text_files.push_back(std::move(file));
+    return static_cast<int>(text_files.size() - 1);
+}
+
+static text_file* file_of(int handle) {
+    if (handle < 0 || static_cast<size_t>(handle) >= text_files.size() || text_files[handle].fd < 0) return nullptr;
+    return &text_files[handle];
+}
+
+int text_open_read(const std::string& path) {
+    // Opened without blocking (a FIFO must not hang the program) and taken only when it is a
+    // regular file: a FIFO, a device or a folder is no text file.
+    int fd = open(dos_resolve_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        int reason = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        errno = reason;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return new_handle(fd, false);
+}
+
+int text_open_write(const std::string& path) {
+    int fd = open(dos_resolve_path(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    return new_handle(fd, true);
+}
+
+// Temporary files of replacing writes still open, for the signal path to remove: fixed slots,
+// so that reading them needs no allocation.
+static const int temporary_slots = 8;
+static char temporary_paths[temporary_slots][PATH_MAX];
+static volatile sig_atomic_t temporary_used[temporary_slots];
+
+void temporary_file_note(const std::string& path) {
+    if (path.size() >= PATH_MAX) return;
+    for (int i = 0; i < temporary_slots; ++i) {
+        if (temporary_used[i]) continue;
+        memcpy(temporary_paths[i], path.c_str(), path.size() + 1);
+        temporary_used[i] = 1;
+        return;
+    }
+}
+
+void temporary_file_forget(const std::string& path) {
+    for (int i = 0; i < temporary_slots; ++i)
+        if (temporary_used[i] && path == temporary_paths[i]) temporary_used[i] = 0;
+}
+
+void temporary_files_remove() {
+    for (int i = 0; i < temporary_slots; ++i)
+        if (temporary_used[i]) {
+            unlink(temporary_paths[i]);
+            temporary_used[i] = 0;
+        }
+}
+
+int text_open_replace(const std::string& path) {
+    std::string final_path = dos_resolve_path(path);
+    size_t slash = final_path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : final_path.substr(0, slash == 0 ? 1 : slash);
+    std::string base = slash == std::string::npos ? final_path : final_path.substr(slash + 1);
+    if (base.empty()) return -1;
+    // The finished file gets the permissions of the one it replaces, or those a newly created file
+    // would get. A file the user may not write is not replaced (renaming over it would ignore its
+    // mode), nor is anything that is not a regular file.
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_t mode = 0666 & ~mask;
+    struct stat existing;
+    if (lstat(final_path.c_str(), &existing) == 0) {
+        if (S_ISLNK(existing.st_mode) && stat(final_path.c_str(), &existing) != 0) return -1;
+        if (!S_ISREG(existing.st_mode)) {
+            errno = EISDIR;
+            return -1;
+        }
+        if (access(final_path.c_str(), W_OK) != 0) return -1;
+        mode = existing.st_mode & 07777;
+    }
+    std::string pattern = dir + "/.kvpriest-" + base + "-XXXXXX";
+    std::vector<char> temp(pattern.begin(), pattern.end());
+    temp.push_back(0);
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    temporary_file_note(temp.data());
+    if (fchmod(fd, mode) != 0) {
+        close(fd);
+        unlink(temp.data());
+        temporary_file_forget(temp.data());
+        return -1;
+    }
+    int handle = new_handle(fd, true);
+    text_files[handle].temp_path = temp.data();
+    text_files[handle].final_path = final_path;
+    return handle;
+}
+
+typedef unsigned char byte_lanes __attribute__((vector_size(16)));
+typedef signed char mask_lanes __attribute__((vector_size(16)));
+
+// The first position from `from` on that text mode cannot hand out as it is: a 26, or a 13 that
+// is not followed by a 10 (one at the very end counts: what follows it is not known yet). 32
+// bytes at a time, which ordinary text passes at once.
+static size_t clean_until(const char* data, size_t from, size_t length) {
+    size_t i = from;
+    for (; i + 33 <= length; i += 32) {
+        byte_lanes here, next, here2, next2;
+        memcpy(&here, data + i, 16);
+        memcpy(&next, data + i + 1, 16);
+        memcpy(&here2, data + i + 16, 16);
+        memcpy(&next2, data + i + 17, 16);
+        mask_lanes bad = (here == 26) | ((here == 13) & (next != 10)) | (here2 == 26) | ((here2 == 13) & (next2 != 10));
+        uint64_t halves[2];
+        memcpy(halves, &bad, 16);
+        if (halves[0] | halves[1]) break;
+    }
+    for (; i < length; ++i) {
+        unsigned char ch = static_cast<unsigned char>(data[i]);
+        if (ch == 26 || (ch == 13 && (i + 1 >= length || data[i + 1] != '\n'))) return i;
+    }
+    return length;
+}
+
+// Reads more of the file into the buffer, keeping what is not read yet; false at the end of the
+// data (a read error ends it too).
+static bool fill(text_file& file) {
+    if (file.buffer.size() != read_buffer_size) file.buffer.resize(read_buffer_size);
+    if (file.at > 0) {
+        memmove(file.buffer.data(), file.buffer.data() + file.at, file.filled - file.at);
+        file.filled -= file.at;
+        file.clean = file.clean > file.at ? file.clean - file.at : 0;
+        file.at = 0;
+    }
+    while (file.filled < file.buffer.size()) {
+        ssize_t got = read(file.fd, file.buffer.data() + file.filled, file.buffer.size() - file.filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        file.filled += static_cast<size_t>(got);
+        // A lone 13 at the end of the bytes so far may turn out to be part of a 13 10.
+        size_t from = file.clean > 0 ? file.clean - 1 : 0;
+        file.clean = clean_until(file.buffer.data(), from, file.filled);
+        return true;
+    }
+    return true;
+}
+
+// Whether any byte of the text is 13 or 26. Eight bytes at a time, the words are first tested
+// for any control byte at all, which ordinary text never holds; only such a word is looked at
+// byte by byte.
+static bool holds_cr_or_eof(const char* text, size_t length) {
+    const uint64_t spaces = 0x2020202020202020ULL, highs = 0x8080808080808080ULL;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        memcpy(&word, text + i, 8);
+        if (((word - spaces) & ~word & highs) == 0) continue;
+        for (size_t k = i; k < i + 8; ++k)
+            if (text[k] == 13 || text[k] == 26) return true;
+    }
+    if (length >= 8 && i < length) {
+        // The last few bytes: one more word, ending at the text's end.
+        uint64_t word;
+        memcpy(&word, text + length - 8, 8);
+        if (((word - spaces) & ~word & highs) == 0) return false;
+    }
+    for (; i < length; ++i)
+        if (text[i] == 13 || text[i] == 26) return true;
+    return false;
+}
+
+int text_read_line(int handle, std::string& line, int limit) {
+    line.clear();
+    text_file* file = file_of(handle);
+    if (!file || file->writing || file->ended) return -1;
+    size_t room = limit > 0 ? static_cast<size_t>(limit) : 0;
+    while (line.size() < room) {
+        if (file->at == file->filled && !fill(*file)) break;
+        const char* start = file->buffer.data() + file->at;
+        size_t available = file->filled - file->at;
+        size_t wanted = room - line.size();
+        size_t span = available < wanted ? available : wanted;
+        // The run of ordinary bytes up to the next line feed, 13 or 26, one piece at a time.
+        const char* feed = static_cast<const char*>(memchr(start, '\n', span));
+        size_t take = feed ? static_cast<size_t>(feed - start) : span;
+        if (const void* cr = memchr(start, 13, take)) take = static_cast<size_t>(static_cast<const char*>(cr) - start);
+        if (const void* eof = memchr(start, 26, take))
+            take = static_cast<size_t>(static_cast<const char*>(eof) - start);
+        line.append(start, take);
+        file->at += take;
+        if (take == span) continue;
+        char ch = start[take];
+        file->at += 1;
+        if (ch == 13) continue;
+        if (ch == 26) {
+            file->ended = true;
+            break;
+        }
+        line += '\n';
+        break;
+    }
+    return line.empty() ? -1 : 0;
+}
+
+int text_read_line_view(int handle, std::string_view& line, int limit) {
+    text_file* file = file_of(handle);
+    if (!file || file->writing || file->ended) return -1;
+    // The usual line lies whole in the buffer: text, perhaps one 13 before its line feed, and no
+    // 13 or 26 within. It is handed out in place, its 13 overwritten by the line feed.
+    size_t available = file->filled - file->at;
+    if (available < static_cast<size_t>(limit) && fill(*file)) available = file->filled - file->at;
+    size_t span = available < static_cast<size_t>(limit) ? available : static_cast<size_t>(limit);
+    char* start = file->buffer.data() + file->at;
+    char* feed = span ? static_cast<char*>(memchr(start, '\n', span)) : nullptr;
+    if (feed) {
+        size_t segment = static_cast<size_t>(feed - start);
+        bool carriage_return = segment > 0 && start[segment - 1] == 13;
+        size_t body = carriage_return ? segment - 1 : segment;
+        // Within the clean part of the buffer every 13 is part of a line end: nothing to look for.
+        if (file->at + segment < file->clean || !holds_cr_or_eof(start, body)) {
+            start[body] = '\n';
+            line = std::string_view(start, body + 1);
+            file->at += segment + 1;
+            return 0;
+        }
+    }
+    int result = text_read_line(handle, file->scratch, limit);
+    line = file->scratch;
+    return result;
+}
+
+// Writes bytes to the file's descriptor; a failure marks the file failed.
+static void write_bytes(text_file& file, const char* data, size_t length) {
+    while (length > 0 && !file.failed) {
+        ssize_t done = write(file.fd, data, length);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            file.failed = true;
+            break;
+        }
+        data += done;
+        length -= static_cast<size_t>(done);
+    }
+}
+
+// Writes all pending bytes.
+static void flush(text_file& file) {
+    write_bytes(file, file.pending.data(), file.pending.size());
+    file.pending.clear();
+}
+
+int text_write(int handle, std::string_view text) {
+    text_file* file = file_of(handle);
+    if (!file || !file->writing) return -1;
+    std::string& out = file->pending;
+    const char* at = text.data();
+    const char* end = at + text.size();
+    while (at < end) {
+        const char* feed = static_cast<const char*>(memchr(at, '\n', static_cast<size_t>(end - at)));
+        if (!feed) {
+            out.append(at, static_cast<size_t>(end - at));
+            break;
+        }
+        out.append(at, static_cast<size_t>(feed - at));
+        out.append("\r\n", 2);
+        at = feed + 1;
+    }
+    if (out.size() >= write_flush_size) flush(*file);
+    return file->failed ? -1 : 0;
+}
+
+int text_write_raw(int handle, std::string_view bytes) {
+    text_file* file = file_of(handle);
+    if (!file || !file->writing) return -1;
+    if (bytes.size() >= write_flush_size) {
+        // A large block goes out as it is, without a copy.
+        flush(*file);
+        write_bytes(*file, bytes.data(), bytes.size());
+    } else {
+        file->pending.append(bytes.data(), bytes.size());
+        if (file->pending.size() >= write_flush_size) flush(*file);
+    }
+    return file->failed ? -1 : 0;
+}
+
+// Makes a rename in a folder durable; file systems that cannot sync a folder are left as they are.
+static void sync_folder(const std::string& file_path) {
+    size_t slash = file_path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : file_path.substr(0, slash == 0 ? 1 : slash);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+int text_close(int handle) {
+    text_file* file = file_of(handle);
+    if (!file) return -1;
+    if (file->writing) flush(*file);
+    bool failed = file->failed;
+    // A replacing write reaches the disk before it takes the name, so that a power cut leaves the
+    // old file or the new one, never an empty one.
+    if (!file->temp_path.empty() && !failed && fsync(file->fd) != 0) failed = true;
+    if (close(file->fd) != 0 && file->writing) failed = true;
+    file->fd = -1;
+    if (!file->temp_path.empty()) {
+        if (!failed && rename(file->temp_path.c_str(), file->final_path.c_str()) != 0) failed = true;
+        if (failed) unlink(file->temp_path.c_str());
+        else sync_folder(file->final_path);
+        temporary_file_forget(file->temp_path);
+        file->temp_path.clear();
+    }
+    std::vector<char>().swap(file->buffer);
+    std::string().swap(file->pending);
+    std::string().swap(file->scratch);
+    return failed ? -1 : 0;
+}
