@@ -65,8 +65,8 @@ static void run_shell(const std::string& command) {
     if (std::system(command.c_str()) != 0) fail("command failed: " + command);
 }
 
-// A database in the real format: 7 Level lines, spell lines of 50 to 60 characters with one to
-// three sphere letters, an underline line every 20 entries, "(R)" on every fifth spell.
+// A database in the real format: 7 Level lines, spell lines of 50 to 60 characters with three
+// sphere letters, an underline line every 20 entries, "(R)" on every fifth spell.
 static void generate(const std::string& path, long lines) {
     std::ofstream out(path, std::ios::binary);
     std::mt19937 random(7);
@@ -84,7 +84,7 @@ static void generate(const std::string& path, long lines) {
             continue;
         }
         std::string spheres;
-        int count = 2 + static_cast<int>(random() % 2);
+        int count = 3;
         for (int k = 0; k < count; ++k) {
             if (!spheres.empty()) spheres += ' ';
             spheres += letters[random() % 5];

@@ -4,6 +4,7 @@
 
 #include "index/spell_database.h"
 
+#include <cstdint>
 #include <cstring>
 
 // ESC/P codes of the Document layout.
@@ -20,6 +21,7 @@ static const char title_word[] = " Spells";          // the title's last word, t
 static const int title_line_ends = 5;
 static const char document_prefix[] = "__ ";           // the prefix field of a Document entry
 static const size_t prefix_length = 3;                 // columns 1 to 3
+static const size_t code_length = 2;                   // the double-strike and italic codes
 static const size_t column_width = 40;                 // printed characters of a column in two columns
 static const char column_gap[] = "   ";                // a spell line's last three positions in a column
 static const int heading_break = 4;                   // line ends before the 2nd, 4th ... heading in two columns
@@ -67,12 +69,31 @@ void layout_title(const index_options& options, const std::string& class_name, b
     }
 }
 
+// Where the first pair of spaces starts, or npos. Sixteen positions are tested at once; the
+// byte loop then finds the pair in the block that holds one, and takes the line's last bytes.
+static size_t find_space_pair(std::string_view line) {
+    const char* data = line.data();
+    size_t i = 0;
+    for (; i + 17 <= line.size(); i += 16) {
+        field_lanes here, next;
+        memcpy(&here, data + i, 16);
+        memcpy(&next, data + i + 1, 16);
+        field_mask pair = (here == ' ') & (next == ' ');
+        uint64_t halves[2];
+        memcpy(halves, &pair, 16);
+        if (halves[0] | halves[1]) break;
+    }
+    for (; i + 1 < line.size(); ++i)
+        if (data[i] == ' ' && data[i + 1] == ' ') return i;
+    return std::string_view::npos;
+}
+
 // Appends the Document rewrite of a spell line: "__ " for the prefix, the name field between
 // double-strike codes (and italic codes for a reversible spell in two columns), then the rest.
 // Returns the number of control bytes put in.
 static int append_document_entry(std::string_view line, bool italic, const index_options& options,
                                  std::string& out) {
-    size_t name_end = line.find("  ");
+    size_t name_end = find_space_pair(line);
     if (name_end == std::string_view::npos) {
         // No pair of spaces: the name field runs to the end of the line, before its line feed.
         name_end = !line.empty() && line.back() == '\n' ? line.size() - 1 : line.size();
@@ -81,18 +102,25 @@ static int append_document_entry(std::string_view line, bool italic, const index
     std::string_view rest = line.substr(name_end);
     bool line_end = options.crlf && !rest.empty() && rest.back() == '\n';
     if (line_end) rest.remove_suffix(1);
-    const std::string_view pieces[] = {document_prefix, double_strike_on, italic ? italic_on : "", name,
-                                       double_strike_off, italic ? italic_off : "", rest, line_end ? "\r\n" : ""};
     // One growth of the output for the whole entry, then the pieces copied in.
-    size_t length = 0;
-    for (std::string_view piece : pieces) length += piece.size();
+    size_t length = prefix_length + code_length + name.size() + code_length + rest.size();
+    if (italic) length += 2 * code_length;
+    if (line_end) length += 2;
     size_t at = out.size();
     out.resize(at + length);
     char* to = &out[at];
-    for (std::string_view piece : pieces) {
-        memcpy(to, piece.data(), piece.size());
-        to += piece.size();
-    }
+    auto put = [&to](const char* bytes, size_t count) {
+        memcpy(to, bytes, count);
+        to += count;
+    };
+    put(document_prefix, prefix_length);
+    put(double_strike_on, code_length);
+    if (italic) put(italic_on, code_length);
+    put(name.data(), name.size());
+    put(double_strike_off, code_length);
+    if (italic) put(italic_off, code_length);
+    put(rest.data(), rest.size());
+    if (line_end) put("\r\n", 2);
     return italic ? 8 : 4;
 }
 

@@ -18,6 +18,7 @@
 
 static const size_t read_buffer_size = 1 << 18;  // bytes read ahead at a time
 static const size_t write_flush_size = 1 << 18;  // bytes collected before each write
+static const off_t writeback_step = 1 << 20;     // a replacing write: bytes handed to the disk at a time
 
 // An open text file.
 struct text_file {
@@ -33,6 +34,8 @@ struct text_file {
     size_t clean = 0;          // reading: bytes from the buffer's start that hold no 26 and no lone 13
     std::string scratch;       // reading: a line that could not be handed out in place
     std::string pending;       // writing: bytes not yet written
+    off_t written = 0;         // writing: bytes written so far
+    off_t written_back = 0;    // a replacing write: bytes whose writeback has been started
 };
 
 static std::vector<text_file> text_files;
@@ -290,6 +293,13 @@ static void write_bytes(text_file& file, const char* data, size_t length) {
         }
         data += done;
         length -= static_cast<size_t>(done);
+        file.written += done;
+    }
+    // A replacing write starts the disk writes of each full step as it goes, so that the sync
+    // before the rename has little left to wait for.
+    if (!file.temp_path.empty() && file.written - file.written_back >= writeback_step) {
+        sync_file_range(file.fd, file.written_back, file.written - file.written_back, SYNC_FILE_RANGE_WRITE);
+        file.written_back = file.written;
     }
 }
 
