@@ -8,6 +8,7 @@
 #   libexec/kvpriest/kvpriest            the program; kvpriest-pdf beside it
 #   share/kvpriest/DATA/KVSPELLS.TXT     the shipped spell database, copied into user folders
 #   share/man/man1/kvpriest.1.gz         the man page
+#   share/man/man1/kvpriest-index.1.gz   the command-line index's man page, with the index
 #   share/doc/kvpriest/                  README.md and copyright
 include(GNUInstallDirs)
 
@@ -60,11 +61,19 @@ install(FILES template/DATA/KVSPELLS.TXT DESTINATION ${KVPRIEST_SHARE_DIR}/DATA)
 install(FILES ${kvpriest_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The command-line index goes on the PATH once it is built; its target may be defined anywhere
-# in the project, so the rule is made when the top folder has been read.
+# The command-line index goes on the PATH once it is built, with its man page; its target may be
+# defined anywhere in the project, so the rule is made when the top folder has been read.
+set(kvpriest_index_man_page ${CMAKE_BINARY_DIR}/doc/kvpriest-index.1.gz)
+add_custom_command(OUTPUT ${kvpriest_index_man_page}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
+  COMMAND sh -c "gzip -9nc < \"$0\" > \"$1\"" ${PROJECT_SOURCE_DIR}/doc/kvpriest-index.1 ${kvpriest_index_man_page}
+  DEPENDS ${PROJECT_SOURCE_DIR}/doc/kvpriest-index.1
+  COMMENT "Compressing the man page of kvpriest-index" VERBATIM)
+add_custom_target(kvpriest_index_man_page ALL DEPENDS ${kvpriest_index_man_page})
 function(kvpriest_install_index)
   if(TARGET kvpriest-index)
     install(TARGETS kvpriest-index RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES ${kvpriest_index_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL kvpriest_install_index)

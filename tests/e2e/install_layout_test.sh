@@ -13,6 +13,7 @@ required=(
   "755 libexec/kvpriest/kvpriest"
   "644 share/kvpriest/DATA/KVSPELLS.TXT"
   "644 share/man/man1/kvpriest.1.gz"
+  "644 share/man/man1/kvpriest-index.1.gz"
   "644 share/doc/kvpriest/README.md"
   "644 share/doc/kvpriest/copyright"
 )

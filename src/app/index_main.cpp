@@ -1,0 +1,17 @@
+// The kvpriest-index executable: the spell index from the command line. Everything it does lives
+// in the core library (app/index_command.h); it links no terminal backend.
+#include "app/index_command.h"
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#ifndef KVPRIEST_VERSION
+#error "KVPRIEST_VERSION is set by the build"
+#endif
+
+int main(int argc, char** argv) {
+    // A reader that goes away (a pipe, a printer FIFO) is a failed write, reported as one.
+    std::signal(SIGPIPE, SIG_IGN);
+    return run_index_command(std::vector<std::string>(argv + 1, argv + argc), KVPRIEST_VERSION, 1, 2);
+}

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# kvpriest-index, the real binary: the worked example in every layout, to a file, to standard
+# output and to a printer that is a plain file, byte for byte against the golden files; the same
+# bytes as the full-screen To File driven in tmux, for a class of the shipped database and its
+# saved profile; its version; its man page, linted and in step with --help.
+source "$(dirname "$0")/lib.sh" "$@"
+
+# kvpriest-index is built in the build folder's bin/, beside the build tree's launcher.
+build=$(cd "$(dirname "$KV_BINARY")" && pwd)
+while [ "$build" != / ] && [ ! -f "$build/CMakeCache.txt" ]; do build=$(dirname "$build"); done
+INDEX=$build/bin/kvpriest-index
+[ -x "$INDEX" ] || { echo "not ok - no kvpriest-index at $INDEX"; exit 1; }
+SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
+
+# Nothing of the real user's: a home, user folders and a printer of the test's own.
+export HOME=$KV_WORK/home KVPRIEST_HOME=$KV_WORK/kvhome XDG_DATA_HOME=$KV_WORK/xdg
+export KVPRIEST_PRINTER=$KV_WORK/paper
+mkdir -p "$HOME" "$KVPRIEST_HOME" "$XDG_DATA_HOME"
+
+# name | options: the eight layouts of the Type menu.
+layouts=(
+  "txt_1col|"
+  "txt_1col_no_underline|--no-underline"
+  "txt_2col|--columns 2"
+  "txt_2col_no_underline|--columns=2 --no-underline"
+  "doc_1col|--document"
+  "doc_1col_no_underline|--document --no-underline"
+  "doc_2col|--document --columns 2"
+  "doc_2col_no_underline|--no-underline --columns 2 --document"
+)
+
+# The golden file of a layout and form: the full-screen program's own, else this program's.
+golden() {
+  local name=sand_caller_$1.$2
+  if [ -f "$KV_FIXTURES/golden/$name" ]; then echo "$KV_FIXTURES/golden/$name"; else echo "$KV_FIXTURES/cli/$name"; fi
+}
+
+# Runs kvpriest-index for the worked example with more arguments; fails unless it exits with 0
+# and says nothing on standard error.
+sand_caller() {
+  "$INDEX" --database "$KV_FIXTURES/example_spells.txt" --class "Sand Caller" --spheres Ef "$@" 2>"$KV_WORK/err" &&
+    [ ! -s "$KV_WORK/err" ] || { echo "kvpriest-index $*: exit $?, $(cat "$KV_WORK/err")"; return 1; }
+}
+
+every_layout_matches_the_golden_files() {
+  local entry name options file printer failed=0
+  for entry in "${layouts[@]}"; do
+    name=${entry%%|*}
+    read -r -a options <<<"${entry#*|}"
+    file=$(golden "$name" file)
+    printer=$(golden "$name" printer)
+    [ -f "$file" ] && [ -f "$printer" ] || { echo "no golden files for $name"; return 1; }
+    rm -f "$KV_WORK/out" "$KV_WORK/paper"
+    sand_caller "${options[@]}" --output "$KV_WORK/out" && cmp "$KV_WORK/out" "$file" || failed=1
+    sand_caller "${options[@]}" >"$KV_WORK/stdout" && cmp "$KV_WORK/stdout" "$file" || failed=1
+    sand_caller "${options[@]}" --printer && cmp "$KV_WORK/paper" "$printer" || failed=1
+    [ "$failed" -eq 0 ] || { echo "layout $name"; return 1; }
+  done
+  # "-" is standard output too.
+  sand_caller --output - >"$KV_WORK/stdout" && cmp "$KV_WORK/stdout" "$(golden txt_1col file)"
+}
+
+# The full-screen program writes an index with To File and saves the class with F2; kvpriest-index
+# run in the same installation folder gives the same bytes, from the profile and from the options.
+same_bytes_as_to_file() {
+  local dir
+  dir=$(kv_install)
+  kv_start 80 25 "cd $dir && ./kvpriest"
+  kv_wait_for "Alt-X Quit" || return 1
+  kv_keys M-e
+  kv_wait_for "Character Class:" || return 1
+  # Air major, Water minor, Cosmos major.
+  kv_type + Down Down Down - End + Tab S t o r m Space W a r d e n Enter Escape
+  kv_wait_for " F2 Save" || return 1
+  kv_type M-t d
+  kv_type M-t 2
+  kv_type M-p f
+  kv_wait_for "Filename: STORM_WA" || return 1
+  kv_keys Enter
+  kv_wait_file "$dir/SPECIALT/STORM_WA.DOC" || return 1
+  kv_keys F2
+  kv_wait_for "Savename: STORM_WA" || return 1
+  kv_keys Enter
+  kv_wait_file "$dir/KORVALEN/STORM_WA.KVP" || return 1
+  sleep 0.2
+  kv_stop
+  [ "$(tr -d '\r' <"$dir/KORVALEN/STORM_WA.KVP")" = "$(printf 'Storm Warden\nAwC')" ] ||
+    { echo "the profile: $(od -c "$dir/KORVALEN/STORM_WA.KVP")"; return 1; }
+  (cd "$dir" && "$INDEX" --document --columns 2 --output "$KV_WORK/profile.doc" KORVALEN/STORM_WA.KVP) &&
+    cmp "$dir/SPECIALT/STORM_WA.DOC" "$KV_WORK/profile.doc" || return 1
+  (cd "$dir" && "$INDEX" --class "Storm Warden" --spheres AwC --document --columns 2 >"$KV_WORK/options.doc") &&
+    cmp "$dir/SPECIALT/STORM_WA.DOC" "$KV_WORK/options.doc" || return 1
+  # Nothing but the index itself was left in SPECIALT by either program.
+  [ "$(ls -A "$dir/SPECIALT")" = STORM_WA.DOC ]
+}
+
+version_is_the_programs() {
+  local program
+  program=$("$KV_BINARY" --version) || return 1
+  [ "$("$INDEX" --version)" = "kvpriest-index ${program#kvpriest }" ]
+}
+
+# groff's warnings (-ww) and every mandoc message count; the sections a reader looks for.
+man_page_lints_clean() {
+  local page=$SOURCE/doc/kvpriest-index.1 out sections
+  command -v groff >/dev/null && command -v mandoc >/dev/null || { echo "groff or mandoc is missing"; return 1; }
+  out=$(groff -man -ww -z "$page" 2>&1) && [ -z "$out" ] || { echo "groff: $out"; return 1; }
+  out=$(mandoc -T lint -W all "$page" 2>&1) && [ -z "$out" ] || { echo "mandoc: $out"; return 1; }
+  sections=$(sed -n 's/^\.SH //p' "$page" | tr -d '"' | tr '\n' ',')
+  [ "$sections" = "NAME,SYNOPSIS,DESCRIPTION,OPTIONS,EXIT STATUS,ENVIRONMENT,FILES,EXAMPLES,SEE ALSO," ] ||
+    { echo "sections: $sections"; return 1; }
+  local version
+  version=$("$INDEX" --version) || return 1
+  grep -qE "^\.TH KVPRIEST-INDEX 1 [0-9-]+ \"kvpriest ${version#kvpriest-index }\"" "$page" ||
+    { echo "the man page is not of $version"; return 1; }
+}
+
+# Every option that --help names is described in OPTIONS, and every option described is one.
+man_page_describes_every_option() {
+  local page=$SOURCE/doc/kvpriest-index.1 helped described
+  helped=$("$INDEX" --help | grep -oE '^  --[a-z-]+' | tr -d ' ' | sort -u)
+  described=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$page" | grep -A1 '^\.TP' | grep -oE '^\.B[IR]? "?\\-\\-[a-z\\-]+' |
+    sed 's/^\.B[IR]* "*//; s/\\-/-/g' | sort -u)
+  [ -n "$helped" ] && [ "$helped" = "$described" ] || { diff <(echo "$helped") <(echo "$described"); return 1; }
+}
+
+kv_check "every layout, to a file, to standard output and to the printer, matches the golden files" \
+  every_layout_matches_the_golden_files
+kv_check "the same bytes as To File of the full-screen program, from its profile and from options" same_bytes_as_to_file
+kv_check "--version is the programs' version" version_is_the_programs
+kv_check "the man page lints clean" man_page_lints_clean
+kv_check "the man page describes every option of --help" man_page_describes_every_option
+kv_finish

@@ -1,0 +1,598 @@
+// kvpriest-index: the full-screen program writes the golden files of the layouts its own tests
+// leave out; a profile and --class give the same index; the unnamed class; the output file
+// replaced only once complete (a size limit, folders and files the user may not write); --lf;
+// every wrong command line; where the default database is found; read errors and the printer;
+// --check with and without a class.
+#include "app/index_command.h"
+
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string example_database = std::string(KVPRIEST_FIXTURE_DIR) + "/example_spells.txt";
+const std::string shipped_database = std::string(KVPRIEST_TEMPLATE_DIR) + "/DATA/KVSPELLS.TXT";
+const std::string usage_line = "usage: kvpriest-index [OPTIONS] {PROFILE.KVP | --class NAME --spheres CODE}\n";
+
+std::string fixture_path(const std::string& name) { return std::string(KVPRIEST_FIXTURE_DIR) + "/" + name; }
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The file's names in a folder, sorted: what a run left there.
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What a run wrote, and its exit status.
+struct outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string contents(FILE* file) {
+    fflush(file);
+    rewind(file);
+    std::string bytes;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+    fclose(file);
+    return bytes;
+}
+
+// Runs the command with standard output and standard error caught in files; with a file size
+// limit (a write past it fails), in a child process of its own.
+outcome run(const std::vector<std::string>& arguments, long file_size_limit = -1) {
+    FILE* out = tmpfile();
+    FILE* err = tmpfile();
+    outcome result;
+    if (file_size_limit < 0) {
+        result.status = run_index_command(arguments, "1.0", fileno(out), fileno(err));
+    } else {
+        fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit;
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(file_size_limit);
+            setrlimit(RLIMIT_FSIZE, &limit);
+            _exit(run_index_command(arguments, "1.0", fileno(out), fileno(err)));
+        }
+        int status = 0;
+        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    }
+    result.out = contents(out);
+    result.err = contents(err);
+    return result;
+}
+
+// The worked example's class on the worked example's database, with more arguments.
+std::vector<std::string> sand_caller(std::vector<std::string> more = {}) {
+    std::vector<std::string> arguments = {"--database", example_database, "--class", "Sand Caller", "--spheres", "Ef"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+}
+
+// Environment variables set or unset for one test, given back their values afterwards.
+class saved_environment {
+public:
+    void set(const char* name, const std::string& value) {
+        remember(name);
+        setenv(name, value.c_str(), 1);
+    }
+    void unset(const char* name) {
+        remember(name);
+        unsetenv(name);
+    }
+    // Only gives the variable back its value afterwards.
+    void keep(const char* name) { remember(name); }
+    ~saved_environment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+            else unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    void remember(const char* name) {
+        const char* value = getenv(name);
+        saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Every test runs in a folder of its own (work/, which is no installation folder), with HOME,
+// KVPRIEST_HOME, XDG_DATA_HOME and the printer (a plain file) in that folder too.
+class index_cli : public ::testing::Test {
+protected:
+    temp_installation folder{false, false, false, false};
+    saved_environment environment;
+    std::string before;
+
+    void SetUp() override {
+        for (const char* dir : {"work", "home", "kvhome", "xdg"}) fs::create_directory(at(dir));
+        environment.set("HOME", at("home"));
+        environment.set("KVPRIEST_HOME", at("kvhome"));
+        environment.set("XDG_DATA_HOME", at("xdg"));
+        environment.set("KVPRIEST_PRINTER", at("paper"));
+        before = fs::current_path().string();
+        fs::current_path(at("work"));
+    }
+    void TearDown() override { fs::current_path(before); }
+    std::string at(const std::string& path) const { return folder.root + "/" + path; }
+    // An installation folder's pieces under a folder of the test's own, with this database.
+    void make_installation(const std::string& dir, const std::string& database) const {
+        fs::create_directories(at(dir + "/DATA"));
+        fs::create_directories(at(dir + "/SPECIALT"));
+        fs::create_directories(at(dir + "/KORVALEN"));
+        fs::copy_file(database, at(dir + "/DATA/KVSPELLS.TXT"));
+    }
+};
+
+// ---- The bytes of the index -----------------------------------------------------------------
+
+// The layouts whose golden files only this program's tests use: the full-screen To File and To
+// Printer write them, byte for byte.
+TEST_F(index_cli, the_full_screen_program_writes_the_golden_files_of_tests_fixtures_cli) {
+    struct {
+        const char* golden;
+        bool document, two_columns, file;
+    } cases[] = {
+        {"sand_caller_txt_1col_no_underline.printer", false, false, false},
+        {"sand_caller_txt_2col_no_underline.file", false, true, true},
+        {"sand_caller_txt_2col_no_underline.printer", false, true, false},
+        {"sand_caller_doc_1col_no_underline.file", true, false, true},
+        {"sand_caller_doc_1col_no_underline.printer", true, false, false},
+        {"sand_caller_doc_2col_no_underline.file", true, true, true},
+        {"sand_caller_doc_2col_no_underline.printer", true, true, false},
+    };
+    for (const auto& c : cases) {
+        temp_installation installation;
+        installation.use_fixture_database("example_spells.txt");
+        std::vector<memory_event> s;
+        long t = add_sand_caller(s, 10);
+        if (c.document) t = add_type_option(s, t, 'd');
+        if (c.two_columns) t = add_type_option(s, t, '2');
+        t = add_type_option(s, t, 'u');
+        t = add_print(s, t, c.file ? 'f' : 'p');
+        if (c.file) s.push_back(key_at(t + 20, 13));
+        s.push_back(snap_at(t + 200, "done"));
+        memory_run r = run_in(installation.root, s);
+        std::string written =
+            c.file ? file_bytes(installation.specialt() + (c.document ? "/SAND_CAL.DOC" : "/SAND_CAL.TXT"))
+                   : r.printer_bytes;
+        EXPECT_EQ(written, fixture_bytes(std::string("cli/") + c.golden)) << c.golden;
+    }
+}
+
+TEST_F(index_cli, a_profile_gives_the_index_of_its_class) {
+    const std::string golden = fixture_bytes("golden/sand_caller_txt_1col.file");
+    ASSERT_EQ(run(sand_caller()).out, golden);
+    fs::create_directory(at("work/KORVALEN"));
+    struct {
+        const char* name;
+        std::string bytes;
+        const char* given_as;
+    } cases[] = {
+        {"as Save writes it", "Sand Caller\r\nEf\r\n", "KORVALEN/SAND_CAL.KVP"},
+        {"line feeds alone", "Sand Caller\nEf\n", "KORVALEN/SAND_CAL.KVP"},
+        {"no line end at the end", "Sand Caller\r\nEf", "KORVALEN/SAND_CAL.KVP"},
+        {"named in another letter case", "Sand Caller\r\nEf\r\n", "korvalen/sand_cal.kvp"},
+    };
+    for (const auto& c : cases) {
+        write_file(at("work/KORVALEN/SAND_CAL.KVP"), c.bytes);
+        outcome r = run({"--database", example_database, c.given_as});
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, golden) << c.name;
+    }
+}
+
+// A profile may hold any characters in its name, and the title shows them as they are; so may
+// --class, and a sphere code in any order selects the same spells.
+TEST_F(index_cli, the_title_is_the_class_name_as_it_is) {
+    const std::string body =
+        fixture_bytes("golden/sand_caller_txt_1col.file").substr(std::string("Sand Caller").size());
+    write_file(at("work/ODD.KVP"), "sand/caller *?\r\nEf\r\n");
+    outcome from_profile = run({"--database", example_database, "ODD.KVP"});
+    EXPECT_EQ(from_profile.out, "sand/caller *?" + body);
+    outcome from_options = run({"--database", example_database, "--class", "Ash & Ember", "--spheres", "fE"});
+    EXPECT_EQ(from_options.out, "Ash & Ember" + body);
+}
+
+// To File needs a class name; To Printer prints an unnamed class without a title.
+TEST_F(index_cli, an_unnamed_class) {
+    write_file(at("work/UNNAMED.KVP"), "\r\nEf\r\n");
+    const std::string database = example_database;
+    struct {
+        const char* golden;
+        std::vector<std::string> layout;
+    } cases[] = {
+        {"golden/sand_caller_doc_2col_unnamed.printer", {"--document", "--columns", "2"}},
+        {"golden/sand_caller_txt_2col_unnamed.printer", {"--columns", "2"}},
+    };
+    for (const auto& c : cases) {
+        for (bool profile : {false, true}) {
+            std::vector<std::string> arguments = {"--database", database, "--printer"};
+            if (profile) arguments.push_back("UNNAMED.KVP");
+            else arguments.insert(arguments.end(), {"--class", "", "--spheres", "Ef"});
+            arguments.insert(arguments.end(), c.layout.begin(), c.layout.end());
+            fs::remove(at("paper"));
+            outcome r = run(arguments);
+            EXPECT_EQ(r.status, 0) << c.golden << ": " << r.err;
+            EXPECT_EQ(file_bytes(at("paper")), fixture_bytes(c.golden)) << c.golden << (profile ? " (profile)" : "");
+        }
+    }
+    outcome to_file = run({"--database", database, "--output", "UNNAMED.TXT", "UNNAMED.KVP"});
+    EXPECT_EQ(to_file.status, 1);
+    EXPECT_EQ(to_file.err,
+              "kvpriest-index: UNNAMED.KVP: no class name: an index file needs one (the first line is empty; "
+              "--printer prints without a title)\n");
+    EXPECT_EQ(names_in(at("work")), std::vector<std::string>({"UNNAMED.KVP"})) << "no index written";
+}
+
+// --lf: the file form with line feeds alone, which is the printer form of a named class.
+TEST_F(index_cli, lf_writes_line_feeds_alone) {
+    struct {
+        const char* golden;
+        std::vector<std::string> layout;
+    } cases[] = {
+        {"golden/sand_caller_txt_1col.printer", {}},
+        {"golden/sand_caller_doc_2col.printer", {"--document", "--columns", "2"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = sand_caller(c.layout);
+        arguments.push_back("--lf");
+        outcome r = run(arguments);
+        EXPECT_EQ(r.status, 0) << c.golden;
+        EXPECT_EQ(r.out, fixture_bytes(c.golden)) << c.golden;
+    }
+}
+
+// ---- The output file ------------------------------------------------------------------------
+
+TEST_F(index_cli, output_replaces_an_earlier_file_only_once_complete) {
+    write_file(at("work/OUT.TXT"), "the earlier index\r\n");
+    // A write that fails part way (here: past a file size limit) leaves the earlier file whole.
+    outcome failed = run(sand_caller({"--output", "OUT.TXT"}), 100);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, "kvpriest-index: OUT.TXT: File too large\n");
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(file_bytes(at("work/OUT.TXT")), "the earlier index\r\n");
+    EXPECT_EQ(names_in(at("work")), std::vector<std::string>({"OUT.TXT"})) << "no temporary file left behind";
+
+    chmod(at("work/OUT.TXT").c_str(), 0640);
+    outcome done = run(sand_caller({"--output", "OUT.TXT"}));
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(done.out + done.err, "");
+    EXPECT_EQ(file_bytes(at("work/OUT.TXT")), fixture_bytes("golden/sand_caller_txt_1col.file"));
+    EXPECT_EQ(names_in(at("work")), std::vector<std::string>({"OUT.TXT"}));
+    struct stat info;
+    ASSERT_EQ(stat(at("work/OUT.TXT").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u) << "the replaced file keeps its permissions";
+}
+
+// Folders and files the user may not write: nothing is replaced behind the user's back and
+// nothing is left behind. Root may write anything, so this runs as an unprivileged user.
+TEST_F(index_cli, output_where_the_user_may_not_write) {
+    fs::copy_file(example_database, at("work/spells.txt"));
+    fs::create_directory(at("work/locked"));
+    write_file(at("work/locked/OLD.TXT"), "kept\r\n");
+    write_file(at("work/READONLY.TXT"), "kept too\r\n");
+    chmod(at("work/READONLY.TXT").c_str(), 0444);
+    std::string root = folder.root, work = at("work");
+    int result = as_unprivileged_user(root, [&] {
+        chmod((work + "/locked").c_str(), 0555);
+        fs::current_path(work);
+        bool ok = true;
+        for (const char* output : {"locked/NEW.TXT", "locked/OLD.TXT", "READONLY.TXT"}) {
+            outcome r =
+                run({"--database", "spells.txt", "--class", "Sand Caller", "--spheres", "Ef", "--output", output});
+            std::string wanted = std::string("kvpriest-index: ") + output + ": Permission denied\n";
+            if (r.status != 1 || r.err != wanted || !r.out.empty()) {
+                fprintf(stderr, "%s: status %d, %s", output, r.status, r.err.c_str());
+                ok = false;
+            }
+        }
+        ok = ok && names_in(work + "/locked") == std::vector<std::string>({"OLD.TXT"}) &&
+             file_bytes(work + "/locked/OLD.TXT") == "kept\r\n" &&
+             file_bytes(work + "/READONLY.TXT") == "kept too\r\n" &&
+             names_in(work) == std::vector<std::string>({"READONLY.TXT", "locked", "spells.txt"});
+        chmod((work + "/locked").c_str(), 0755);
+        return ok;
+    });
+    if (result == unprivileged_skip) GTEST_SKIP() << "no unprivileged user";
+    EXPECT_EQ(result, 0);
+}
+
+// ---- The command line -----------------------------------------------------------------------
+
+// Each wrong command line: exit status 2, the reason and the usage line on standard error,
+// nothing else written anywhere.
+TEST_F(index_cli, wrong_command_lines) {
+    const std::string database = example_database;
+    struct {
+        std::vector<std::string> arguments;
+        std::string reason;
+    } cases[] = {
+        {{}, "no class: give a profile, or --class and --spheres"},
+        {{"--database", database}, "no class: give a profile, or --class and --spheres"},
+        {{"--bogus", "A.KVP"}, "unknown option --bogus"},
+        {{"-", "A.KVP"}, "unknown option -"},
+        {{""}, "an empty profile name"},
+        {{"A.KVP", "B.KVP"}, "one profile at a time (A.KVP, B.KVP)"},
+        {{"A.KVP", "--class", "X", "--spheres", "E"}, "a profile and --class or --spheres exclude each other"},
+        {{"--spheres", "E", "A.KVP"}, "a profile and --class or --spheres exclude each other"},
+        {{"--class", "X"}, "--class needs --spheres"},
+        {{"--spheres", "E"}, "--spheres needs --class"},
+        {{"--class", "X", "--spheres"}, "--spheres needs a value"},
+        {{"--class", "X", "--spheres", ""},
+         "--spheres: the sphere code is empty (one letter per sphere with access: "
+         "A, E, F, W, C, upper case major, lower case minor)"},
+        {{"--class", "X", "--spheres", "Eq"},
+         "--spheres: \"q\" is no sphere letter (A, E, F, W, C: upper case major, lower case minor access)"},
+        {{"--class", "X", "--spheres", "E f"},
+         "--spheres: \" \" is no sphere letter (A, E, F, W, C: upper case major, lower case minor access)"},
+        {{"--class", "X", "--spheres", "Ee"}, "--spheres: Earth is given twice"},
+        {{"--class", std::string(255, 'N'), "--spheres", "E"}, "--class: a class name holds at most 254 characters"},
+        {{"--class", "Sand\nCaller", "--spheres", "E"}, "--class: a class name is one line, without CR, LF or Ctrl-Z"},
+        {{"--class", "", "--spheres", "E"},
+         "--class \"\": an index file needs a class name (--printer prints without a title)"},
+        {{"--class", "", "--spheres", "E", "--output", "X.TXT"},
+         "--class \"\": an index file needs a class name (--printer prints without a title)"},
+        {{"--columns", "3", "A.KVP"}, "--columns takes 1 or 2, not \"3\""},
+        {{"--columns=", "A.KVP"}, "--columns takes 1 or 2, not \"\""},
+        {{"--columns", "1", "--columns", "2", "A.KVP"}, "--columns is given twice"},
+        {{"--document=yes", "A.KVP"}, "--document takes no value"},
+        {{"--database", "", "A.KVP"}, "--database needs a file name"},
+        {{"--output", "", "A.KVP"}, "--output needs a file name, or - for standard output"},
+        {{"--printer", "--output", "X.TXT", "A.KVP"}, "--printer and --output exclude each other"},
+        {{"--printer", "--lf", "A.KVP"}, "--lf is for the file form: the printer form ends its lines with LF already"},
+        {{"--lf", "--output", "X.TXT", "A.KVP"},
+         "--lf writes standard output only: a file is written with CR LF line ends, as To File writes it"},
+        {{"--check", "--columns", "2"}, "--columns is an option of the index, not of --check"},
+        {{"--check", "--output", "X.TXT"}, "--output is an option of the index, not of --check"},
+        {{"--check", "--printer"}, "--printer is an option of the index, not of --check"},
+    };
+    for (const auto& c : cases) {
+        outcome r = run(c.arguments);
+        std::string shown = c.arguments.empty() ? "(none)" : c.arguments[0];
+        EXPECT_EQ(r.status, 2) << shown;
+        EXPECT_EQ(r.err, "kvpriest-index: " + c.reason + "\n" + usage_line) << shown;
+        EXPECT_EQ(r.out, "") << shown;
+    }
+    EXPECT_TRUE(names_in(at("work")).empty()) << "no file written";
+    EXPECT_FALSE(fs::exists(at("paper"))) << "nothing printed";
+}
+
+TEST_F(index_cli, help_and_version_touch_no_file) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, {"--output", "X.TXT", "--printer", "--help", "--bogus"}}) {
+        outcome r = run(arguments);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.substr(0, usage_line.size()), usage_line);
+        EXPECT_NE(r.out.find("  --check "), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    outcome version = run(sand_caller({"--output", "X.TXT", "--version"}));
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "kvpriest-index 1.0\n");
+    EXPECT_TRUE(names_in(at("work")).empty());
+    // Arguments are read in order: an error before --help is reported.
+    EXPECT_EQ(run({"--columns", "3", "--help"}).status, 2);
+}
+
+// ---- Where the database is found ------------------------------------------------------------
+
+// The database of the installation folder it runs in, else that of the launcher's user folder.
+// The worked example's database stands where the rule looks, the shipped one elsewhere.
+TEST_F(index_cli, the_default_database) {
+    const std::string wanted = fixture_bytes("golden/sand_caller_txt_1col.file");
+    struct {
+        const char* name;
+        std::function<void()> arrange;
+        const char* run_in;
+    } cases[] = {
+        {"the installation folder it runs in, before KVPRIEST_HOME",
+         [&] {
+             make_installation("work/inst", example_database);
+             make_installation("kvhome", shipped_database);
+         },
+         "work/inst"},
+        {"an installation folder in other letter case",
+         [&] {
+             fs::create_directories(at("work/inst/data"));
+             fs::create_directories(at("work/inst/specialt"));
+             fs::create_directories(at("work/inst/korvalen"));
+             fs::copy_file(example_database, at("work/inst/data/kvspells.txt"));
+         },
+         "work/inst"},
+        {"no KORVALEN: no installation folder, so KVPRIEST_HOME",
+         [&] {
+             make_installation("work/inst", shipped_database);
+             fs::remove(at("work/inst/KORVALEN"));
+             make_installation("kvhome", example_database);
+         },
+         "work/inst"},
+        {"KVPRIEST_HOME relative to the current folder",
+         [&] {
+             environment.set("KVPRIEST_HOME", "campaign");
+             make_installation("work/campaign", example_database);
+         },
+         "work"},
+        {"KVPRIEST_HOME empty: XDG_DATA_HOME/kvpriest",
+         [&] {
+             environment.set("KVPRIEST_HOME", "");
+             make_installation("kvhome", shipped_database);
+             make_installation("xdg/kvpriest", example_database);
+         },
+         "work"},
+        {"XDG_DATA_HOME relative: ~/.local/share/kvpriest",
+         [&] {
+             environment.unset("KVPRIEST_HOME");
+             environment.set("XDG_DATA_HOME", "xdg");
+             make_installation("work/xdg/kvpriest", shipped_database);
+             make_installation("home/.local/share/kvpriest", example_database);
+         },
+         "work"},
+    };
+    for (const auto& c : cases) {
+        saved_environment restore;
+        for (const char* name : {"KVPRIEST_HOME", "XDG_DATA_HOME", "HOME"}) restore.keep(name);
+        c.arrange();
+        fs::current_path(at(c.run_in));
+        outcome r = run({"--class", "Sand Caller", "--spheres", "Ef"});
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, wanted) << c.name;
+        fs::current_path(at("work"));
+        for (const char* dir : {"work/inst", "work/campaign", "work/xdg", "kvhome/DATA", "xdg/kvpriest", "home/.local"})
+            fs::remove_all(at(dir));
+    }
+}
+
+TEST_F(index_cli, no_default_database) {
+    outcome missing = run({"--class", "Sand Caller", "--spheres", "Ef"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "kvpriest-index: " + at("kvhome") + "/DATA/KVSPELLS.TXT: No such file or directory\n");
+    environment.unset("KVPRIEST_HOME");
+    environment.unset("XDG_DATA_HOME");
+    environment.unset("HOME");
+    outcome no_home = run({"--class", "Sand Caller", "--spheres", "Ef"});
+    EXPECT_EQ(no_home.status, 1);
+    EXPECT_EQ(no_home.err,
+              "kvpriest-index: HOME is not set: set KVPRIEST_HOME to the user folder, or give --database\n");
+}
+
+// ---- Errors ---------------------------------------------------------------------------------
+
+// A file that cannot be read: one line naming it and the reason, exit status 1, and nothing
+// written (an earlier output file stays as it was).
+TEST_F(index_cli, files_that_cannot_be_read) {
+    fs::create_directories(at("work/KORVALEN/FOLDER.KVP"));
+    ASSERT_EQ(mkfifo(at("work/fifo").c_str(), 0600), 0);
+    write_file(at("work/NOCODE.KVP"), "Druid\r\n");
+    write_file(at("work/OUT.TXT"), "earlier\r\n");
+    const std::string database = example_database;
+    struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--database", database, "KORVALEN/DRUID.KVP"}, "KORVALEN/DRUID.KVP: No such file or directory"},
+        {{"--database", database, "KORVALEN/FOLDER.KVP"}, "KORVALEN/FOLDER.KVP: Is a directory"},
+        {{"--database", database, "fifo"}, "fifo: not a regular file"},
+        {{"--database", database, "--output", "OUT.TXT", "NOCODE.KVP"},
+         "NOCODE.KVP: no sphere code: the second line is empty"},
+        {{"--database", "nowhere.txt", "--class", "X", "--spheres", "E", "--output", "OUT.TXT"},
+         "nowhere.txt: No such file or directory"},
+        {{"--database", "KORVALEN", "--class", "X", "--spheres", "E"}, "KORVALEN: Is a directory"},
+        {{"--database", "fifo", "--class", "X", "--spheres", "E"}, "fifo: not a regular file"},
+        {{"--database", "fifo", "--check"}, "fifo: not a regular file"},
+        {{"--database", "nowhere.txt", "--check"}, "nowhere.txt: No such file or directory"},
+        {{"--database", database, "--class", "X", "--spheres", "E", "--output", "KORVALEN"},
+         "KORVALEN: Is a directory"},
+        {{"--database", database, "--class", "X", "--spheres", "E", "--output", "fifo"},
+         "fifo: not a regular file (- writes standard output)"},
+        {{"--database", database, "--class", "X", "--spheres", "E", "--output", "missing/OUT.TXT"},
+         "missing/OUT.TXT: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        outcome r = run(c.arguments);
+        EXPECT_EQ(r.status, 1) << c.message;
+        EXPECT_EQ(r.err, "kvpriest-index: " + c.message + "\n");
+        EXPECT_EQ(r.out, "") << c.message;
+    }
+    EXPECT_EQ(file_bytes(at("work/OUT.TXT")), "earlier\r\n");
+    EXPECT_EQ(names_in(at("work")), std::vector<std::string>({"KORVALEN", "NOCODE.KVP", "OUT.TXT", "fifo"}));
+}
+
+TEST_F(index_cli, a_printer_that_is_not_ready) {
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
+    for (const std::string& printer : {at("missing/paper"), at("fifo")}) {
+        environment.set("KVPRIEST_PRINTER", printer);
+        outcome r = run(sand_caller({"--printer"}));
+        EXPECT_EQ(r.status, 1) << printer;
+        EXPECT_EQ(r.err, "kvpriest-index: Printer not ready !\n") << printer;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(index_cli, standard_output_that_cannot_be_written) {
+    FILE* full = fopen("/dev/full", "w");
+    if (!full) GTEST_SKIP() << "no /dev/full";
+    FILE* err = tmpfile();
+    int status = run_index_command(sand_caller(), "1.0", fileno(full), fileno(err));
+    fclose(full);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(contents(err), "kvpriest-index: standard output: No space left on device\n");
+}
+
+// ---- The check ------------------------------------------------------------------------------
+
+TEST_F(index_cli, check_reports_the_problems_of_the_database) {
+    fs::copy_file(fixture_path("check/problems.txt"), at("work/problems.txt"));
+    outcome problems = run({"--check", "--database", "problems.txt"});
+    EXPECT_EQ(problems.status, 1);
+    EXPECT_EQ(problems.out, fixture_bytes("check/problems.report"));
+    EXPECT_EQ(problems.err, "");
+
+    outcome shipped = run({"--check", "--database", std::string(KVPRIEST_TEMPLATE_DIR) + "/DATA/KVSPELLS.TXT"});
+    EXPECT_EQ(shipped.status, 0);
+    EXPECT_EQ(shipped.out, "no problems found\n");
+
+    // The database found by the default rule is named as it was found.
+    make_installation("work/inst", fixture_path("check/problems.txt"));
+    fs::current_path(at("work/inst"));
+    outcome found = run({"--check"});
+    EXPECT_EQ(found.status, 1);
+    EXPECT_EQ(found.out.substr(0, 21), "DATA/KVSPELLS.TXT:1: ") << found.out;
+}
+
+TEST_F(index_cli, check_with_a_class_lists_its_spells) {
+    fs::copy_file(example_database, at("work/spells.txt"));
+    const std::string listing =
+        "spells.txt:5: underline line longer than 40 characters (two columns print only its first 40)\n"
+        "1 problem found\n"
+        "\n"
+        "Sand Caller, sphere code Ef\n"
+        "level 1: Level 1\n"
+        "  listed    Whisper of Sand\n"
+        "  listed    Ember Ward\n"
+        "level 2: Level 2\n"
+        "  listed    Cinder Veil\n"
+        "level 3: Level 3\n"
+        "level 4: Level 4\n"
+        "  listed    Pebble Chorus\n"
+        "  left out  Brine Knot\n"
+        "4 spells listed, 1 left out: minor access ends at level 3\n";
+    outcome by_options = run({"--check", "--database", "spells.txt", "--class", "Sand Caller", "--spheres", "Ef"});
+    EXPECT_EQ(by_options.status, 1) << by_options.err;
+    EXPECT_EQ(by_options.out, listing);
+    write_file(at("work/SAND_CAL.KVP"), "Sand Caller\r\nEf\r\n");
+    outcome by_profile = run({"--check", "--database", "spells.txt", "SAND_CAL.KVP"});
+    EXPECT_EQ(by_profile.out, listing);
+    outcome shipped = run({"--check", "--database", shipped_database, "SAND_CAL.KVP"});
+    EXPECT_EQ(shipped.status, 0) << "a listing is no problem";
+    EXPECT_EQ(shipped.out.substr(0, 56), "no problems found\n\nSand Caller, sphere code Ef\nlevel 1: ");
+}
+
+}  // namespace
