@@ -251,7 +251,8 @@ TEST_F(index_cli, an_unnamed_class) {
     EXPECT_EQ(names_in(at("work")), std::vector<std::string>({"UNNAMED.KVP"})) << "no index written";
 }
 
-// --lf: the file form with line feeds alone, which is the printer form of a named class.
+// --lf: the file form with line feeds alone, which is the printer form of a named class, on
+// standard output and in a file.
 TEST_F(index_cli, lf_writes_line_feeds_alone) {
     struct {
         const char* golden;
@@ -266,6 +267,10 @@ TEST_F(index_cli, lf_writes_line_feeds_alone) {
         outcome r = run(arguments);
         EXPECT_EQ(r.status, 0) << c.golden;
         EXPECT_EQ(r.out, fixture_bytes(c.golden)) << c.golden;
+        arguments.insert(arguments.end(), {"--output", "LF.TXT"});
+        r = run(arguments);
+        EXPECT_EQ(r.status, 0) << c.golden << ": " << r.err;
+        EXPECT_EQ(file_bytes(at("work/LF.TXT")), fixture_bytes(c.golden)) << c.golden;
     }
 }
 
@@ -368,8 +373,6 @@ TEST_F(index_cli, wrong_command_lines) {
         {{"--output", "", "A.KVP"}, "--output needs a file name, or - for standard output"},
         {{"--printer", "--output", "X.TXT", "A.KVP"}, "--printer and --output exclude each other"},
         {{"--printer", "--lf", "A.KVP"}, "--lf is for the file form: the printer form ends its lines with LF already"},
-        {{"--lf", "--output", "X.TXT", "A.KVP"},
-         "--lf writes standard output only: a file is written with CR LF line ends, as To File writes it"},
         {{"--check", "--columns", "2"}, "--columns is an option of the index, not of --check"},
         {{"--check", "--output", "X.TXT"}, "--output is an option of the index, not of --check"},
         {{"--check", "--printer"}, "--printer is an option of the index, not of --check"},

@@ -292,7 +292,6 @@ parse_result parse_arguments(const std::vector<std::string>& arguments, const st
         if (problem.empty()) problem = sphere_code_problem(r.sphere_code);
         if (!problem.empty()) return fail(problem);
     }
-    bool to_file = r.output_given && r.output != "-";
     if (r.check) {
         // The check writes its report to standard output; the index's options have no place there.
         const char* index_only = r.layout_given   ? r.layout_option.c_str()
@@ -305,8 +304,6 @@ parse_result parse_arguments(const std::vector<std::string>& arguments, const st
     }
     if (r.printer && r.output_given) return fail("--printer and --output exclude each other");
     if (r.printer && r.lf) return fail("--lf is for the file form: the printer form ends its lines with LF already");
-    if (r.lf && to_file)
-        return fail("--lf writes standard output only: a file is written with CR LF line ends, as To File writes it");
     if (r.class_given && r.class_name.empty() && !r.printer)
         return fail("--class \"\": an index file needs a class name (--printer prints without a title)");
     return parse_run;
@@ -346,31 +343,11 @@ enum destination_kind { to_standard_output, to_file, to_printer };
 
 struct destination {
     destination_kind kind = to_standard_output;
-    bool crlf = true;  // standard output: the file form's line ends
     int fd = -1;       // standard output
     int handle = -1;   // the replacing file
     bool failed = false;
     int error = 0;          // the errno value of the first failed write, where known
-    std::string converted;  // standard output: the bytes with their line ends made 13 10
 };
-
-// The text with every line feed written as 13 10, as the platform's text files write it.
-void with_cr_lf(const std::string& text, std::string& out) {
-    out.clear();
-    out.reserve(text.size() + text.size() / 16);
-    const char* at = text.data();
-    const char* end = at + text.size();
-    while (at < end) {
-        const char* feed = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
-        if (!feed) {
-            out.append(at, static_cast<size_t>(end - at));
-            break;
-        }
-        out.append(at, static_cast<size_t>(feed - at));
-        out.append("\r\n", 2);
-        at = feed + 1;
-    }
-}
 
 // Writes the collected bytes to the destination and empties them.
 void emit(destination& to, std::string& bytes) {
@@ -379,19 +356,13 @@ void emit(destination& to, std::string& bytes) {
         return;
     }
     switch (to.kind) {
-    case to_standard_output: {
-        const std::string* data = &bytes;
-        if (to.crlf) {
-            with_cr_lf(bytes, to.converted);
-            data = &to.converted;
-        }
-        to.error = write_all(to.fd, *data);
+    case to_standard_output:
+        to.error = write_all(to.fd, bytes);
         to.failed = to.error != 0;
         break;
-    }
     case to_file:
         errno = 0;
-        if (text_write(to.handle, bytes) != 0) {
+        if (text_write_raw(to.handle, bytes) != 0) {
             to.failed = true;
             to.error = errno;
         }
@@ -412,7 +383,6 @@ int write_index(const request& r, const std::string& class_name, const std::stri
                 const std::string& database_path, const streams& io) {
     destination to;
     to.kind = r.printer ? to_printer : r.output_given && r.output != "-" ? to_file : to_standard_output;
-    to.crlf = !r.lf;
     to.fd = io.out;
     // To Printer asks the printer first, then opens the database, then the print stream.
     if (to.kind == to_printer && printer_device_status() != printer_ready_status)
@@ -436,15 +406,19 @@ int write_index(const request& r, const std::string& class_name, const std::stri
         return failure(io, "", printer_not_ready);
     }
 
+    // The file form ends its lines with 13 10 (or 10 with --lf), the printer form with 10.
+    index_options options = r.options;
+    options.crlf = to.kind != to_printer && !r.lf;
     std::string out;
-    layout_title(r.options, class_name, to.kind == to_printer && class_name.empty(), out);
-    index_layout_state state;
+    out.reserve(output_chunk + 2 * database_line_limit);
+    layout_title(options, class_name, to.kind == to_printer && class_name.empty(), out);
+    index_layout_state state = layout_start(sphere_code);
     std::string_view line;
     while (!to.failed && text_read_line_view(database, line, database_line_limit) == 0) {
-        layout_line(line, sphere_code, r.options, state, out);
+        layout_line(line, options, state, out);
         if (out.size() >= output_chunk) emit(to, out);
     }
-    layout_end(r.options, state, out);
+    layout_end(options, state, out);
     emit(to, out);
     text_close(database);
 
