@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # kvpriest-index over a generated spell database of a million lines, timed in the same run
 # against cat copying the database to a file and against mawk applying the index's selection
-# rule: interleaved runs, medians, printed as ratios. A run that fails (an exit status other than
+# rule: interleaved runs, medians, printed as ratios. --output flushes its file to disk before it
+# takes its name, so it is compared with the peers followed by sync(1); standard output with the
+# peers alone. A run that fails (an exit status other than
 # 0, or no output) ends the benchmark with an error instead of a figure.
 #
 # Usage: bench/index_cli_bench.sh [KVPRIEST-INDEX [LINES [RUNS]]]
@@ -58,12 +60,15 @@ run_mawk() {
     { m = substr($0, 35, 1); f = substr($0, 37, 11)
       if (index(f, "E") || (index(f, "F") && n <= 3) || m == "_") print }' "$db" >"$work/mawk.txt"
 }
+# --output flushes its file to disk before it takes its name; its peers do the same durable write.
+run_cat_sync() { run_cat && sync "$work/copy.txt"; }
+run_mawk_sync() { run_mawk && sync "$work/mawk.txt"; }
 output_of() {
   case $1 in
     run_index) echo "$work/index.txt" ;;
     run_index_stdout) echo "$work/stdout.txt" ;;
-    run_cat) echo "$work/copy.txt" ;;
-    run_mawk) echo "$work/mawk.txt" ;;
+    run_cat | run_cat_sync) echo "$work/copy.txt" ;;
+    run_mawk | run_mawk_sync) echo "$work/mawk.txt" ;;
   esac
 }
 
@@ -82,7 +87,7 @@ timed() {
 
 median() { LC_ALL=C sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-commands=(run_index run_index_stdout run_cat run_mawk)
+commands=(run_index run_index_stdout run_cat run_mawk run_cat_sync run_mawk_sync)
 declare -A times
 for name in "${commands[@]}"; do "$name"; done  # once untimed: the file in the page cache
 for ((round = 0; round < runs; round++)); do
@@ -102,13 +107,18 @@ db_mb=$(LC_ALL=C awk -v b="$(stat -c %s "$db")" 'BEGIN { printf "%.1f", b / 1e6 
 out_mb=$(LC_ALL=C awk -v b="$(stat -c %s "$work/index.txt")" 'BEGIN { printf "%.1f", b / 1e6 }')
 ratio() { LC_ALL=C awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() { LC_ALL=C awk -v r="$1" -v t="$2" 'BEGIN { print (r <= t) ? "met" : "MISSED" }'; }
-cat_ratio=$(ratio "${med[run_index]}" "${med[run_cat]}")
-mawk_ratio=$(ratio "${med[run_index]}" "${med[run_mawk]}")
+cat_ratio=$(ratio "${med[run_index]}" "${med[run_cat_sync]}")
+mawk_ratio=$(ratio "${med[run_index]}" "${med[run_mawk_sync]}")
 stdout_cat_ratio=$(ratio "${med[run_index_stdout]}" "${med[run_cat]}")
+stdout_mawk_ratio=$(ratio "${med[run_index_stdout]}" "${med[run_mawk]}")
 printf 'database: %d lines, %s MB; index: %s MB; medians of %d interleaved runs\n' "$lines" "$db_mb" "$out_mb" "$runs"
-printf 'kvpriest-index --output FILE: %.3f s\n' "${med[run_index]}"
-printf 'kvpriest-index > FILE:        %.3f s (/ cat = %s)\n' "${med[run_index_stdout]}" "$stdout_cat_ratio"
-printf 'cat DATABASE > FILE:          %.3f s\n' "${med[run_cat]}"
-printf 'mawk rule > FILE:             %.3f s\n' "${med[run_mawk]}"
-printf 'kvpriest-index / cat  = %s (target at most 1.5: %s)\n' "$cat_ratio" "$(verdict "$cat_ratio" 1.5)"
-printf 'kvpriest-index / mawk = %s (target at most 0.2: %s)\n' "$mawk_ratio" "$(verdict "$mawk_ratio" 0.2)"
+printf 'kvpriest-index --output FILE:   %.3f s\n' "${med[run_index]}"
+printf 'cat DATABASE > FILE, sync:      %.3f s\n' "${med[run_cat_sync]}"
+printf 'mawk rule > FILE, sync:         %.3f s\n' "${med[run_mawk_sync]}"
+printf 'kvpriest-index > FILE:          %.3f s\n' "${med[run_index_stdout]}"
+printf 'cat DATABASE > FILE:            %.3f s\n' "${med[run_cat]}"
+printf 'mawk rule > FILE:               %.3f s\n' "${med[run_mawk]}"
+printf -- '--output / cat, both synced  = %s (target at most 1.5: %s)\n' "$cat_ratio" "$(verdict "$cat_ratio" 1.5)"
+printf -- '--output / mawk, both synced = %s (target at most 0.2: %s)\n' "$mawk_ratio" "$(verdict "$mawk_ratio" 0.2)"
+printf 'standard output / cat        = %s (target at most 1.5: %s)\n' "$stdout_cat_ratio" "$(verdict "$stdout_cat_ratio" 1.5)"
+printf 'standard output / mawk       = %s (target at most 0.2: %s)\n' "$stdout_mawk_ratio" "$(verdict "$stdout_mawk_ratio" 0.2)"
