@@ -3,8 +3,8 @@
 # against cat copying the database to a file and against mawk applying the index's selection
 # rule: interleaved runs, medians, printed as ratios. --output flushes its file to disk before it
 # takes its name, so it is compared with the peers followed by sync(1); standard output with the
-# peers alone. A run that fails (an exit status other than
-# 0, or no output) ends the benchmark with an error instead of a figure.
+# peers alone. A run that fails (an exit status other than 0, or no output) ends the benchmark
+# with an error instead of a figure.
 #
 # Usage: bench/index_cli_bench.sh [KVPRIEST-INDEX [LINES [RUNS]]]
 #   KVPRIEST-INDEX  the binary (default build/bin/kvpriest-index)
