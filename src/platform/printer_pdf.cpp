@@ -4,6 +4,7 @@
 
 #include "platform/printer_devices.h"
 #include "platform/printer_io.h"
+#include "platform/platform_internal.h"
 
 #include <cerrno>
 #include <climits>
@@ -111,10 +112,15 @@ bool pdf_file_begin(pdf_file_run& run, const std::string& path) {
     // The finished file gets the permissions a newly created file would get.
     mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    if (fchmod(fd, 0666 & ~mask) != 0) {
+        close(fd);
+        unlink(temp.data());
+        return false;
+    }
     run.final_path = path;
     run.temp_path = temp.data();
     run.fd = fd;
+    temporary_file_note(run.temp_path);  // removed by the signal path should the run be cut off
     return true;
 }
 
@@ -126,5 +132,6 @@ bool pdf_file_finish(pdf_file_run& run, const std::string& stream, bool keep) {
     run.fd = -1;
     if (ok && rename(run.temp_path.c_str(), run.final_path.c_str()) != 0) ok = false;
     if (!ok) unlink(run.temp_path.c_str());
+    temporary_file_forget(run.temp_path);
     return ok;
 }
