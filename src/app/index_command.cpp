@@ -438,10 +438,10 @@ int write_index(const request& r, const std::string& class_name, const std::stri
 
     std::string out;
     layout_title(r.options, class_name, to.kind == to_printer && class_name.empty(), out);
-    index_layout_state state;
+    index_layout_state state = layout_start(sphere_code);
     std::string_view line;
     while (!to.failed && text_read_line_view(database, line, database_line_limit) == 0) {
-        layout_line(line, sphere_code, r.options, state, out);
+        layout_line(line, r.options, state, out);
         if (out.size() >= output_chunk) emit(to, out);
     }
     layout_end(r.options, state, out);
