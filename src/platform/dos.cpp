@@ -124,7 +124,8 @@ static bool wildcard_match(const char* pattern, const char* name) {
 
 // The type of a folder entry: the folder's own record where it gives one, the entry's attributes
 // (links followed) where it does not or where the entry is a link. -1 for an entry that is no
-// file nor folder (sockets, devices, broken links); with_size reads a file's attributes anyway.
+// file nor folder (sockets, devices, broken links). with_size reads a file's attributes anyway
+// and gives its size; without it the size is 0.
 static int entry_type(int folder, const struct dirent* found, bool with_size, long& size) {
     size = 0;
     if (found->d_type == DT_DIR) return dos_attribute_directory;
@@ -135,7 +136,7 @@ static int entry_type(int folder, const struct dirent* found, bool with_size, lo
     if (fstatat(folder, found->d_name, &info, 0) != 0) return -1;
     if (S_ISDIR(info.st_mode)) return dos_attribute_directory;
     if (!S_ISREG(info.st_mode)) return -1;
-    size = static_cast<long>(info.st_size);
+    if (with_size) size = static_cast<long>(info.st_size);
     return 0;
 }
 
