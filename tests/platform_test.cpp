@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sys/stat.h>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -185,6 +188,60 @@ TEST_F(dos, directory_search) {
     EXPECT_EQ(search("?.kvp", 0), (std::set<std::string>{"A.KVP", "b.kvp"}));
     EXPECT_EQ(search("SUB/*.*", 16), (std::set<std::string>{"./", "../"}));
     EXPECT_EQ(search("NOWHERE/*.*", 16), std::set<std::string>{});
+}
+
+// Links are followed (a broken one, or one to a FIFO, is no entry); the entry's type and size are
+// those of what it leads to. A whole search holds the same entries in the same order, no sizes.
+TEST_F(dos, entries_of_every_kind) {
+    fs::create_directory("SUB");
+    write_file("A.KVP", "four");
+    write_file("NOTES.TXT", "x");
+    fs::create_symlink("A.KVP", "LINK.KVP");
+    fs::create_symlink("SUB", "LINKDIR");
+    fs::create_symlink("MISSING.KVP", "BROKEN.KVP");
+    ASSERT_EQ(mkfifo("PIPE.KVP", 0600), 0);
+    fs::create_symlink("PIPE.KVP", "TOPIPE.KVP");
+    using found = std::tuple<std::string, int, long>;
+    struct {
+        std::string pattern;
+        int attribute;
+        std::vector<found> entries;  // in name order; "." and ".." come first in a search
+    } cases[] = {
+        {"*.KVP", 0, {{"A.KVP", 0, 4}, {"LINK.KVP", 0, 4}}},
+        {"L*", 0, {{"LINK.KVP", 0, 4}}},
+        {"L*", 16, {{".", 16, 0}, {"..", 16, 0}, {"LINK.KVP", 0, 4}, {"LINKDIR", 16, 0}}},
+        {"*.*",
+         16,
+         {{".", 16, 0},
+          {"..", 16, 0},
+          {"A.KVP", 0, 4},
+          {"LINK.KVP", 0, 4},
+          {"LINKDIR", 16, 0},
+          {"NOTES.TXT", 0, 1},
+          {"SUB", 16, 0}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<found> searched, whole;
+        dos_found_entry entry;
+        for (int more = dos_find_first(c.pattern, c.attribute, entry); more == 0; more = dos_find_next(entry))
+            searched.emplace_back(entry.name, entry.attribute, entry.size);
+        std::vector<dos_found_entry> all;
+        ASSERT_EQ(dos_find_all(c.pattern, c.attribute, all), 0) << c.pattern;
+        for (const dos_found_entry& e : all) whole.emplace_back(e.name, e.attribute, e.size);
+        ASSERT_EQ(searched.size(), whole.size()) << c.pattern;
+        for (size_t i = 0; i < searched.size(); ++i) {
+            EXPECT_EQ(std::get<0>(whole[i]), std::get<0>(searched[i])) << c.pattern << " entry " << i;
+            EXPECT_EQ(std::get<1>(whole[i]), std::get<1>(searched[i])) << c.pattern << " entry " << i;
+            EXPECT_EQ(std::get<2>(whole[i]), 0) << c.pattern << " entry " << i;
+        }
+        size_t dots = c.attribute == 16 ? 2 : 0;
+        ASSERT_GE(searched.size(), dots);
+        std::sort(searched.begin(), searched.begin() + static_cast<long>(dots));
+        std::sort(searched.begin() + static_cast<long>(dots), searched.end());
+        EXPECT_EQ(searched, c.entries) << c.pattern << " " << c.attribute;
+    }
+    std::vector<dos_found_entry> none;
+    EXPECT_EQ(dos_find_all("NOWHERE/*.*", 16, none), -1);
 }
 
 TEST_F(dos, names_found_ignoring_letter_case) {

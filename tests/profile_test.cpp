@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -440,6 +442,47 @@ TEST_F(profiles, sort_order_of_the_list) {
     const screen_snapshot& rest = shot(r, "rest");
     EXPECT_EQ(rest.text(19, 4, 5), "_X");
     EXPECT_EQ(rest.text(20, 4, 4), "b");
+}
+
+// The list takes what links lead to (a profile, a folder) and leaves out what cannot be opened;
+// a folder of nothing else has no file to show.
+TEST_F(profiles, links_and_entries_that_are_no_profile) {
+    auto unlisted = [this] {
+        fs::create_symlink("NOWHERE.KVP", korvalen() + "/BROKEN.KVP");
+        ASSERT_EQ(mkfifo((korvalen() + "/PIPE.KVP").c_str(), 0600), 0);
+        write(".HIDDEN.KVP", "Hidden\r\nA\r\n");
+    };
+    struct {
+        const char* name;
+        std::function<void()> make;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"nothing that opens", unlisted, {"No file.", "", "", "", "", ""}},
+        {"links beside a profile",
+         [&] {
+             unlisted();
+             write("DUNE.KVP", "Dune\r\nE\r\n");
+             fs::create_symlink("DUNE.KVP", korvalen() + "/LINKED.KVP");
+             fs::create_directory(korvalen() + "/SUB");
+             fs::create_directory_symlink("SUB", korvalen() + "/LINKDIR");
+         },
+         {"<LINKDIR>", "<SUB>", "DUNE", "LINKED", "", ""}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& e : fs::directory_iterator(korvalen())) fs::remove_all(e.path());
+        c.make();
+        memory_run r = run({ext_at(10, scan_f3), snap_at(50, "list")});
+        std::vector<std::string> rows;
+        for (int k = 0; k < 6; ++k) {
+            std::string row = shot(r, "list").text(15 + k, 4, 15);
+            rows.push_back(row.substr(0, row.find_last_not_of(std::string(" \0", 2)) + 1));  // blank or never written
+        }
+        EXPECT_EQ(rows, c.rows) << c.name;
+    }
+    // The last folder's link to a profile, chosen, opens the profile it leads to.
+    run({ext_at(10, scan_f3), ext_at(60, scan_end), key_at(80, key_enter)});
+    EXPECT_EQ(picked_name, "LINKED.KVP");
+    EXPECT_EQ(class_name, "Dune");
 }
 
 TEST_F(profiles, long_names_show_twelve_characters_and_open_whole) {

@@ -122,9 +122,30 @@ static bool wildcard_match(const char* pattern, const char* name) {
     return false;
 }
 
-int dos_find_first(const std::string& pattern, int attribute, dos_found_entry& entry) {
-    search_results.clear();
-    search_next = 0;
+// The type of a folder entry: the folder's own record where it gives one, the entry's attributes
+// (links followed) where it does not or where the entry is a link. -1 for an entry that is no
+// file nor folder (sockets, devices, broken links). with_size reads a file's attributes anyway
+// and gives its size; without it the size is 0.
+static int entry_type(int folder, const struct dirent* found, bool with_size, long& size) {
+    size = 0;
+    if (found->d_type == DT_DIR) return dos_attribute_directory;
+    bool known = found->d_type == DT_REG;
+    if (!known && found->d_type != DT_UNKNOWN && found->d_type != DT_LNK) return -1;
+    if (known && !with_size) return 0;
+    struct stat info;
+    if (fstatat(folder, found->d_name, &info, 0) != 0) return -1;
+    if (S_ISDIR(info.st_mode)) return dos_attribute_directory;
+    if (!S_ISREG(info.st_mode)) return -1;
+    if (with_size) size = static_cast<long>(info.st_size);
+    return 0;
+}
+
+// Reads a search's folder once: the entries whose names match, "." and ".." first when
+// directories are asked for, the rest in the order the disk gives them. -1 when the folder
+// cannot be read.
+static int read_search(const std::string& pattern, int attribute, bool with_sizes,
+                       std::vector<dos_found_entry>& results) {
+    results.clear();
     std::string dir = ".";
     std::string mask = pattern;
     size_t slash = pattern.rfind('/');
@@ -136,26 +157,34 @@ int dos_find_first(const std::string& pattern, int attribute, dos_found_entry& e
     dir = dos_resolve_path(dir);
     DIR* handle = opendir(dir.c_str());
     if (!handle) return -1;
+    int folder = dirfd(handle);
+    bool want_dirs = (attribute & dos_attribute_directory) != 0;
+    std::vector<dos_found_entry> dot_entries;  // "." and "..", listed first as DOS lists them
     while (struct dirent* found = readdir(handle)) {
-        std::string name = found->d_name;
-        bool dot_entry = name == "." || name == "..";
-        if (!dot_entry && name[0] == '.') continue;  // hidden names
-        struct stat info;
-        if (stat((dir + "/" + name).c_str(), &info) != 0) continue;
-        bool is_dir = S_ISDIR(info.st_mode);
-        if (!is_dir && !S_ISREG(info.st_mode)) continue;  // sockets, devices and the like
-        bool want_dirs = (attribute & dos_attribute_directory) != 0;
-        if (is_dir && !want_dirs) continue;
-        if (!dot_entry && !wildcard_match(mask.c_str(), name.c_str())) continue;
-        if (dot_entry && !(is_dir && want_dirs)) continue;
-        search_results.push_back(
-            {name, is_dir ? dos_attribute_directory : 0, is_dir ? 0L : static_cast<long>(info.st_size)});
+        const char* name = found->d_name;
+        bool dot_entry = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+        if (dot_entry && !want_dirs) continue;
+        // Hidden names and names the mask does not take go before anything is asked of the disk.
+        if (!dot_entry && (name[0] == '.' || !wildcard_match(mask.c_str(), name))) continue;
+        long size;
+        int type = entry_type(folder, found, with_sizes, size);
+        if (type < 0 || (type == dos_attribute_directory && !want_dirs)) continue;
+        if (dot_entry && type != dos_attribute_directory) continue;
+        (dot_entry ? dot_entries : results).push_back({name, type, size});
     }
     closedir(handle);
-    // "." and ".." first, as DOS lists them; the rest in the order the disk gives them.
-    std::stable_partition(search_results.begin(), search_results.end(),
-                          [](const dos_found_entry& e) { return e.name == "." || e.name == ".."; });
+    results.insert(results.begin(), dot_entries.begin(), dot_entries.end());
+    return 0;
+}
+
+int dos_find_first(const std::string& pattern, int attribute, dos_found_entry& entry) {
+    search_next = 0;
+    if (read_search(pattern, attribute, true, search_results) != 0) return -1;
     return dos_find_next(entry);
+}
+
+int dos_find_all(const std::string& pattern, int attribute, std::vector<dos_found_entry>& entries) {
+    return read_search(pattern, attribute, false, entries);
 }
 
 int dos_find_next(dos_found_entry& entry) {

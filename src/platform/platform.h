@@ -136,6 +136,10 @@ struct dos_found_entry {
 int dos_find_first(const std::string& pattern, int attribute, dos_found_entry& entry);
 // Next entry of the running search; 0 or -1.
 int dos_find_next(dos_found_entry& entry);
+// The whole search at once, in the same order, for lists that need no sizes: every size is 0 (a
+// file's attributes are read only where the folder does not tell its type). 0, or -1 when the
+// folder cannot be read; the running search is left as it was.
+int dos_find_all(const std::string& pattern, int attribute, std::vector<dos_found_entry>& entries);
 
 // Text-mode files: writing turns each line feed into 13 10; reading drops every 13 and ends the
 // data at the first 26. Handles are small non-negative integers; -1 means the open failed.

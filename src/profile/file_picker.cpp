@@ -63,10 +63,11 @@ std::string display_name(const std::string& name, int attribute) {
 }
 
 std::vector<std::string> picker_entries(const std::string& pattern) {
+    std::vector<dos_found_entry> found;
     std::vector<std::string> entries;
-    dos_found_entry entry;
-    for (int found = dos_find_first(pattern, dos_attribute_directory, entry); found == 0;
-         found = dos_find_next(entry)) {
+    if (dos_find_all(pattern, dos_attribute_directory, found) != 0) return entries;
+    entries.reserve(found.size());
+    for (const dos_found_entry& entry : found) {
         if (entry.name == ".") continue;
         if (entry.name == ".." && profile_dir_depth == 0) continue;
         entries.push_back(display_name(entry.name, entry.attribute));
@@ -176,8 +177,8 @@ static picker_click handle_click() {
     return click_nothing;
 }
 
-int file_picker(const std::string& pattern) {
-    name_table = picker_entries(pattern);
+int file_picker(std::vector<std::string>& entries) {
+    name_table.swap(entries);
     if (name_table.empty()) {  // a directory that cannot be read: nothing to choose from
         picked_name.clear();
         return -1;
@@ -234,17 +235,14 @@ void open_dialog() {
     console_clear();
     console_window(window_left, window_top, window_right, window_bottom);
 
-    std::string pattern = profile_dir + "*.*";
-    int count = 0;
-    dos_found_entry entry;
-    for (int found = dos_find_first(pattern, dos_attribute_directory, entry); found == 0; found = dos_find_next(entry))
-        if (entry.name != "." && entry.name != "..") ++count;
+    // Below KORVALEN the list holds ".." at least; at the top an empty list has no file to show.
+    std::vector<std::string> entries = picker_entries(profile_dir + "*.*");
     show_pointer();
 
-    if (count == 0 && profile_dir_depth == 0) {
+    if (entries.empty() && profile_dir_depth == 0) {
         put_highlighted(colour_black, colour_black, 3, 3, "No file.");
         wait_key_or_click();
-    } else if (file_picker(pattern) == 0) {
+    } else if (file_picker(entries) == 0) {
         int loaded = load_profile();
         if (loaded == 0) flags_from_sphere_code();
         else if (loaded == 1) pending_file_action = file_action_open;
