@@ -40,6 +40,7 @@ static bool too_small;                      // the window is under 80x25: notice
 static bool grow_asked;                     // the terminal was asked once to grow to 80x25
 static terminal_front front;                // what the terminal shows
 static int bells_pending;
+static bool mouse_on;  // a mouse driver answers: settled once at start
 
 // Entering and leaving full-screen mode: alternate screen, autowrap, cursor, Alt as an Esc
 // prefix (saved and restored), bracketed paste, and mouse reports in modes 1000, 1002 and 1006
@@ -51,6 +52,7 @@ static const char leave_mouse[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 static const char leave_modes[] = "\x1b[?2004l\x1b[?1036r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 static const char clear_screen[] = "\x1b[0m\x1b[H\x1b[2J";  // the normal end without an alternate screen
 static const int write_stall_ms = 10000;                    // a display that takes nothing this long is given up
+static const int outside_text_mode_wait_ms = 10;            // an endless wait before text mode sleeps this long
 static char enter_sequence[128];                            // built when text mode starts, for the signal path too
 static size_t enter_length;
 static char leave_sequence[128];
@@ -186,15 +188,13 @@ void backend_start() {
         if (end != env && value >= 0 && value <= 10000) delay = static_cast<int>(value);
     }
     decoder_init(decoder, delay);
+    const char* setting = getenv("KVPRIEST_MOUSE");
+    const char* term = getenv("TERM");
+    mouse_on = !(setting && strcmp(setting, "0") == 0) && term && *term && strcmp(term, "dumb") != 0 &&
+               isatty(in_fd) && isatty(out_fd);
 }
 
-bool backend_mouse_attached() {
-    const char* setting = getenv("KVPRIEST_MOUSE");
-    if (setting && strcmp(setting, "0") == 0) return false;
-    const char* term = getenv("TERM");
-    if (!term || !*term || strcmp(term, "dumb") == 0) return false;
-    return isatty(in_fd) && isatty(out_fd);
-}
+bool backend_mouse_attached() { return mouse_on; }
 
 // The notice shown instead of the program's screen while the window is under 80x25.
 static void show_size_notice(int columns, int rows) {
@@ -320,18 +320,21 @@ static void handle_wakeups() {
 }
 
 void backend_pump(int wait_ms) {
-    if (!text_mode_on) {
+    if (!text_mode_on) {  // no terminal to read: time passes, nothing comes
+        if (wait_ms < 0) wait_ms = outside_text_mode_wait_ms;
         if (wait_ms > 0) {
             struct timespec ts = {wait_ms / 1000, (wait_ms % 1000) * 1000000L};
             nanosleep(&ts, nullptr);
         }
         return;
     }
-    int timeout = wait_ms < 0 ? 0 : wait_ms;
+    // poll() blocks on the terminal and the wake pipe, timed only while the decoder holds the
+    // start of a sequence (the Esc delay) or the caller has a deadline of its own.
+    int timeout = wait_ms < 0 ? -1 : wait_ms;
     long deadline = decoder_deadline(decoder);
     if (deadline >= 0) {
         long left = deadline - now_ms();
-        if (left < timeout) timeout = left < 0 ? 0 : static_cast<int>(left);
+        if (timeout < 0 || left < timeout) timeout = left < 0 ? 0 : static_cast<int>(left);
     }
     struct pollfd fds[2] = {{in_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
     int ready = poll(fds, wake_pipe[0] >= 0 ? 2 : 1, timeout);
