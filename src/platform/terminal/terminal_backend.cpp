@@ -43,6 +43,7 @@ static int bells_pending;
 static bool mouse_on;  // a mouse driver answers: settled once at start
 static std::string unsent;  // control sequences that go out in one write with the next frame
 static std::string frame;   // the bytes of one frame, kept for its capacity
+static const size_t frame_capacity = 16384;  // room for a whole screen of glyphs, colours and moves
 
 // Entering and leaving full-screen mode: alternate screen, autowrap, cursor, Alt as an Esc
 // prefix (saved and restored), bracketed paste, and mouse reports in modes 1000, 1002 and 1006
@@ -294,6 +295,7 @@ void backend_enter_text_mode() {
     install_handler(SIGWINCH, wake_signal);
     set_raw_mode();
     // The way into full-screen mode goes out with the first frame, in the same write.
+    frame.reserve(frame_capacity);
     queue_output(enter_sequence, enter_length);
     forget_front();
     check_size();
