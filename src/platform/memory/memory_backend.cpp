@@ -82,9 +82,9 @@ static bool deliver_due() {
 }
 
 // A poll: due input is handed over; a poll that would wait moves the clock on by its wait, or to
-// the next event if that comes sooner. An endless wait is a wait of one short step, so that code
-// that looks at the clock between waits sees it move as it would on a real one. A wait with
-// nothing left to come ends the run.
+// the next event if that comes sooner. An endless wait moves it on by one short step at most: its
+// caller waits again when nothing came, so the run goes on as if the wait had lasted until the
+// event. A wait with nothing left to come ends the run.
 void backend_pump(int wait_ms) {
     if (wait_ms < 0) wait_ms = endless_wait_step_ms;
     if (!attached) {  // screen code driven without a script: time passes, nothing comes
