@@ -70,6 +70,9 @@ static int clamp(int value, int low, int high) { return value < low ? low : valu
 // (in a larger window) is dropped: it is neither a click nor a held button. A release there still
 // ends the hold, at the last place on the screen, so that no button stays held.
 void input_push_mouse(int buttons, int column, int row) {
+    // Without a driver no one takes the queue: a report from a terminal left in a mouse mode by
+    // another program would only wait there, and keep the input wait from blocking.
+    if (!backend_mouse_attached()) return;
     mouse_entry entry;
     entry.buttons = buttons & 7;
     if (column < 1 || column > screen_columns || row < 1 || row > screen_rows) {
