@@ -11,10 +11,10 @@
 # benchmark with a message on stderr and exit status 1, never with a figure. A missed target is a
 # figure: it is printed as MISSED.
 #
-# Usage: bench/terminal_bench.sh [BUILD [RUNS]]
+# Usage: bench/terminal_bench.sh [BUILD [RUNS]]   (or: cmake --build BUILD --target terminal_bench)
 #   BUILD  the build folder (default build): BUILD/installation/kvpriest and the peer
 #          BUILD/kvpriest_curses_peer (built where libncurses-dev is installed)
-#   RUNS   timed starts of each program (default 31)
+#   RUNS   timed starts of each program (default 101)
 set -euo pipefail
 # The program's locale is UTF-8 here as on the pty (pty_bench.py); figures are computed in C.
 export LANG=C.UTF-8
@@ -24,7 +24,7 @@ calc() { LC_ALL=C awk "$@"; }
 fail() { echo "terminal_bench: $*" >&2; exit 1; }
 
 build=${1:-build}
-runs=${2:-31}
+runs=${2:-101}
 binary=$build/installation/kvpriest
 peer=$build/kvpriest_curses_peer
 here=$(cd "$(dirname "$0")" && pwd)
