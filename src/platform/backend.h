@@ -7,7 +7,11 @@
 
 // Prepares the backend at program start (after the console and the input queues are reset).
 void backend_start();
-// Collects input into the key and mouse queues; waits up to wait_ms when nothing arrives at once.
+// A wait for backend_pump that ends only when input comes (or a signal, or the backend's own
+// deadline such as the Esc delay).
+constexpr int backend_wait_forever = -1;
+// Collects input into the key and mouse queues; waits up to wait_ms when nothing arrives at once
+// (backend_wait_forever: until something arrives).
 void backend_pump(int wait_ms);
 // Milliseconds on the backend's clock.
 long backend_now_ms();

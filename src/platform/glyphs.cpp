@@ -5,7 +5,7 @@
 
 // Unicode code point of each code page 437 byte; 0x00 shows as a space.
 // clang-format off: eight code points a line
-static const unsigned short cp437_unicode[256] = {
+static constexpr unsigned short cp437_unicode[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A,
     0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190,
     0x221F, 0x2194, 0x25B2, 0x25BC, 0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027, 0x0028, 0x0029,
@@ -28,32 +28,35 @@ static const unsigned short cp437_unicode[256] = {
 };
 // clang-format on
 
-// The UTF-8 encodings, built once from the table.
-static std::string glyph_text[256];
+// The UTF-8 encodings of the table, worked out by the compiler: up to three bytes and an end.
+struct glyph_texts {
+    char text[256][4];
+};
 
-static void build_glyph_texts() {
+static constexpr glyph_texts encode_glyphs() {
+    glyph_texts glyphs{};
     for (int byte = 0; byte < 256; ++byte) {
         unsigned cp = cp437_unicode[byte];
-        std::string& out = glyph_text[byte];
+        char* out = glyphs.text[byte];
         if (cp < 0x80) {
-            out = std::string(1, static_cast<char>(cp));
+            out[0] = static_cast<char>(cp);
         } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
+            out[0] = static_cast<char>(0xC0 | (cp >> 6));
+            out[1] = static_cast<char>(0x80 | (cp & 0x3F));
         } else {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
+            out[0] = static_cast<char>(0xE0 | (cp >> 12));
+            out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out[2] = static_cast<char>(0x80 | (cp & 0x3F));
         }
     }
+    return glyphs;
 }
+
+static constexpr glyph_texts glyph_text = encode_glyphs();
 
 unsigned cp437_codepoint(unsigned char byte) { return cp437_unicode[byte]; }
 
-const char* cp437_glyph(unsigned char byte) {
-    if (glyph_text[0].empty()) build_glyph_texts();
-    return glyph_text[byte].c_str();
-}
+const char* cp437_glyph(unsigned char byte) { return glyph_text.text[byte]; }
 
 std::string cp437_from_utf8(const std::string& text) {
     std::string out;

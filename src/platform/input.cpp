@@ -27,6 +27,7 @@ static mouse_entry last_press[3], last_release[3];
 static int limit_left, limit_right = 639, limit_top, limit_bottom = 199;  // driver limits
 static long press_taken_at;  // clock when the current state's newest press was taken
 static bool mouse_entry_ready();
+static int input_wait_ms();
 
 void input_reset() {
     key_bytes.clear();
@@ -69,6 +70,9 @@ static int clamp(int value, int low, int high) { return value < low ? low : valu
 // (in a larger window) is dropped: it is neither a click nor a held button. A release there still
 // ends the hold, at the last place on the screen, so that no button stays held.
 void input_push_mouse(int buttons, int column, int row) {
+    // Without a driver no one takes the queue: a report from a terminal left in a mouse mode by
+    // another program would only wait there, and keep the input wait from blocking.
+    if (!backend_mouse_attached()) return;
     mouse_entry entry;
     entry.buttons = buttons & 7;
     if (column < 1 || column > screen_columns || row < 1 || row > screen_rows) {
@@ -113,14 +117,14 @@ bool input_mouse_queued() { return !mouse_queue.empty(); }
 int key_waiting() {
     if (!key_bytes.empty()) return 1;
     backend_present();
-    backend_pump(mouse_entry_ready() ? 0 : 10);
+    backend_pump(input_wait_ms());
     return key_bytes.empty() ? 0 : 1;
 }
 
 int read_key() {
     while (key_bytes.empty()) {
         backend_present();
-        backend_pump(10);
+        backend_pump(backend_wait_forever);
     }
     int byte = key_bytes.front();
     key_bytes.pop_front();
@@ -147,11 +151,24 @@ void pause_ms(int milliseconds) {
 // a hand on a real mouse would have made them see it.
 static const long minimum_hold_ms = 30;
 
+// A held button is looked at again this often: loops that repeat while it is held (a scroll bar
+// arrow) go on without new input.
+static const int held_button_look_ms = 10;
+
 // Whether the oldest queued button state may be taken now.
 static bool mouse_entry_ready() {
     if (mouse_queue.empty()) return false;
     bool releases = (mouse_now.buttons & ~mouse_queue.front().buttons) != 0;
     return !releases || backend_now_ms() - press_taken_at >= minimum_hold_ms;
+}
+
+// How long a wait for a key may block when none is queued: not at all while a paste or a button
+// state waits to be taken, a short while as a button is held (a queued release is held back for
+// minimum_hold_ms), and otherwise until input comes (the backend wakes itself for its own
+// deadlines).
+static int input_wait_ms() {
+    if (!pasted.empty() || mouse_entry_ready()) return 0;
+    return mouse_now.buttons != 0 ? held_button_look_ms : backend_wait_forever;
 }
 
 // Takes the oldest queued button state, if any and if it may be taken yet, as the current one,

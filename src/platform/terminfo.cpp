@@ -2,9 +2,12 @@
 // the usual places: the colour count, the line-drawing set and the alternate screen.
 #include "platform/terminfo.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 static const int colours_index = 13;  // position of "colors" among the numeric capabilities
@@ -17,12 +20,16 @@ static const int enacs_index = 155;
 static const int legacy_magic = 0432, extended_magic = 01036;
 
 static bool read_whole(const std::string& path, std::string& data) {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file) return false;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
     char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) data.append(chunk, got);
-    fclose(file);
+    for (;;) {
+        ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        data.append(chunk, static_cast<size_t>(got));
+    }
+    close(fd);
     return !data.empty();
 }
 

@@ -26,6 +26,7 @@ static bool printer_breaks;                 // its stream fails
 static bool printer_real;                   // the platform's own printer code runs instead
 static const long script_end_grace = 2000;  // a due snapshot waits at most this long for idle input
 static const long idle_limit_ms = 10000;    // a run waiting on unread input ends this long after the script
+static const int endless_wait_step_ms = 10;  // the virtual time an endless wait lets pass
 
 void backend_start() {}
 bool backend_mouse_attached() { return mouse_on; }
@@ -81,8 +82,11 @@ static bool deliver_due() {
 }
 
 // A poll: due input is handed over; a poll that would wait moves the clock on by its wait, or to
-// the next event if that comes sooner. A wait with nothing left to come ends the run.
+// the next event if that comes sooner. An endless wait moves it on by one short step at most: its
+// caller waits again when nothing came, so the run goes on as if the wait had lasted until the
+// event. A wait with nothing left to come ends the run.
 void backend_pump(int wait_ms) {
+    if (wait_ms < 0) wait_ms = endless_wait_step_ms;
     if (!attached) {  // screen code driven without a script: time passes, nothing comes
         if (wait_ms > 0) clock_ms += wait_ms;
         return;

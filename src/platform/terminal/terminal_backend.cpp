@@ -40,6 +40,10 @@ static bool too_small;                      // the window is under 80x25: notice
 static bool grow_asked;                     // the terminal was asked once to grow to 80x25
 static terminal_front front;                // what the terminal shows
 static int bells_pending;
+static bool mouse_on;  // a mouse driver answers: settled once at start
+static std::string unsent;  // control sequences that go out in one write with the next frame
+static std::string frame;   // the bytes of one frame, kept for its capacity
+static const size_t frame_capacity = 16384;  // room for a whole screen of glyphs, colours and moves
 
 // Entering and leaving full-screen mode: alternate screen, autowrap, cursor, Alt as an Esc
 // prefix (saved and restored), bracketed paste, and mouse reports in modes 1000, 1002 and 1006
@@ -51,6 +55,7 @@ static const char leave_mouse[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 static const char leave_modes[] = "\x1b[?2004l\x1b[?1036r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 static const char clear_screen[] = "\x1b[0m\x1b[H\x1b[2J";  // the normal end without an alternate screen
 static const int write_stall_ms = 10000;                    // a display that takes nothing this long is given up
+static const int outside_text_mode_wait_ms = 10;            // an endless wait before text mode sleeps this long
 static char enter_sequence[128];                            // built when text mode starts, for the signal path too
 static size_t enter_length;
 static char leave_sequence[128];
@@ -106,6 +111,15 @@ static void restore_terminal() {
     if (!text_mode_on) return;
     write_all(out_fd, leave_sequence, leave_length);
     tcsetattr(in_fd, TCSAFLUSH, &saved_termios);
+}
+
+// Queues control sequences for the terminal; flush_unsent or the next frame sends them.
+static void queue_output(const char* text, size_t length) { unsent.append(text, length); }
+
+static void flush_unsent() {
+    if (unsent.empty()) return;
+    write_all(out_fd, unsent.data(), unsent.size());
+    unsent.clear();
 }
 
 static void set_raw_mode() {
@@ -186,15 +200,13 @@ void backend_start() {
         if (end != env && value >= 0 && value <= 10000) delay = static_cast<int>(value);
     }
     decoder_init(decoder, delay);
+    const char* setting = getenv("KVPRIEST_MOUSE");
+    const char* term = getenv("TERM");
+    mouse_on = !(setting && strcmp(setting, "0") == 0) && term && *term && strcmp(term, "dumb") != 0 &&
+               isatty(in_fd) && isatty(out_fd);
 }
 
-bool backend_mouse_attached() {
-    const char* setting = getenv("KVPRIEST_MOUSE");
-    if (setting && strcmp(setting, "0") == 0) return false;
-    const char* term = getenv("TERM");
-    if (!term || !*term || strcmp(term, "dumb") == 0) return false;
-    return isatty(in_fd) && isatty(out_fd);
-}
+bool backend_mouse_attached() { return mouse_on; }
 
 // The notice shown instead of the program's screen while the window is under 80x25.
 static void show_size_notice(int columns, int rows) {
@@ -203,7 +215,7 @@ static void show_size_notice(int columns, int rows) {
              "\x1b[0m\x1b[2J\x1b[H\x1b[?25lkvpriest needs a window of at least 80x25 (now %dx%d).\r\n"
              "Make the window larger, or press q or Ctrl-C to quit.",
              columns, rows);
-    write_all(out_fd, text, strlen(text));
+    queue_output(text, strlen(text));
 }
 
 // Checks the window size: shows the notice while it is too small, and the whole screen again
@@ -223,15 +235,34 @@ static void check_size() {
         char request[32];
         snprintf(request, sizeof request, "\x1b[8;%d;%dt", size.ws_row < screen_rows ? screen_rows : size.ws_row,
                  size.ws_col < screen_columns ? screen_columns : size.ws_col);
-        write_all(out_fd, request, strlen(request));
+        queue_output(request, strlen(request));
     }
     if (small) {
         show_size_notice(size.ws_col, size.ws_row);
     } else {
-        write_all(out_fd, "\x1b[0m\x1b[2J", 8);
+        queue_output("\x1b[0m\x1b[2J", 8);
     }
     too_small = small;
     forget_front();
+}
+
+// Whether the user's locale has UTF-8 for its character set, which decides how glyphs are sent;
+// the program itself stays in the C locale. The C locale (by name, or where no variable names
+// one) is known without loading a locale.
+static bool locale_is_utf8() {
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = getenv(variable);
+        if (value && *value) {
+            name = value;
+            break;
+        }
+    }
+    if (!name || strcmp(name, "C") == 0 || strcmp(name, "POSIX") == 0) return false;
+    setlocale(LC_CTYPE, "");
+    bool utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    setlocale(LC_CTYPE, "C");
+    return utf8;
 }
 
 void backend_enter_text_mode() {
@@ -244,23 +275,13 @@ void backend_enter_text_mode() {
     terminfo_entry entry = terminfo_read(term);
     colour_count = entry.colours;
     alternate_screen = entry.alternate_screen;
-    // The locale's character set decides how glyphs are sent; the program itself stays in the C
-    // locale.
-    setlocale(LC_CTYPE, "");
-    bool utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    setlocale(LC_CTYPE, "C");
-    charset = terminal_charset_for(utf8, entry);
+    charset = terminal_charset_for(locale_is_utf8(), entry);
     build_sequences(backend_mouse_attached());
     if (tcgetattr(in_fd, &saved_termios) != 0) {
         stderr_write("kvpriest: cannot read the terminal's settings.\n");
         backend_exit(1);
     }
-    if (wake_pipe[0] < 0 && pipe(wake_pipe) == 0) {
-        fcntl(wake_pipe[0], F_SETFL, O_NONBLOCK);
-        fcntl(wake_pipe[1], F_SETFL, O_NONBLOCK);
-        fcntl(wake_pipe[0], F_SETFD, FD_CLOEXEC);
-        fcntl(wake_pipe[1], F_SETFD, FD_CLOEXEC);
-    }
+    if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) wake_pipe[0] = wake_pipe[1] = -1;
     fflush(stdout);
     text_mode_on = 1;
     // Every signal whose default action ends the program (SIGPIPE is ignored: a failed write).
@@ -273,20 +294,27 @@ void backend_enter_text_mode() {
     install_handler(SIGCONT, wake_signal);
     install_handler(SIGWINCH, wake_signal);
     set_raw_mode();
-    write_all(out_fd, enter_sequence, enter_length);
+    // The way into full-screen mode goes out with the first frame, in the same write.
+    frame.reserve(frame_capacity);
+    queue_output(enter_sequence, enter_length);
     forget_front();
     check_size();
 }
 
 void backend_present() {
-    if (!text_mode_on || too_small) return;
+    if (!text_mode_on) return;
+    if (too_small) {
+        flush_unsent();
+        return;
+    }
     bool changed = console_take_changes();
-    if (!changed && !front_forgotten && bells_pending == 0) return;
+    if (!changed && !front_forgotten && bells_pending == 0 && unsent.empty()) return;
     front_forgotten = false;
-    std::string out;
-    terminal_render_changes(front, colour_count, charset, out);
-    for (; bells_pending > 0; --bells_pending) out += '\a';
-    if (!out.empty()) write_all(out_fd, out.data(), out.size());
+    frame.assign(unsent);
+    unsent.clear();
+    terminal_render_changes(front, colour_count, charset, frame);
+    for (; bells_pending > 0; --bells_pending) frame += '\a';
+    if (!frame.empty()) write_all(out_fd, frame.data(), frame.size());
 }
 
 static void deliver(const std::vector<decoded_input>& events) {
@@ -310,28 +338,32 @@ static void handle_wakeups() {
     if (continued) {
         continued = 0;
         set_raw_mode();
-        write_all(out_fd, enter_sequence, enter_length);
+        queue_output(enter_sequence, enter_length);
         check_size();
     }
     if (resized) {
         resized = 0;
         check_size();
     }
+    flush_unsent();
 }
 
 void backend_pump(int wait_ms) {
-    if (!text_mode_on) {
+    if (!text_mode_on) {  // no terminal to read: time passes, nothing comes
+        if (wait_ms < 0) wait_ms = outside_text_mode_wait_ms;
         if (wait_ms > 0) {
             struct timespec ts = {wait_ms / 1000, (wait_ms % 1000) * 1000000L};
             nanosleep(&ts, nullptr);
         }
         return;
     }
-    int timeout = wait_ms < 0 ? 0 : wait_ms;
+    // poll() blocks on the terminal and the wake pipe, timed only while the decoder holds the
+    // start of a sequence (the Esc delay) or the caller has a deadline of its own.
+    int timeout = wait_ms < 0 ? -1 : wait_ms;
     long deadline = decoder_deadline(decoder);
     if (deadline >= 0) {
         long left = deadline - now_ms();
-        if (left < timeout) timeout = left < 0 ? 0 : static_cast<int>(left);
+        if (timeout < 0 || left < timeout) timeout = left < 0 ? 0 : static_cast<int>(left);
     }
     struct pollfd fds[2] = {{in_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
     int ready = poll(fds, wake_pipe[0] >= 0 ? 2 : 1, timeout);
@@ -362,6 +394,7 @@ void backend_drop_partial_keys() { decoder_drop_keys(decoder); }
 void backend_exit(int code) {
     // A terminal without an alternate screen would keep the desktop: the normal end clears it.
     bool clear = text_mode_on && !alternate_screen && code == 0;
+    if (text_mode_on) flush_unsent();
     restore_terminal();
     if (clear) write_all(out_fd, clear_screen, sizeof clear_screen - 1);
     text_mode_on = 0;
