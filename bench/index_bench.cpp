@@ -4,8 +4,9 @@
 // copying the file and against mawk applying the same selection rule, and the Document layout
 // against ASCII Text. The index flushes its file to disk before it takes its name; the peers do
 // the same durable write (their output file synced with sync(1)), and cat is timed without it
-// too. Runs are interleaved and the medians compared. The mawk output must equal the index byte
-// for byte (so both apply the same rule); any failed run fails the benchmark.
+// too. Runs are interleaved, each round in another order, and the medians compared. The mawk
+// output must equal the index byte for byte (so both apply the same rule); any failed run fails
+// the benchmark.
 // Usage: kvpriest_index_bench [lines] [rounds]
 #include "app/shell_state.h"
 #include "index/index_writer.h"
@@ -22,6 +23,7 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -119,13 +121,20 @@ int main(int argc, char** argv) {
         if (run.exited || !fs::exists(document ? index_doc : index_txt)) fail("the index run did not write its file");
     };
     std::vector<double> cat_s, cat_sync_s, awk_s, ascii_s, document_s;
+    const std::vector<std::pair<std::vector<double>*, std::function<void()>>> runs = {
+        {&cat_s, [&] { run_shell("cat '" + db + "' > '" + copy + "'"); }},
+        {&cat_sync_s, [&] { run_shell("cat '" + db + "' > '" + copy + "' && sync '" + copy + "'"); }},
+        {&awk_s, [&] { run_shell(awk_program + "'" + db + "' > '" + awked + "' && sync '" + awked + "'"); }},
+        {&ascii_s, [&] { index(0); }},
+        {&document_s, [&] { index(1); }},
+    };
+    for (const auto& run : runs) run.second();  // once untimed: every file in place, the database cached
     for (int round = 0; round < rounds; ++round) {
-        cat_s.push_back(seconds_of([&] { run_shell("cat '" + db + "' > '" + copy + "'"); }));
-        cat_sync_s.push_back(seconds_of([&] { run_shell("cat '" + db + "' > '" + copy + "' && sync '" + copy + "'"); }));
-        awk_s.push_back(
-            seconds_of([&] { run_shell(awk_program + "'" + db + "' > '" + awked + "' && sync '" + awked + "'"); }));
-        ascii_s.push_back(seconds_of([&] { index(0); }));
-        document_s.push_back(seconds_of([&] { index(1); }));
+        // Each round starts with another command, so that none always follows the same one.
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const auto& run = runs[(k + static_cast<size_t>(round)) % runs.size()];
+            run.first->push_back(seconds_of(run.second));
+        }
     }
     std::ifstream a(index_txt, std::ios::binary), b(awked, std::ios::binary);
     std::string index_bytes((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
