@@ -343,10 +343,10 @@ enum destination_kind { to_standard_output, to_file, to_printer };
 
 struct destination {
     destination_kind kind = to_standard_output;
-    int fd = -1;       // standard output
-    int handle = -1;   // the replacing file
+    int fd = -1;      // standard output
+    int handle = -1;  // the replacing file
     bool failed = false;
-    int error = 0;          // the errno value of the first failed write, where known
+    int error = 0;  // the errno value of the first failed write, where known
 };
 
 // Writes the collected bytes to the destination and empties them.

@@ -14,12 +14,12 @@
 #include <sys/stat.h>
 
 // 0-based positions of the fixed columns of an entry line.
-static const size_t name_start = 3;           // column 4
+static const size_t name_start = 3;                    // column 4
 static const size_t marker_column = underline_column;  // column 35: "_" or a blank
 static const size_t sphere_field_end = sphere_field_start + sphere_field_length;
 static const size_t fixed_columns_end = 47;  // behind column 47 the line is free text
 
-static const size_t two_column_width = 40;     // the two-column layout cuts every entry there
+static const size_t two_column_width = 40;                   // the two-column layout cuts every entry there
 static const int minor_access_last_level = minor_level_cap;  // minor access reaches the first three levels
 static const char* const every_sphere = "AEFWC";
 static const size_t raw_chunk_size = 1 << 16;

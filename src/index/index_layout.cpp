@@ -17,15 +17,15 @@ static const char double_strike_off[] = "\x1bH";
 static const char italic_on[] = "\x1b\x34";
 static const char italic_off[] = "\x1b\x35";
 
-static const char title_word[] = " Spells";          // the title's last word, then five line ends
+static const char title_word[] = " Spells";  // the title's last word, then five line ends
 static const int title_line_ends = 5;
-static const char document_prefix[] = "__ ";           // the prefix field of a Document entry
-static const size_t prefix_length = 3;                 // columns 1 to 3
-static const size_t code_length = 2;                   // the double-strike and italic codes
-static const size_t column_width = 40;                 // printed characters of a column in two columns
-static const char column_gap[] = "   ";                // a spell line's last three positions in a column
-static const int heading_break = 4;                   // line ends before the 2nd, 4th ... heading in two columns
-static const unsigned char first_printable = 32;       // a heading's first byte below it is a control
+static const char document_prefix[] = "__ ";      // the prefix field of a Document entry
+static const size_t prefix_length = 3;            // columns 1 to 3
+static const size_t code_length = 2;              // the double-strike and italic codes
+static const size_t column_width = 40;            // printed characters of a column in two columns
+static const char column_gap[] = "   ";           // a spell line's last three positions in a column
+static const int heading_break = 4;               // line ends before the 2nd, 4th ... heading in two columns
+static const unsigned char first_printable = 32;  // a heading's first byte below it is a control
 
 // One line end: 13 10 in a file, 10 on the printer.
 static void end_line(const index_options& options, std::string& out);
@@ -34,7 +34,6 @@ static void append_title_tail(const index_options& options, std::string& out) {
     out += title_word;
     for (int i = 0; i < title_line_ends; ++i) end_line(options, out);
 }
-
 
 static void end_line(const index_options& options, std::string& out) {
     if (options.crlf) out.append("\r\n", 2);
@@ -91,8 +90,7 @@ static size_t find_space_pair(std::string_view line) {
 // Appends the Document rewrite of a spell line: "__ " for the prefix, the name field between
 // double-strike codes (and italic codes for a reversible spell in two columns), then the rest.
 // Returns the number of control bytes put in.
-static int append_document_entry(std::string_view line, bool italic, const index_options& options,
-                                 std::string& out) {
+static int append_document_entry(std::string_view line, bool italic, const index_options& options, std::string& out) {
     size_t name_end = find_space_pair(line);
     if (name_end == std::string_view::npos) {
         // No pair of spaces: the name field runs to the end of the line, before its line feed.

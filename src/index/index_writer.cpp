@@ -26,8 +26,8 @@ static bool run_write_failed;  // a write to the destination failed
 // Writes the collected bytes to the run's destination and empties them.
 static void emit(std::string& bytes) {
     if (bytes.empty()) return;
-    int result =
-        run_destination == destination_file ? text_write_raw(run_file, bytes) : printer_write(bytes.data(), bytes.size());
+    int result = run_destination == destination_file ? text_write_raw(run_file, bytes)
+                                                     : printer_write(bytes.data(), bytes.size());
     if (result != 0) run_write_failed = true;
     bytes.clear();
 }

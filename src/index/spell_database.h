@@ -59,8 +59,7 @@ constexpr int minor_level_cap = 3;  // minor access ends under the third Level l
 // select_entry with a prepared selection. Each letter of the code, in order: its upper-case form
 // found in the sphere field admits the line (a lower-case letter only while level_count is at
 // most 3); failing that, an underline line is admitted while the Underline option is on.
-inline bool select_prepared(std::string_view line, int level_count, const entry_selection& selection,
-                            int underline) {
+inline bool select_prepared(std::string_view line, int level_count, const entry_selection& selection, int underline) {
     if (!selection.any_letter) return false;
     if (underline == 1 && is_underline_line(line)) return true;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(line.data());

@@ -2,9 +2,9 @@
 // ours (no shell), and the pdf:FILE destination.
 #include "platform/printer_pdf.h"
 
+#include "platform/platform_internal.h"
 #include "platform/printer_devices.h"
 #include "platform/printer_io.h"
-#include "platform/platform_internal.h"
 
 #include <cerrno>
 #include <climits>

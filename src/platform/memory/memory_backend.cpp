@@ -15,17 +15,17 @@ struct memory_run_end {
     int code;
 };
 
-static bool attached;                       // a script is attached (a run, or a test of its own)
-static bool mouse_on;                       // a mouse driver answers
-static std::vector<memory_event> events;    // the script, in time order
-static size_t next_event;                   // first event not delivered yet
-static long clock_ms;                       // virtual time
-static memory_run* current_run;             // where snapshots and output go
-static int printer_state = 0x90;            // the printer's status byte
-static bool printer_breaks;                 // its stream fails
-static bool printer_real;                   // the platform's own printer code runs instead
-static const long script_end_grace = 2000;  // a due snapshot waits at most this long for idle input
-static const long idle_limit_ms = 10000;    // a run waiting on unread input ends this long after the script
+static bool attached;                        // a script is attached (a run, or a test of its own)
+static bool mouse_on;                        // a mouse driver answers
+static std::vector<memory_event> events;     // the script, in time order
+static size_t next_event;                    // first event not delivered yet
+static long clock_ms;                        // virtual time
+static memory_run* current_run;              // where snapshots and output go
+static int printer_state = 0x90;             // the printer's status byte
+static bool printer_breaks;                  // its stream fails
+static bool printer_real;                    // the platform's own printer code runs instead
+static const long script_end_grace = 2000;   // a due snapshot waits at most this long for idle input
+static const long idle_limit_ms = 10000;     // a run waiting on unread input ends this long after the script
 static const int endless_wait_step_ms = 10;  // the virtual time an endless wait lets pass
 
 void backend_start() {}

@@ -40,9 +40,9 @@ static bool too_small;                      // the window is under 80x25: notice
 static bool grow_asked;                     // the terminal was asked once to grow to 80x25
 static terminal_front front;                // what the terminal shows
 static int bells_pending;
-static bool mouse_on;  // a mouse driver answers: settled once at start
-static std::string unsent;  // control sequences that go out in one write with the next frame
-static std::string frame;   // the bytes of one frame, kept for its capacity
+static bool mouse_on;                        // a mouse driver answers: settled once at start
+static std::string unsent;                   // control sequences that go out in one write with the next frame
+static std::string frame;                    // the bytes of one frame, kept for its capacity
 static const size_t frame_capacity = 16384;  // room for a whole screen of glyphs, colours and moves
 
 // Entering and leaving full-screen mode: alternate screen, autowrap, cursor, Alt as an Esc
@@ -101,7 +101,8 @@ static void build_sequences(bool mouse) {
     append_to(enter_sequence, enter_length, sizeof enter_sequence, enter_modes);
     if (mouse) append_to(enter_sequence, enter_length, sizeof enter_sequence, enter_mouse);
     append_to(enter_sequence, enter_length, sizeof enter_sequence, enter_clear);
-    if (!charset.utf8) append_to(enter_sequence, enter_length, sizeof enter_sequence, charset.enable_line_drawing.c_str());
+    if (!charset.utf8)
+        append_to(enter_sequence, enter_length, sizeof enter_sequence, charset.enable_line_drawing.c_str());
     if (mouse) append_to(leave_sequence, leave_length, sizeof leave_sequence, leave_mouse);
     append_to(leave_sequence, leave_length, sizeof leave_sequence, leave_modes);
 }
@@ -202,8 +203,8 @@ void backend_start() {
     decoder_init(decoder, delay);
     const char* setting = getenv("KVPRIEST_MOUSE");
     const char* term = getenv("TERM");
-    mouse_on = !(setting && strcmp(setting, "0") == 0) && term && *term && strcmp(term, "dumb") != 0 &&
-               isatty(in_fd) && isatty(out_fd);
+    mouse_on = !(setting && strcmp(setting, "0") == 0) && term && *term && strcmp(term, "dumb") != 0 && isatty(in_fd) &&
+               isatty(out_fd);
 }
 
 bool backend_mouse_attached() { return mouse_on; }
