@@ -16,26 +16,28 @@
 #include <unistd.h>
 #include <vector>
 
-static const size_t read_buffer_size = 1 << 18;  // bytes read ahead at a time
-static const size_t write_flush_size = 1 << 18;  // bytes collected before each write
-static const off_t writeback_step = 1 << 20;     // a replacing write: bytes handed to the disk at a time
+static const size_t read_buffer_size = 1 << 18;   // bytes read ahead at a time
+static const size_t small_read_buffer = 1 << 12;  // the least read-ahead: a small file's buffer
+static const size_t write_flush_size = 1 << 18;   // bytes collected before each write
+static const off_t writeback_step = 1 << 20;      // a replacing write: bytes handed to the disk at a time
 
 // An open text file.
 struct text_file {
     int fd = -1;
     bool writing = false;
-    bool failed = false;       // a write failed (the file is then never renamed into place)
-    bool ended = false;        // reading: a Ctrl-Z or the end of the data was seen
-    std::string temp_path;     // a replacing write: the temporary file being written
-    std::string final_path;    // a replacing write: the name it takes once complete
-    std::vector<char> buffer;  // reading: bytes read ahead
-    size_t at = 0;             // reading: next unread byte of the buffer
-    size_t filled = 0;         // reading: bytes in the buffer
-    size_t clean = 0;          // reading: bytes from the buffer's start that hold no 26 and no lone 13
-    std::string scratch;       // reading: a line that could not be handed out in place
-    std::string pending;       // writing: bytes not yet written
-    off_t written = 0;         // writing: bytes written so far
-    off_t written_back = 0;    // a replacing write: bytes whose writeback has been started
+    bool failed = false;                    // a write failed (the file is then never renamed into place)
+    bool ended = false;                     // reading: a Ctrl-Z or the end of the data was seen
+    std::string temp_path;                  // a replacing write: the temporary file being written
+    std::string final_path;                 // a replacing write: the name it takes once complete
+    std::vector<char> buffer;               // reading: bytes read ahead
+    size_t buffer_size = read_buffer_size;  // reading: the size the buffer takes at the first read
+    size_t at = 0;                          // reading: next unread byte of the buffer
+    size_t filled = 0;                      // reading: bytes in the buffer
+    size_t clean = 0;                       // reading: bytes from the buffer's start that hold no 26 and no lone 13
+    std::string scratch;                    // reading: a line that could not be handed out in place
+    std::string pending;                    // writing: bytes not yet written
+    off_t written = 0;                      // writing: bytes written so far
+    off_t written_back = 0;                 // a replacing write: bytes whose writeback has been started
 };
 
 static std::vector<text_file> text_files;
@@ -71,7 +73,12 @@ int text_open_read(const std::string& path) {
         return -1;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return new_handle(fd, false);
+    int handle = new_handle(fd, false);
+    // A small file (a profile) gets a buffer of its own size, not the database's read-ahead.
+    size_t whole = static_cast<size_t>(info.st_size) + 1;
+    if (whole < read_buffer_size)
+        text_files[handle].buffer_size = whole < small_read_buffer ? small_read_buffer : whole;
+    return handle;
 }
 
 int text_open_write(const std::string& path) {
@@ -178,7 +185,7 @@ static size_t clean_until(const char* data, size_t from, size_t length) {
 // Reads more of the file into the buffer, keeping what is not read yet; false at the end of the
 // data (a read error ends it too).
 static bool fill(text_file& file) {
-    if (file.buffer.size() != read_buffer_size) file.buffer.resize(read_buffer_size);
+    if (file.buffer.size() != file.buffer_size) file.buffer.resize(file.buffer_size);
     if (file.at > 0) {
         memmove(file.buffer.data(), file.buffer.data() + file.at, file.filled - file.at);
         file.filled -= file.at;

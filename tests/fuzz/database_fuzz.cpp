@@ -24,7 +24,8 @@ static std::string database_file() {
     return path;
 }
 
-// The first byte picks the sphere code's length, the next bytes are the code; the rest is the file.
+// The first byte picks the sphere code's length and the line ends, the next bytes are the code;
+// the rest is the file.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     size_t code_length = data[0] % 8;
@@ -41,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         options.document = layout & 1;
         options.two_columns = layout & 2;
         options.underline = layout & 4;
+        options.crlf = data[0] & 8;
         std::string out;
         layout_title(options, "Fuzz", layout & 1, out);
         int handle = text_open_read(path);

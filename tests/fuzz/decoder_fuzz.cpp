@@ -1,11 +1,13 @@
 // Fuzz target: the key decoder on any bytes, in any split across reads and at any clock, must
-// never give a key out of range, a bare 0 byte, or a mouse report off the terminal's grid.
+// never give a key out of range, a bare 0 byte, a mouse report with unknown buttons, or a paste
+// that runs past its closing bracket.
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
 #include "platform/platform_internal.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 static void check(const std::vector<decoded_input>& out) {
@@ -15,6 +17,9 @@ static void check(const std::vector<decoded_input>& out) {
             if (event.key < 1 || event.key == extended_key || event.key > extended_key + 255) abort();
         } else if (event.kind == input_mouse) {
             if (event.buttons < 0 || event.buttons > 7) abort();
+        } else if (event.kind == input_paste) {
+            // A paste ends at its closing bracket: the text never holds one.
+            if (event.text.find("\x1b[201~") != std::string::npos) abort();
         } else {
             abort();
         }
