@@ -1,6 +1,6 @@
 // The database check: the report for a fixture with one problem of each kind (byte for byte),
 // the shipped database without problems, the line checks one by one, unreadable files, and the
-// per-class listing of the worked example.
+// per-class listing of the Sand Caller on the example database.
 #include "index/database_check.h"
 
 #include "harness.h"

@@ -87,7 +87,7 @@ outcome run(const std::vector<std::string>& arguments, long file_size_limit = -1
     return result;
 }
 
-// The worked example's class on the worked example's database, with more arguments.
+// The Sand Caller on the example database, with more arguments.
 std::vector<std::string> sand_caller(std::vector<std::string> more = {}) {
     std::vector<std::string> arguments = {"--database", example_database, "--class", "Sand Caller", "--spheres", "Ef"};
     arguments.insert(arguments.end(), more.begin(), more.end());
@@ -408,7 +408,7 @@ TEST_F(index_cli, help_and_version_touch_no_file) {
 // ---- Where the database is found ------------------------------------------------------------
 
 // The database of the installation folder it runs in, else that of the launcher's user folder.
-// The worked example's database stands where the rule looks, the shipped one elsewhere.
+// The example database stands where the rule looks, the shipped one elsewhere.
 TEST_F(index_cli, the_default_database) {
     const std::string wanted = fixture_bytes("golden/sand_caller_txt_1col.file");
     struct {

@@ -1,5 +1,5 @@
 // The spell index: line kinds and the selection rule, the index in every layout to a file and to
-// the printer (byte for byte against golden files of the worked example), reading edge cases,
+// the printer (byte for byte against golden files of the example database), reading edge cases,
 // and the Print menu with its errors.
 #include "app/shell_state.h"
 #include "harness.h"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# kvpriest-index, the real binary: the worked example in every layout, to a file, to standard
-# output and to a printer that is a plain file, byte for byte against the golden files; the same
+# kvpriest-index, the real binary: the Sand Caller on the example database in every layout, to a
+# file, to standard output and to a printer that is a plain file, byte for byte against the golden files; the same
 # bytes as the full-screen To File driven in tmux, for a class of the shipped database and its
 # saved profile; its version; its man page, linted and in step with --help.
 source "$(dirname "$0")/lib.sh" "$@"
@@ -35,7 +35,7 @@ golden() {
   if [ -f "$KV_FIXTURES/golden/$name" ]; then echo "$KV_FIXTURES/golden/$name"; else echo "$KV_FIXTURES/cli/$name"; fi
 }
 
-# Runs kvpriest-index for the worked example with more arguments; fails unless it exits with 0
+# Runs kvpriest-index for the Sand Caller on the example database with more arguments; fails unless it exits with 0
 # and says nothing on standard error.
 sand_caller() {
   "$INDEX" --database "$KV_FIXTURES/example_spells.txt" --class "Sand Caller" --spheres Ef "$@" 2>"$KV_WORK/err" &&

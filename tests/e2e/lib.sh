@@ -106,7 +106,7 @@ kv_wait_file() {
   return 1
 }
 
-# Edits the worked example's class: major Earth, minor Fire, named Sand Caller.
+# Edits the Sand Caller class: major Earth, minor Fire, named Sand Caller.
 kv_edit_sand_caller() {
   kv_keys M-e
   kv_wait_for "Character Class:" || return 1
