@@ -12,16 +12,10 @@
 
 namespace {
 
-// An entry line in the database's columns: prefix, name from column 4, sphere field from 37.
+// A spell line whose tail is "self" unless given.
 std::string entry(const std::string& name, const std::string& spheres, const std::string& tail = "self",
                   char marker = ' ') {
-    std::string line = "__ " + name;
-    line.resize(34, ' ');
-    line += marker;
-    line += ' ';
-    line += spheres;
-    line.resize(47, ' ');
-    return line + tail + "\n";
+    return database_entry(name, spheres, tail, marker);
 }
 
 // A database of these bytes in a temporary folder of the test's own.
@@ -55,7 +49,7 @@ TEST(database_check, the_shipped_database_has_no_problem) {
     EXPECT_EQ(format_check_report("KVSPELLS.TXT", check.problems), "no problems found\n");
 }
 
-TEST(database_check, the_worked_example_has_only_its_long_rule) {
+TEST(database_check, the_example_database_has_only_its_long_rule) {
     database_check check = check_database(fixture_path("example_spells.txt"));
     EXPECT_EQ(check.error, 0);
     EXPECT_EQ(format_check_report("KVSPELLS.TXT", check.problems),
@@ -230,7 +224,7 @@ TEST(database_check_lines, each_check_on_its_own) {
     }
 }
 
-TEST(database_check_listing, worked_example_for_sand_caller) {
+TEST(database_check_listing, sand_caller_on_the_example_database) {
     class_listing listing = list_class_spells(fixture_path("example_spells.txt"), "Ef");
     ASSERT_EQ(listing.error, 0);
     EXPECT_EQ(format_class_listing("Sand Caller", "Ef", listing),

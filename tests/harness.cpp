@@ -74,6 +74,16 @@ std::string fixture_bytes(const std::string& name) {
     return file_bytes(std::string(KVPRIEST_FIXTURE_DIR) + "/" + name);
 }
 
+std::string database_entry(const std::string& name, const std::string& spheres, const std::string& tail, char marker) {
+    std::string line = "__ " + name;
+    line.resize(34, ' ');
+    line += marker;
+    line += ' ';
+    line += spheres;
+    line.resize(47, ' ');
+    return line + tail + "\n";
+}
+
 memory_run run_in(const std::string& dir, const std::vector<memory_event>& script, bool mouse) {
     std::string before = fs::current_path().string();
     fs::current_path(dir);

@@ -38,6 +38,10 @@ struct temp_installation {
 std::string file_bytes(const std::string& path);
 // The bytes of a fixture file under tests/fixtures.
 std::string fixture_bytes(const std::string& name);
+// A spell line in the database's columns: prefix, name from column 4, the marker in column 35,
+// the sphere field from 37, the tail from 48; with its line feed.
+std::string database_entry(const std::string& name, const std::string& spheres, const std::string& tail = "   ",
+                           char marker = ' ');
 
 // Runs the whole program from a directory and comes back to the test's own directory.
 memory_run run_in(const std::string& dir, const std::vector<memory_event>& script, bool mouse = true);

@@ -2,23 +2,13 @@
 // gives and the state after it, in every layout; and the title blocks.
 #include "index/index_layout.h"
 
+#include "harness.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-// An entry line in the database's columns: prefix, name from column 4, sphere field from 37.
-std::string entry(const std::string& name, const std::string& spheres, const std::string& tail = "   ",
-                  char marker = ' ') {
-    std::string line = "__ " + name;
-    line.resize(34, ' ');
-    line += marker;
-    line += ' ';
-    line += spheres;
-    line.resize(47, ' ');
-    return line + tail + "\n";
-}
 
 const std::string underline_line = std::string(50, '_') + "\n";
 
@@ -64,11 +54,11 @@ TEST_P(layout_table, bytes_and_state) {
     EXPECT_EQ(state.row_open, c.open_after);
 }
 
-const std::string ember = entry("Ember Ward", "F W", "(R)");
-const std::string sand = entry("Whisper of Sand", "E");
+const std::string ember = database_entry("Ember Ward", "F W", "(R)");
+const std::string sand = database_entry("Whisper of Sand", "E");
 
 // A spell line that ends right after its sphere letter in column 37, and underline lines.
-const std::string short_spell = entry("Cinder Veil", "F").substr(0, 37) + "\n";
+const std::string short_spell = database_entry("Cinder Veil", "F").substr(0, 37) + "\n";
 const std::string short_underline = std::string(36, '_') + "\n";
 
 const layout_case cases[] = {
@@ -87,9 +77,10 @@ const layout_case cases[] = {
      false},
     {"ignored line", "\n", ascii_1, 1, true, false, "", 1, true, false},
     {"one character and its line feed", "x\n", doc_2, 1, true, false, "", 1, true, false},
-    {"not selected: no sphere of the class", entry("Gust Lantern", "A"), ascii_1, 1, true, false, "", 1, true, false},
-    {"not selected: minor access above level 3", entry("Brine Knot", "W F"), ascii_1, 4, true, false, "", 4, true,
+    {"not selected: no sphere of the class", database_entry("Gust Lantern", "A"), ascii_1, 1, true, false, "", 1, true,
      false},
+    {"not selected: minor access above level 3", database_entry("Brine Knot", "W F"), ascii_1, 4, true, false, "", 4,
+     true, false},
     {"ASCII, one column: unchanged", ember, ascii_1, 1, true, false, ember, 1, true, false},
     {"ASCII, one column: a short line unchanged", short_spell, ascii_1, 1, true, false, short_spell, 1, true, false},
     {"Document, one column: name in double strike, (R) kept, no italics", ember, doc_1, 1, true, false,
@@ -123,7 +114,7 @@ const layout_case cases[] = {
      std::string(36, '_') + "    \n", 1, true, false},
     {"underline line with Underline off: not written", underline_line, layout(false, false, false), 1, true, false, "",
      1, true, false},
-    {"underline line with a class letter, Underline off: not written", entry("", "E", "   ", '_'),
+    {"underline line with a class letter, Underline off: not written", database_entry("", "E", "   ", '_'),
      layout(true, true, false), 1, true, false, "", 1, true, false},
     {"Document, a line without a pair of spaces: the name runs to the line feed", "__ " + std::string(33, '-') + "E\n",
      doc_1, 1, true, false, "__ \x1bG" + std::string(33, '-') + "E\x1bH\n", 1, true, false},

@@ -16,38 +16,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// An entry line in the database's columns: prefix, name from column 4, sphere field from 37.
-std::string entry(const std::string& name, const std::string& spheres, const std::string& tail = "   ",
-                  char marker = ' ') {
-    std::string line = "__ " + name;
-    line.resize(34, ' ');
-    line += marker;
-    line += ' ';
-    line += spheres;
-    line.resize(47, ' ');
-    return line + tail + "\n";
-}
-
 TEST(selection, line_kinds) {
     const std::pair<std::string, int> cases[] = {
         {"Level 1\n", line_level},
         {"  Level\n", line_level},
-        {entry("Levelled Ground", "E"), line_level},
+        {database_entry("Levelled Ground", "E"), line_level},
         {"level 1\n", line_entry},
         {"\n", line_ignored},
         {"x\n", line_ignored},
         {"xy\n", line_entry},
         {"xy", line_ignored},
-        {entry("Ember Ward", "F"), line_entry},
+        {database_entry("Ember Ward", "F"), line_entry},
         {std::string(50, '_') + "\n", line_entry},
     };
     for (const auto& c : cases) EXPECT_EQ(classify_line(c.first), c.second) << c.first;
     EXPECT_TRUE(is_underline_line(std::string(50, '_') + "\n"));
-    EXPECT_TRUE(is_underline_line(entry("", "", "", '_')));
-    EXPECT_FALSE(is_underline_line(entry("Ember Ward", "F")));
+    EXPECT_TRUE(is_underline_line(database_entry("", "", "", '_')));
+    EXPECT_FALSE(is_underline_line(database_entry("Ember Ward", "F")));
     EXPECT_FALSE(is_underline_line("__ short\n")) << "missing positions count as empty";
-    EXPECT_TRUE(is_reversible(entry("Ember Ward", "F W", "(R)")));
-    EXPECT_FALSE(is_reversible(entry("Ember Ward", "F W")));
+    EXPECT_TRUE(is_reversible(database_entry("Ember Ward", "F W", "(R)")));
+    EXPECT_FALSE(is_reversible(database_entry("Ember Ward", "F W")));
 }
 
 TEST(selection, rule) {
@@ -59,25 +47,25 @@ TEST(selection, rule) {
         int underline;
         bool selected;
     } cases[] = {
-        {"major, level 1", entry("Whisper of Sand", "E"), 1, "Ef", 1, true},
-        {"major, level 9", entry("Whisper of Sand", "E"), 9, "E", 1, true},
-        {"minor, level 0", entry("Cinder Veil", "F"), 0, "f", 1, true},
-        {"minor, level 3", entry("Cinder Veil", "F"), 3, "f", 1, true},
-        {"minor, level 4", entry("Cinder Veil", "F"), 4, "f", 1, false},
-        {"minor and major, level 4", entry("Brine Knot", "W F"), 4, "fW", 1, true},
-        {"no sphere of the class", entry("Gust Lantern", "A"), 1, "Ef", 1, false},
-        {"several spheres, separators", entry("Twin", "F/W"), 1, "W", 1, true},
-        {"comma", entry("Twin", "F,W"), 1, "w", 1, true},
-        {"run together", entry("Twin", "FW"), 1, "F", 1, true},
-        {"lower case in the field admits nothing", entry("Odd", "f"), 1, "fF", 1, false},
-        {"repeated letter", entry("Cinder Veil", "F"), 1, "ff", 1, true},
-        {"stray character as major access", entry("Odd", "E"), 5, "x", 1, false},
-        {"a space admits a field with a space", entry("Odd", "E C"), 5, " ", 1, true},
-        {"empty code selects nothing", entry("Whisper of Sand", "E"), 1, "", 1, false},
+        {"major, level 1", database_entry("Whisper of Sand", "E"), 1, "Ef", 1, true},
+        {"major, level 9", database_entry("Whisper of Sand", "E"), 9, "E", 1, true},
+        {"minor, level 0", database_entry("Cinder Veil", "F"), 0, "f", 1, true},
+        {"minor, level 3", database_entry("Cinder Veil", "F"), 3, "f", 1, true},
+        {"minor, level 4", database_entry("Cinder Veil", "F"), 4, "f", 1, false},
+        {"minor and major, level 4", database_entry("Brine Knot", "W F"), 4, "fW", 1, true},
+        {"no sphere of the class", database_entry("Gust Lantern", "A"), 1, "Ef", 1, false},
+        {"several spheres, separators", database_entry("Twin", "F/W"), 1, "W", 1, true},
+        {"comma", database_entry("Twin", "F,W"), 1, "w", 1, true},
+        {"run together", database_entry("Twin", "FW"), 1, "F", 1, true},
+        {"lower case in the field admits nothing", database_entry("Odd", "f"), 1, "fF", 1, false},
+        {"repeated letter", database_entry("Cinder Veil", "F"), 1, "ff", 1, true},
+        {"stray character as major access", database_entry("Odd", "E"), 5, "x", 1, false},
+        {"a space admits a field with a space", database_entry("Odd", "E C"), 5, " ", 1, true},
+        {"empty code selects nothing", database_entry("Whisper of Sand", "E"), 1, "", 1, false},
         {"underline, Underline on", std::string(50, '_') + "\n", 5, "c", 1, true},
         {"underline, Underline off", std::string(50, '_') + "\n", 1, "c", 0, false},
-        {"underline with Underline off but a matching letter", entry("", "E", "   ", '_'), 1, "E", 0, true},
-        {"sphere field beyond column 47 not read", entry("Far", "", "  E"), 1, "E", 1, false},
+        {"underline with Underline off but a matching letter", database_entry("", "E", "   ", '_'), 1, "E", 0, true},
+        {"sphere field beyond column 47 not read", database_entry("Far", "", "  E"), 1, "E", 1, false},
         {"short line: field ends with the line", "__ Short line, then E\n", 1, "E", 1, false},
         {"field ending inside the columns", std::string(36, ' ') + "E\n", 1, "E", 1, true},
     };
@@ -266,7 +254,7 @@ TEST_F(spell_index, a_failed_write_keeps_the_earlier_index) {
 
 TEST_F(spell_index, reading_edge_cases) {
     const std::string level = "Level 1\r\n";
-    const std::string spell = entry("Whisper of Sand", "E");
+    const std::string spell = database_entry("Whisper of Sand", "E");
     struct {
         const char* name;
         std::string database;
