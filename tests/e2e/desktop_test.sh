@@ -6,8 +6,7 @@ source "$(dirname "$0")/lib.sh" "$@"
 desktop_appears() {
   local dir
   dir=$(kv_install)
-  kv_start 80 25 "cd $dir && ./kvpriest"
-  kv_wait_for "Alt-X Quit" || return 1
+  kv_start_desktop "$dir" || return 1
   local plain coloured
   plain=$(kv_screen)
   coloured=$(kv_screen -e)
@@ -24,8 +23,7 @@ desktop_appears() {
 click_opens_info_box() {
   local dir
   dir=$(kv_install)
-  kv_start 80 25 "cd $dir && ./kvpriest"
-  kv_wait_for "Alt-X Quit" || return 1
+  kv_start_desktop "$dir" || return 1
   kv_click 4 1
   kv_wait_for "kvpriest version 1.0" || return 1
   kv_screen | sed -n 2p | grep -qF "┌──────────────────────────┐" || return 1
@@ -38,8 +36,7 @@ click_opens_info_box() {
 alt_t_opens_type_menu() {
   local dir
   dir=$(kv_install)
-  kv_start 80 25 "cd $dir && ./kvpriest"
-  kv_wait_for "Alt-X Quit" || return 1
+  kv_start_desktop "$dir" || return 1
   kv_keys M-t
   kv_wait_for "√ ASCII Text" || return 1
   kv_screen | grep -qF "Underline ON" || return 1
@@ -66,8 +63,7 @@ signal_restores_the_terminal() {
 click_on_another_title_switches_menus() {
   local dir
   dir=$(kv_install)
-  kv_start 80 25 "cd $dir && ./kvpriest"
-  kv_wait_for "Alt-X Quit" || return 1
+  kv_start_desktop "$dir" || return 1
   kv_keys M-t
   kv_wait_for "ASCII Text" || return 1
   kv_click 5 1

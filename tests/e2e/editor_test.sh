@@ -5,10 +5,8 @@ source "$(dirname "$0")/lib.sh" "$@"
 edit_by_keys_and_a_right_click() {
   local dir
   dir=$(kv_install)
-  kv_start 80 25 "cd $dir && ./kvpriest"
-  kv_wait_for "Alt-X Quit" || return 1
-  kv_keys M-e
-  kv_wait_for "Character Class:" || return 1
+  kv_start_desktop "$dir" || return 1
+  kv_open_editor || return 1
   kv_type + Down Down - Tab s a n d Space c a l l e r Enter
   kv_wait_for "Character Class: Sand caller" || return 1
   # A right click on the Cosmos mark cell (column 60, row 6) as raw SGR bytes.

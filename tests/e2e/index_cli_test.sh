@@ -65,10 +65,8 @@ every_layout_matches_the_golden_files() {
 same_bytes_as_to_file() {
   local dir
   dir=$(kv_install)
-  kv_start 80 25 "cd $dir && ./kvpriest"
-  kv_wait_for "Alt-X Quit" || return 1
-  kv_keys M-e
-  kv_wait_for "Character Class:" || return 1
+  kv_start_desktop "$dir" || return 1
+  kv_open_editor || return 1
   # Air major, Water minor, Cosmos major.
   kv_type + Down Down Down - End + Tab S t o r m Space W a r d e n Enter Escape
   kv_wait_for " F2 Save" || return 1

@@ -106,10 +106,21 @@ kv_wait_file() {
   return 1
 }
 
+# Starts the program in an installation folder in an 80x25 session and waits for the desktop.
+kv_start_desktop() {
+  kv_start 80 25 "cd $1 && ./kvpriest"
+  kv_wait_for "Alt-X Quit"
+}
+
+# Opens the sphere editor from the desktop.
+kv_open_editor() {
+  kv_keys M-e
+  kv_wait_for "Character Class:"
+}
+
 # Edits the Sand Caller class: major Earth, minor Fire, named Sand Caller.
 kv_edit_sand_caller() {
-  kv_keys M-e
-  kv_wait_for "Character Class:" || return 1
+  kv_open_editor || return 1
   kv_type Down + Down - Tab S a n d Space C a l l e r Enter Escape
   kv_wait_for " F2 Save" || return 1
 }

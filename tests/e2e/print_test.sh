@@ -6,8 +6,7 @@ source "$(dirname "$0")/lib.sh" "$@"
 to_file_matches_the_golden_file() {
   local dir
   dir=$(kv_install "$KV_FIXTURES/example_spells.txt")
-  kv_start 80 25 "cd $dir && ./kvpriest"
-  kv_wait_for "Alt-X Quit" || return 1
+  kv_start_desktop "$dir" || return 1
   kv_edit_sand_caller || return 1
   kv_type M-t d
   kv_type M-t 2

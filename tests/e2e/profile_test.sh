@@ -7,10 +7,8 @@ source "$(dirname "$0")/lib.sh" "$@"
 save_open_and_quit() {
   local dir
   dir=$(kv_install)
-  kv_start 80 25 "cd $dir && ./kvpriest"
-  kv_wait_for "Alt-X Quit" || return 1
-  kv_keys M-e
-  kv_wait_for "Character Class:" || return 1
+  kv_start_desktop "$dir" || return 1
+  kv_open_editor || return 1
   kv_type Down + End - Tab s a n d Space c a l l e r Enter F2
   kv_wait_for "Savename: SAND_CAL" || return 1
   kv_keys Enter

@@ -106,10 +106,8 @@ no_alternate_screen_is_cleared_at_the_end() {
 a_paste_fills_the_class_name() {
   local dir
   dir=$(kv_install)
-  kv_start 80 25 "cd $dir && ./kvpriest"
-  kv_wait_for "Alt-X Quit" || return 1
-  kv_keys M-e
-  kv_wait_for "Character Class:" || return 1
+  kv_start_desktop "$dir" || return 1
+  kv_open_editor || return 1
   kv_type + Tab
   tmux -L "$KV_SOCKET" set-buffer "Sand Caller"
   tmux -L "$KV_SOCKET" paste-buffer -p
@@ -137,8 +135,7 @@ long_names_and_paths_stay_in_their_place() {
   printf '%s\r\nE\r\n' "$(printf 'w%.0s' $(seq 1 40))" > "$dir/KORVALEN/LONG.KVP"
   printf 'Bracket\r\nW\r\n' > "$dir/KORVALEN/x<y>.KVP"
   mkdir "$dir/SPECIALT/SAND_CAL.TXT"   # the index cannot take this name
-  kv_start 80 25 "cd $dir && ./kvpriest"
-  kv_wait_for "Alt-X Quit" || return 1
+  kv_start_desktop "$dir" || return 1
   kv_keys F3
   kv_wait_for "LONG" || return 1
   kv_keys Enter
