@@ -5,6 +5,8 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -41,12 +43,44 @@ void add_text(std::vector<memory_event>& script, long at, const std::string& tex
     }
 }
 
-temp_installation::temp_installation(bool data, bool database, bool specialt, bool korvalen) {
+namespace {
+
+// A new empty folder under the temporary directory.
+std::string make_temp_folder() {
     std::string pattern = (fs::temp_directory_path() / "kvpriest-test-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back(0);
     if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
-    root = buffer.data();
+    return buffer.data();
+}
+
+// Points HOME, KVPRIEST_HOME and XDG_DATA_HOME into a folder of the test run's own, so that no
+// test can reach the user's files; removed when the run ends.
+class private_home : public ::testing::Environment {
+public:
+    void SetUp() override {
+        folder = make_temp_folder();
+        fs::create_directory(folder + "/home");
+        setenv("HOME", (folder + "/home").c_str(), 1);
+        setenv("KVPRIEST_HOME", (folder + "/kvpriest-home").c_str(), 1);
+        setenv("XDG_DATA_HOME", (folder + "/xdg").c_str(), 1);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+private:
+    std::string folder;
+};
+
+[[maybe_unused]] ::testing::Environment* const private_home_environment =
+    ::testing::AddGlobalTestEnvironment(new private_home);
+
+}  // namespace
+
+temp_installation::temp_installation(bool data, bool database, bool specialt, bool korvalen) {
+    root = make_temp_folder();
     if (data) fs::create_directory(root + "/DATA");
     if (data && database)
         fs::copy_file(std::string(KVPRIEST_TEMPLATE_DIR) + "/DATA/KVSPELLS.TXT", root + "/DATA/KVSPELLS.TXT");

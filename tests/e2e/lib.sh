@@ -15,6 +15,11 @@ command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 export LANG=C.UTF-8
 unset LC_ALL LC_CTYPE
 
+# The tests' own home and user folders, so that nothing reaches the user's files (a test that wants
+# others sets them).
+export HOME=$KV_WORK/home KVPRIEST_HOME=$KV_WORK/kvpriest-home XDG_DATA_HOME=$KV_WORK/xdg
+mkdir -p "$HOME"
+
 kv_cleanup() {
   tmux -L "$KV_SOCKET" kill-server 2>/dev/null
   rm -rf "$KV_WORK"
