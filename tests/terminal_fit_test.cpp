@@ -1,6 +1,6 @@
 // The program around the edges of the terminal: pastes into name fields and nowhere else, names
-// from the disk in any character set, a class name longer than its field, a long path in an
-// error message, and profile names with angle brackets.
+// from the disk in any character set, a class name longer than its field kept whole, a long path
+// in an error message, and profile names with angle brackets.
 #include "app/shell_state.h"
 #include "harness.h"
 #include "platform/glyphs.h"
@@ -61,18 +61,42 @@ TEST_F(fit, a_paste_anywhere_else_is_dropped_whole) {
     EXPECT_EQ(class_name, "");
 }
 
-TEST_F(fit, a_class_name_longer_than_its_field_is_cut_when_the_field_opens) {
-    write("KORVALEN/LONG.KVP", std::string(40, 'w') + "\r\nE\r\n");
+TEST_F(fit, a_class_name_longer_than_its_field_is_kept_whole) {
+    const std::string name = std::string(39, 'w') + "z";
+    write("KORVALEN/LONG.KVP", name + "\r\nE\r\n");
     memory_run r = run({ext_at(10, scan_f3), key_at(60, key_enter), snap_at(120, "loaded"), ext_at(200, scan_alt_e),
-                        key_at(250, key_tab), snap_at(300, "field"), key_at(350, key_enter), key_at(400, key_esc)});
-    const screen_snapshot& field = shot(r, "field");
-    EXPECT_EQ(field.text(12, 53, 72), std::string(19, 'w') + " ") << "19 characters in the field's 20 cells";
-    EXPECT_EQ(field.text(12, 36, 51), "Character Class:");
-    for (int column = 72; column <= 74; ++column)
-        EXPECT_NE(field.char_at(column, 12), 'w') << "nothing written past the field, column " << column;
-    EXPECT_EQ(field.char_at(75, 12), cp437_double_vertical) << "the window's frame";
+                        key_at(250, key_tab), snap_at(300, "field"), key_at(350, key_enter), snap_at(400, "accepted"),
+                        key_at(450, key_esc)});
+    for (const char* label : {"field", "accepted"}) {
+        const screen_snapshot& field = shot(r, label);
+        EXPECT_EQ(field.text(12, 53, 72), std::string(18, 'w') + "z ") << label << ": the name's end, then the cursor";
+        EXPECT_EQ(field.text(12, 36, 51), "Character Class:") << label;
+        for (int column = 73; column <= 74; ++column)
+            EXPECT_NE(field.char_at(column, 12), 'w') << label << ": nothing written past the field, column " << column;
+        EXPECT_EQ(field.char_at(75, 12), cp437_double_vertical) << label << ": the window's frame";
+    }
     EXPECT_EQ(shot(r, "loaded").text(12, 53, 72), std::string(20, 'w')) << "the window shows the field's 20 cells";
-    EXPECT_EQ(class_name, "W" + std::string(18, 'w'));
+    EXPECT_EQ(class_name, name) << "the name is the user's, whole";
+}
+
+// The name loaded from a profile is the name saved and the index's title, whatever its length and
+// characters: the field's rule makes only the proposed file name.
+TEST_F(fit, a_loaded_class_name_survives_the_field_into_the_profile_and_the_index) {
+    for (const std::string& name : {std::string("Bard.Priest!"), std::string("Keeper of the Long Dunes (X)")}) {
+        write("KORVALEN/HAND.KVP", name + "\r\nEf\r\n");
+        memory_run r = run({ext_at(10, scan_f3), key_at(60, key_enter), ext_at(200, scan_alt_e), key_at(250, key_tab),
+                            key_at(300, key_enter), key_at(350, key_esc), ext_at(400, scan_f2), snap_at(450, "save"),
+                            key_at(500, key_enter), ext_at(600, scan_alt_p), key_at(650, 'f'), key_at(700, key_enter),
+                            snap_at(800, "done")});
+        EXPECT_EQ(class_name, name);
+        std::string stem = name == "Bard.Priest!" ? "BARDPRIE" : "KEEPER_O";
+        EXPECT_EQ(shot(r, "save").text(13, 2, 11 + static_cast<int>(stem.size())), "Savename: " + stem) << name;
+        EXPECT_EQ(file_bytes(installation.root + "/KORVALEN/" + stem + ".KVP"), name + "\r\nEf\r\n") << name;
+        std::string index = file_bytes(installation.specialt() + "/" + stem + ".TXT");
+        EXPECT_NE(index.find(name), std::string::npos) << name << ": the title\n" << index.substr(0, 200);
+        fs::remove(installation.root + "/KORVALEN/" + stem + ".KVP");
+        fs::remove(installation.specialt() + "/" + stem + ".TXT");
+    }
 }
 
 TEST(error_line, paths_shortened_from_the_left) {
