@@ -1,10 +1,12 @@
-// The program around the edges of the terminal: pastes into name fields and nowhere else, names
-// from the disk in any character set, a class name longer than its field kept whole, a long path
-// in an error message, and profile names with angle brackets.
+// The program around the edges of the terminal: nothing drawn on the screen row a window of 24 rows
+// leaves out, pastes into name fields and nowhere else, names from the disk in any character set,
+// a class name longer than its field kept whole, a long path in an error message, and profile
+// names with angle brackets.
 #include "app/shell_state.h"
 #include "harness.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
+#include "platform/platform.h"
 #include "screen/error_line.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +98,50 @@ TEST_F(fit, a_loaded_class_name_survives_the_field_into_the_profile_and_the_inde
         EXPECT_NE(index.find(name), std::string::npos) << name << ": the title\n" << index.substr(0, 200);
         fs::remove(installation.root + "/KORVALEN/" + stem + ".KVP");
         fs::remove(installation.specialt() + "/" + stem + ".TXT");
+    }
+}
+
+// A window of 24 rows leaves screen row 24 out, so nothing may ever be drawn there: every window
+// the program opens stays above it, and row 24 keeps the desktop's shading.
+TEST_F(fit, no_window_reaches_screen_row_24) {
+    write("KORVALEN/LONG.KVP", std::string(60, 'w') + "\r\nEf\r\n");
+    for (int i = 0; i < 12; ++i) write("KORVALEN/P" + std::to_string(i) + ".KVP", "P\r\nA\r\n");
+    struct {
+        const char* window;
+        std::vector<memory_event> script;
+        bool (*open)(const screen_snapshot&);
+    } cases[] = {
+        {"Info box", {ext_at(10, scan_alt_i)}, info_box_open},
+        {"File menu", {ext_at(10, scan_alt_f)}, file_menu_open},
+        {"Print menu", {ext_at(10, scan_alt_p)}, print_menu_open},
+        {"Type menu", {ext_at(10, scan_alt_t)}, type_menu_open},
+        {"Open dialog", {ext_at(10, scan_f3), ext_at(50, scan_end)}, open_dialog_open},
+        {"sphere window with a long class name",
+         {ext_at(10, scan_f3), key_at(50, key_enter), ext_at(100, scan_alt_e), key_at(150, key_tab), key_at(200, 'x'),
+          key_at(250, key_backspace)},
+         sphere_window_open},
+        {"Save dialog", {ext_at(10, scan_f3), key_at(50, key_enter), ext_at(100, scan_f2)}, save_dialog_open},
+        {"print-to-file dialog",
+         {ext_at(10, scan_f3), key_at(50, key_enter), ext_at(100, scan_alt_p), key_at(150, 'f')},
+         file_name_dialog_open},
+        {"an error on row 25",
+         {ext_at(10, scan_f3), key_at(50, key_enter), ext_at(100, scan_alt_p), key_at(150, 'p')},
+         nullptr},
+    };
+    for (auto& c : cases) {
+        if (!c.open) memory_printer_setup(0x10, false);  // not ready
+        c.script.push_back(snap_at(c.script.back().at + 100, "open"));
+        memory_run r = run(c.script);
+        const screen_snapshot& s = shot(r, "open");
+        if (c.open) {
+            EXPECT_TRUE(c.open(s)) << c.window;
+        } else {
+            EXPECT_EQ(s.text(25, 1, 6), "ERROR:") << c.window;
+        }
+        for (int column = 1; column <= screen_columns; ++column) {
+            ASSERT_TRUE(desktop_shows_at(s, column, 24)) << c.window << ": " << describe_cell(s, column, 24);
+            ASSERT_EQ(s.attr_at(column, 24), 0x71) << c.window << ": " << describe_cell(s, column, 24);
+        }
     }
 }
 
