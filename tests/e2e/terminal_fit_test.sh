@@ -173,22 +173,42 @@ c_locale_sends_no_byte_above_127() {
   kv_stop
 }
 
+# After the program the shell's prompt comes back where the user left it: on the earlier screen
+# where the terminal has an alternate one, and on a clean screen, at the top, where it has none
+# (tmux with alternate-screen off, as GNU screen and xterm with titeInhibit behave), whatever
+# terminfo says.
 no_alternate_screen_is_cleared_at_the_end() {
-  local dir term
-  for term in vt100 xterm; do
-    dir=$(kv_install)
-    kv_start 80 25 "echo BEFORE-THE-PROGRAM; cd $dir && TERM=$term ./kvpriest; echo AFTER-THE-PROGRAM; sleep 30"
-    kv_wait_for "Alt-X Quit" || return 1
-    kv_keys M-x
-    kv_wait_for "AFTER-THE-PROGRAM" || return 1
-    if [ "$term" = vt100 ]; then
-      ! kv_screen | grep -qF "BEFORE-THE-PROGRAM" || return 1
-    else
-      kv_screen | grep -qF "BEFORE-THE-PROGRAM" || return 1   # the alternate screen gives it back
-    fi
-    ! kv_screen | grep -qF "Alt-X Quit" || return 1
-    kv_stop
+  local dir term alternate
+  for alternate in on off; do
+    echo "set -g alternate-screen $alternate" > "$KV_WORK/tmux.conf"
+    for term in vt100 xterm; do
+      dir=$(kv_install)
+      tmux -L "$KV_SOCKET" -f "$KV_WORK/tmux.conf" new-session -d -x 80 -y 25 \
+        "echo BEFORE-THE-PROGRAM; cd $dir && TERM=$term ./kvpriest; echo AFTER-THE-PROGRAM; sleep 30"
+      kv_wait_for "Alt-X Quit" || return 1
+      kv_keys M-x
+      kv_wait_for "AFTER-THE-PROGRAM" || return 1
+      if [ "$alternate" = off ]; then
+        ! kv_screen | grep -qF "BEFORE-THE-PROGRAM" || { kv_screen; return 1; }
+        [ "$(kv_screen | sed -n 1p)" = "AFTER-THE-PROGRAM" ] || { kv_screen; return 1; }
+      else
+        kv_screen | grep -qF "BEFORE-THE-PROGRAM" || { kv_screen; return 1; }
+      fi
+      ! kv_screen | grep -qF "Alt-X Quit" || return 1
+      ! kv_screen | grep -qF "░" || return 1
+      kv_stop
+    done
   done
+  # GNU screen with its default settings (no alternate screen) inside the pane.
+  command -v screen >/dev/null || return 0
+  dir=$(kv_install)
+  kv_start 80 26 "cd $dir && SCREENRC=/dev/null screen -q sh -c 'echo BEFORE-THE-PROGRAM; ./kvpriest; echo AFTER-THE-PROGRAM; sleep 30'"
+  kv_wait_for "Alt-X Quit" || return 1
+  kv_keys M-x
+  kv_wait_for "AFTER-THE-PROGRAM" || return 1
+  [ "$(kv_screen | sed -n 1p)" = "AFTER-THE-PROGRAM" ] || { kv_screen; return 1; }
+  ! kv_screen | grep -qF "░" || { kv_screen; return 1; }
+  kv_stop
 }
 
 a_paste_fills_the_class_name() {

@@ -36,7 +36,6 @@ static int wake_pipe[2] = {-1, -1};         // the signal handlers wake poll() t
 static key_decoder decoder;                 // bytes to keys and mouse reports
 static int colour_count = 8;                // from terminfo: 8 means bright colours are bold
 static terminal_charset charset;            // UTF-8, or the line-drawing set and ASCII
-static bool alternate_screen;               // the terminal has one: its own screen comes back
 static bool too_small;                      // the window is under 80x24: notice shown
 static bool grow_asked;                     // the terminal was asked once to grow to 80x25
 static row_layout layout;                   // how the screen's rows stand in the window
@@ -54,8 +53,9 @@ static const char enter_modes[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[?1036s\x1b[?
 static const char enter_mouse[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 static const char enter_clear[] = "\x1b[0m\x1b[H\x1b[2J";
 static const char leave_mouse[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
-static const char leave_modes[] = "\x1b[?2004l\x1b[?1036r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
-static const char clear_screen[] = "\x1b[0m\x1b[H\x1b[2J";  // the normal end without an alternate screen
+// On the way out the screen is cleared before the alternate screen is left: where the terminal
+// has none (or ignores it), the shell's prompt still comes back on a clean screen.
+static const char leave_modes[] = "\x1b[?2004l\x1b[?1036r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[H\x1b[2J\x1b[?1049l";
 static const int write_stall_ms = 10000;          // a display that takes nothing this long is given up
 static const int outside_text_mode_wait_ms = 10;  // an endless wait before text mode sleeps this long
 static const int fewest_rows = screen_rows - 1;   // the screen without its row 24 still fits
@@ -281,7 +281,6 @@ void backend_enter_text_mode() {
     }
     terminfo_entry entry = terminfo_read(term);
     colour_count = entry.colours;
-    alternate_screen = entry.alternate_screen;
     charset = terminal_charset_for(locale_is_utf8(), entry);
     build_sequences(backend_mouse_attached());
     if (tcgetattr(in_fd, &saved_termios) != 0) {
@@ -399,11 +398,8 @@ void backend_bell() { ++bells_pending; }
 void backend_drop_partial_keys() { decoder_drop_keys(decoder); }
 
 void backend_exit(int code) {
-    // A terminal without an alternate screen would keep the desktop: the normal end clears it.
-    bool clear = text_mode_on && !alternate_screen && code == 0;
     if (text_mode_on) flush_unsent();
     restore_terminal();
-    if (clear) write_all(out_fd, clear_screen, sizeof clear_screen - 1);
     text_mode_on = 0;
     fflush(stdout);
     fflush(stderr);
