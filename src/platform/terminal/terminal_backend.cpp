@@ -5,6 +5,7 @@
 #include "platform/backend.h"
 #include "platform/colours.h"
 #include "platform/key_decoder.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 #include "platform/printer_devices.h"
@@ -25,7 +26,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-static const int ctrl_c = 3;                // the byte of Ctrl-C in raw mode
 static const int in_fd = 0;                 // keyboard and mouse reports
 static const int out_fd = 1;                // the display
 static struct termios saved_termios;        // the terminal's settings as found
@@ -327,7 +327,7 @@ static void deliver(const std::vector<decoded_input>& events) {
     for (const decoded_input& event : events) {
         if (too_small) {
             // While the notice shows, "q" or Ctrl-C ends the program; every other input is dropped.
-            if (event.kind == input_key && (event.key == 'q' || event.key == 'Q' || event.key == ctrl_c))
+            if (event.kind == input_key && (event.key == 'q' || event.key == 'Q' || event.key == key_ctrl_c))
                 backend_exit(1);
             continue;
         }
