@@ -105,12 +105,12 @@ a_window_of_24_rows_shows_every_function() {
 }
 
 # What the program writes is the same whatever the window's height: a profile, an index file and
-# the printer's bytes from one session at 80x24 and one at 80x25.
+# the printer's bytes from one session at 80x24 and one at 80x25. Its end names the files.
 the_same_files_in_both_window_sizes() {
   local rows dir
   for rows in 24 25; do
     dir=$(kv_install "$KV_FIXTURES/example_spells.txt")
-    kv_start 80 "$rows" "cd $dir && KVPRIEST_PRINTER=$dir/printer.out ./kvpriest"
+    kv_start 80 "$rows" "cd $dir && KVPRIEST_PRINTER=$dir/printer.out ./kvpriest; sleep 30"
     kv_wait_for "Alt-X Quit" || return 1
     kv_edit_sand_caller || return 1
     kv_keys F2
@@ -126,6 +126,14 @@ the_same_files_in_both_window_sizes() {
     kv_type M-p p
     kv_wait_file "$dir/printer.out" || return 1
     kv_wait_for " F2 Save" || return 1
+    # At the end, on the restored terminal, the files written: the profile and the index file
+    # (the printer's plain file is a printer, not a file the program made).
+    kv_keys C-c
+    kv_wait_for "kvpriest: wrote" || return 1
+    local real
+    real=$(realpath "$dir")
+    [ "$(kv_screen -J | grep -v '^$')" = "kvpriest: wrote $real/KORVALEN/SAND_CAL.KVP
+kvpriest: wrote $real/SPECIALT/SAND_CAL.DOC" ] || { kv_screen -J; return 1; }
     kv_stop
     mkdir -p "$KV_WORK/out-$rows"
     cp "$dir/KORVALEN/SAND_CAL.KVP" "$dir/SPECIALT/SAND_CAL.DOC" "$dir/printer.out" "$KV_WORK/out-$rows/"

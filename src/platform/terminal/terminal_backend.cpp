@@ -402,6 +402,9 @@ void backend_exit(int code) {
     restore_terminal();
     text_mode_on = 0;
     fflush(stdout);
+    // What the program has to say at its end goes out once the terminal is the user's again.
+    const std::string& farewell = platform_farewell();
+    if (!farewell.empty()) fwrite(farewell.data(), 1, farewell.size(), stderr);
     fflush(stderr);
     exit(code);
 }
@@ -425,3 +428,4 @@ int printer_status() { return printer_device_status(); }
 int printer_open() { return printer_device_open(); }
 int printer_write(const char* bytes, size_t count) { return printer_device_write(bytes, count); }
 int printer_close() { return printer_device_close(); }
+std::string printer_output_file() { return printer_pdf_file_named(); }
