@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -241,7 +242,7 @@ TEST_F(dos, entries_of_every_kind) {
         EXPECT_EQ(searched, c.entries) << c.pattern << " " << c.attribute;
     }
     std::vector<dos_found_entry> none;
-    EXPECT_EQ(dos_find_all("NOWHERE/*.*", 16, none), -1);
+    EXPECT_EQ(dos_find_all("NOWHERE/*.*", 16, none), -ENOENT);
 }
 
 TEST_F(dos, names_found_ignoring_letter_case) {
@@ -253,8 +254,8 @@ TEST_F(dos, names_found_ignoring_letter_case) {
     int handle = text_open_read("SUB/SPELLS.TXT");
     EXPECT_GE(handle, 0);
     text_close(handle);
-    EXPECT_EQ(dos_change_directory("MISSING"), -1);
-    EXPECT_EQ(text_open_read("SUB"), -1) << "a directory is no file";
+    EXPECT_EQ(dos_change_directory("MISSING"), -ENOENT);
+    EXPECT_EQ(text_open_read("SUB"), -EISDIR) << "a directory is no file";
     EXPECT_EQ(dos_current_directory(), fs::current_path().string().substr(1));
 }
 
@@ -302,7 +303,7 @@ TEST_F(dos, write_errors_are_reported) {
     int handle = text_open_write("/dev/full");
     ASSERT_GE(handle, 0);
     text_write(handle, std::string(100000, 'x'));
-    EXPECT_EQ(text_close(handle), -1);
+    EXPECT_EQ(text_close(handle), -ENOSPC) << "the reason of the failed write";
 }
 
 }  // namespace
