@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -216,9 +217,9 @@ TEST(printer, a_reader_that_goes_away_is_a_failed_write) {
     ASSERT_EQ(printer_open(), 0);
     EXPECT_EQ(printer_write("abc\n", 4), 0);
     close(reader);
-    EXPECT_EQ(printer_write("def\n", 4), -1);
-    EXPECT_EQ(printer_write("ghi\n", 4), -1) << "the run stays failed";
-    EXPECT_EQ(printer_close(), -1);
+    EXPECT_EQ(printer_write("def\n", 4), -EPIPE);
+    EXPECT_EQ(printer_write("ghi\n", 4), -EPIPE) << "the run stays failed";
+    EXPECT_EQ(printer_close(), -EPIPE);
 }
 
 TEST(printer, a_fifo_nobody_reads_fails_the_run_at_the_stall_limit) {
@@ -250,7 +251,7 @@ TEST(printer, a_cups_queue_without_a_scheduler_takes_no_printout) {
         real_printer printer(where, dir.root);
         ASSERT_EQ(printer_open(), 0) << where << ": a CUPS printout is sent whole at its end";
         EXPECT_EQ(printer_write("abc\n", 4), 0);
-        EXPECT_EQ(printer_close(), -1) << where;
+        EXPECT_EQ(printer_close(), -EIO) << where;
     }
 }
 
@@ -333,7 +334,9 @@ TEST(printer, a_pdf_file_is_replaced_only_by_a_whole_rendering) {
         EXPECT_EQ(printer_status(), ready) << c.name;
         ASSERT_EQ(printer_open(), 0) << c.name;
         EXPECT_EQ(printer_write(printout.data(), printout.size()), 0) << c.name;
-        EXPECT_EQ(printer_close(), c.replaces ? 0 : -1) << c.name;
+        int closed = printer_close();
+        EXPECT_EQ(closed == 0, c.replaces) << c.name;
+        EXPECT_LE(closed, 0) << c.name;
         EXPECT_EQ(file_bytes(pdf), c.replaces ? printout : "the earlier PDF") << c.name;
         EXPECT_EQ(entries_of(dir.root + "/out"), std::set<std::string>{"index.pdf"}) << c.name;
     }
