@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -250,6 +251,33 @@ TEST_F(spell_index, a_failed_write_keeps_the_earlier_index) {
     memory_run r = run_with_file_size_limit(installation.root, s, 100);
     EXPECT_EQ(shot(r, "error").text(25, 1, 25), "ERROR: Cannot write file ");
     EXPECT_EQ(index_file("SAND_CAL.TXT"), "earlier index\r\n");
+}
+
+// A database whose reading fails part way (a disk that fails): the run ends as when the database
+// cannot be opened, and an index of that name stays as it was; the printer gets nothing.
+TEST_F(spell_index, a_read_error_ends_the_run_as_a_database_that_cannot_be_opened) {
+    std::ofstream(installation.specialt() + "/SAND_CAL.TXT", std::ios::binary) << "earlier index\r\n";
+    for (int item : {'f', 'p'}) {
+        std::vector<memory_event> s;
+        long at = add_sand_caller(s, 10);
+        s.push_back(action_at(at, [] { memory_fail_file_reads(200, EIO); }));
+        at = add_print(s, at + 10, item);
+        if (item == 'f') s.push_back(key_at(at, 13));
+        s.push_back(snap_at(at + 100, "error"));
+        s.push_back(key_at(at + 600, 'k'));
+        s.push_back(snap_at(at + 700, "dismissed"));
+        memory_run r = run(s);
+        EXPECT_EQ(shot(r, "error").text(25, 1, 38), "ERROR: Cannot open file KVSPELLS.TXT !") << char(item);
+        EXPECT_EQ(shot(r, "dismissed").text(25, 1, 9), " F2 Save ") << char(item);
+        EXPECT_EQ(index_file("SAND_CAL.TXT"), "earlier index\r\n") << char(item);
+        EXPECT_EQ(r.printer_bytes, "") << char(item);
+        int entries = 0;
+        for (const auto& e : fs::directory_iterator(installation.specialt())) {
+            (void)e;
+            ++entries;
+        }
+        EXPECT_EQ(entries, 1) << "no temporary file left behind";
+    }
 }
 
 TEST_F(spell_index, reading_edge_cases) {
