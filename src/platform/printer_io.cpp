@@ -61,8 +61,13 @@ int printer_write_all(int fd, const char* bytes, size_t count) {
     return 0;
 }
 
+std::string printer_stall_words() {
+    if (stall_limit_ms % 1000 == 0) return std::to_string(stall_limit_ms / 1000) + " s";
+    return std::to_string(stall_limit_ms) + " ms";
+}
+
 std::string printer_failure_words(int error) {
-    if (error == ETIMEDOUT) return "no progress for " + std::to_string(stall_limit_ms / 1000) + " s";
+    if (error == ETIMEDOUT) return "no progress for " + printer_stall_words();
     if (error == EPIPE) return "the reader went away";
     return strerror(error ? error : EIO);
 }

@@ -19,6 +19,8 @@ long printer_clock_ms();
 // waits for it with poll(); 0, or a negative errno after an error (-ETIMEDOUT when it took
 // nothing for the stall limit).
 int printer_write_all(int fd, const char* bytes, size_t count);
+// The stall limit in words: "10 s" ("200 ms" for a test's shorter one).
+std::string printer_stall_words();
 // A failed printer write in words: "no progress for 10 s", "the reader went away", or the
 // system's text for the error (error: a positive errno).
 std::string printer_failure_words(int error);

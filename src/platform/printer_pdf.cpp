@@ -169,7 +169,7 @@ int pdf_render(const std::string& stream, int out_fd, std::string& problem) {
         if (errno != EINTR) return -errno;
     }
     if (sent != 0) {
-        problem = std::string(filter_name) + " took nothing for " + std::to_string(printer_stall_limit() / 1000) + " s";
+        problem = std::string(filter_name) + " took nothing for " + printer_stall_words();
         if (sent != -ETIMEDOUT) problem = std::string(filter_name) + ": " + strerror(-sent);
         return sent;
     }
