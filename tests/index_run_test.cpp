@@ -142,7 +142,7 @@ TEST_F(index_run_test, each_failure_in_the_order_the_run_meets_it) {
         {"a destination whose end fails", [](test_output& o, index_request&) { o.finish_result = -EPIPE; },
          index_outcome::write_failed, EPIPE, {"prepare", "open", "writes", "finish complete"}},
         {"a read that fails part way: nothing is kept",
-         [](test_output&, index_request&) { memory_fail_file_reads(300000, EIO); },
+         [](test_output&, index_request&) { memory_fail_file_reads(100000, EIO); },
          index_outcome::database_read_failed, EIO, {"prepare", "open", "write", "finish dropped"}},
     };
     for (auto& c : cases) {

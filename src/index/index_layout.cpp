@@ -181,8 +181,10 @@ void layout_line(std::string_view line, const index_options& options, index_layo
     layout_entry(line, underline_line, options, state, out);
 }
 
-void layout_entry(std::string_view line, bool underline_line, const index_options& options, index_layout_state& state,
-                  std::string& out) {
+// The entry step, built into both of its callers: the index run calls it for every entry.
+__attribute__((always_inline)) static inline void entry_step(std::string_view line, bool underline_line,
+                                                             const index_options& options, index_layout_state& state,
+                                                             std::string& out) {
     if (options.two_columns) {
         layout_column(line, underline_line, options, state, out);
     } else if (options.document && !underline_line) {
@@ -191,6 +193,24 @@ void layout_entry(std::string_view line, bool underline_line, const index_option
         append_line(line, options, out);
     }
 }
+
+void layout_entry(std::string_view line, bool underline_line, const index_options& options, index_layout_state& state,
+                  std::string& out) {
+    entry_step(line, underline_line, options, state, out);
+}
+
+// The form's steps are the layout's own.
+void layout_form::title(std::string& out) { layout_title(options_, class_name_, untitled_, out); }
+
+void layout_form::level_line(std::string_view line, int, long, std::string& out) {
+    layout_level(line, options_, state_, out);
+}
+
+void layout_form::entry(std::string_view line, bool underline_line, int, long, std::string& out) {
+    entry_step(line, underline_line, options_, state_, out);
+}
+
+void layout_form::end(std::string& out) { layout_end(options_, state_, out); }
 
 void layout_end(const index_options& options, index_layout_state& state, std::string& out) {
     if (options.two_columns && state.row_open) end_line(options, out);

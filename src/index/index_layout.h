@@ -50,14 +50,10 @@ class layout_form : public index_form {
 public:
     layout_form(const index_options& options, const std::string& class_name, bool untitled)
         : options_(options), class_name_(class_name), untitled_(untitled) {}
-    void title(std::string& out) override { layout_title(options_, class_name_, untitled_, out); }
-    void level_line(std::string_view line, int, long, std::string& out) override {
-        layout_level(line, options_, state_, out);
-    }
-    void entry(std::string_view line, bool underline_line, int, long, std::string& out) override {
-        layout_entry(line, underline_line, options_, state_, out);
-    }
-    void end(std::string& out) override { layout_end(options_, state_, out); }
+    void title(std::string& out) override;
+    void level_line(std::string_view line, int level, long line_number, std::string& out) override;
+    void entry(std::string_view line, bool underline_line, int level, long line_number, std::string& out) override;
+    void end(std::string& out) override;
 
 private:
     index_options options_;

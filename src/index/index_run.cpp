@@ -6,7 +6,7 @@
 #include "index/spell_database.h"
 #include "platform/platform.h"
 
-static const size_t output_chunk = 1 << 18;  // laid-out bytes collected before each write
+static const size_t output_chunk = 1 << 16;  // laid-out bytes collected before each write
 
 static index_result failed(index_outcome outcome, int result, const std::string& problem = "") {
     index_result failure;

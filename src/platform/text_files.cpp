@@ -27,7 +27,7 @@ struct text_file {
     int fd = -1;                            // the descriptor; a replacing write's is its file's
     bool writing = false;
     int error = 0;                          // the errno value of a failed write or read, 0 while none
-    bool ended = false;                     // reading: a Ctrl-Z or the end of the data was seen
+    bool ended = false;                     // reading: a Ctrl-Z or a failed read ended the data
     replacing_file replacing;               // a replacing write: the temporary file being written
     std::vector<char> buffer;               // reading: bytes read ahead
     size_t buffer_size = read_buffer_size;  // reading: the size the buffer takes at the first read
@@ -158,7 +158,11 @@ static bool fill(text_file& file) {
     while (file.filled < file.buffer.size()) {
         ssize_t got = read_some(file, file.buffer.data() + file.filled, file.buffer.size() - file.filled);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) file.error = errno;
+        if (got < 0) {
+            // The data ends here; the reads that follow say why.
+            file.error = errno;
+            file.ended = true;
+        }
         if (got <= 0) return false;
         file.filled += static_cast<size_t>(got);
         // A lone 13 at the end of the bytes so far may turn out to be part of a 13 10.
@@ -202,7 +206,7 @@ static int no_line(const text_file* file) {
 int text_read_line(int handle, std::string& line, int limit) {
     line.clear();
     text_file* file = file_of(handle);
-    if (!file || file->writing || file->ended || file->error) return no_line(file);
+    if (!file || file->writing || file->ended) return no_line(file);
     size_t room = limit > 0 ? static_cast<size_t>(limit) : 0;
     while (line.size() < room) {
         if (file->at == file->filled && !fill(*file)) break;
@@ -239,7 +243,7 @@ int text_read_line(int handle, std::string& line, int limit) {
 
 int text_read_line_view(int handle, std::string_view& line, int limit) {
     text_file* file = file_of(handle);
-    if (!file || file->writing || file->ended || file->error) return no_line(file);
+    if (!file || file->writing || file->ended) return no_line(file);
     // The usual line lies whole in the buffer: text, perhaps one 13 before its line feed, and no
     // 13 or 26 within. It is handed out in place, its 13 overwritten by the line feed.
     size_t available = file->filled - file->at;
