@@ -208,9 +208,7 @@ TEST(printer, where_kvpriest_printer_is_unset_a_printer_is_looked_for) {
     if (found.kind != printer_kind::cups) GTEST_SKIP() << "this machine has a printer device: " << found.where;
     printer_job job(found);
     EXPECT_NE(job.status(), ready);
-    EXPECT_EQ(job.problem().rfind("no printer found: no /dev/usb/lp0 or /dev/lp0, and the CUPS default destination: ", 0),
-              0u)
-        << job.problem();
+    EXPECT_EQ(job.problem().rfind("no printer found: no /dev/usb/lp0 or /dev/lp0, and ", 0), 0u) << job.problem();
 }
 
 // A job that ends without its close delivers nothing it holds: a PDF file is not replaced.

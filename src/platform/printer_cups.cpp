@@ -127,7 +127,7 @@ struct cups_session {
         }
         name = name.substr(0, name.find('/'));  // an lpoptions instance is the queue's own options
         if (name.empty()) {
-            problem = "no CUPS default destination";
+            problem = cups_no_default_problem;
             return;
         }
         char assembled[1024];

@@ -4,6 +4,9 @@
 
 #include <string>
 
+// The problem of a default destination that the client configuration and the scheduler do not name.
+constexpr const char* cups_no_default_problem = "no CUPS default destination";
+
 // The status byte of a queue ("" is the default destination, "NAME/INSTANCE" an instance):
 // printer_status_ready when it exists, is not stopped and accepts jobs; otherwise problem says
 // what is wrong ("the queue is stopped", "the CUPS scheduler does not answer").

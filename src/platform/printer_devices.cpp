@@ -58,6 +58,8 @@ printer_destination printer_destination_named(const std::string& setting) {
         if (!starts_with(setting, prefixed.prefix)) continue;
         destination.kind = prefixed.kind;
         destination.where = setting.substr(strlen(prefixed.prefix));
+        if (destination.kind == printer_kind::cups && destination.where.empty())
+            destination.shown = "the CUPS default destination";
         return destination;
     }
     destination.where = setting;
@@ -270,9 +272,11 @@ static void spool_abandon(run_state& run) {
 
 static int cups_status(const printer_destination& destination, run_state&, std::string& problem) {
     int status = cups_queue_status(destination.where, problem);
-    if (status != printer_status_ready && destination.found)
-        problem = "no printer found: no " + std::string(usb_printer_path) + " or " + parallel_printer_path +
-                  ", and the CUPS default destination: " + problem;
+    if (status != printer_status_ready && destination.found) {
+        std::string devices = "no printer found: no " + std::string(usb_printer_path) + " or " + parallel_printer_path;
+        problem = problem == cups_no_default_problem ? devices + ", and " + problem
+                                                     : devices + ", and the CUPS default destination: " + problem;
+    }
     return status;
 }
 
