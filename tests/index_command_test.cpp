@@ -597,8 +597,8 @@ TEST_F(index_cli, a_printer_that_is_not_ready) {
         {at("missing/paper"), at("missing/paper") + ": its folder " + at("missing") + " does not exist"},
         {at("fifo"), at("fifo") + ": a FIFO that nobody reads"},
         {at("folder"), at("folder") + ": a folder, not a file"},
-        {"pdf:" + at("missing/index.pdf"), "pdf:" + at("missing/index.pdf") + ": its folder " + at("missing") +
-                                               " does not exist"},
+        {"pdf:" + at("missing/index.pdf"),
+         "pdf:" + at("missing/index.pdf") + ": its folder " + at("missing") + " does not exist"},
         {"cups:kvtest", "cups:kvtest: "},  // what the scheduler (or its absence) says follows
     };
     environment.set("CUPS_SERVER", at("no-scheduler.sock"));
@@ -639,16 +639,18 @@ TEST_F(index_cli, pdf_files_through_the_installed_filter) {
     EXPECT_EQ(printer.status, 0) << printer.err;
     EXPECT_EQ(file_bytes(at("work/printed.pdf")), printed);
 
-    install_pdf_filter("cat >/dev/null\necho 'kvpriest-pdf: working' >&2\n"
-                       "echo 'kvpriest-pdf: KVPRIEST_PAPER=B5: the paper is A4, Letter, Legal or A5' >&2\nexit 1\n");
-    const std::string why = "the PDF filter failed: kvpriest-pdf: KVPRIEST_PAPER=B5: the paper is A4, Letter, Legal or A5";
+    install_pdf_filter(
+        "cat >/dev/null\necho 'kvpriest-pdf: working' >&2\n"
+        "echo 'kvpriest-pdf: KVPRIEST_PAPER=B5: the paper is A4, Letter, Legal or A5' >&2\nexit 1\n");
+    const std::string why =
+        "the PDF filter failed: kvpriest-pdf: KVPRIEST_PAPER=B5: the paper is A4, Letter, Legal or A5";
     outcome failed = run(arguments({"--pdf", "index.pdf"}));
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.err, "kvpriest-index: index.pdf: " + why + "\n");
     outcome failed_printer = run(arguments({"--printer"}));
     EXPECT_EQ(failed_printer.status, 1);
-    EXPECT_NE(failed_printer.err.find("Printer not ready !\nkvpriest-index: pdf:" + at("work/printed.pdf") + ": " + why +
-                                      "\n"),
+    EXPECT_NE(failed_printer.err.find("Printer not ready !\nkvpriest-index: pdf:" + at("work/printed.pdf") + ": " +
+                                      why + "\n"),
               std::string::npos)
         << failed_printer.err;
     EXPECT_EQ(file_bytes(at("work/index.pdf")), printed) << "the earlier file stays whole";
@@ -657,8 +659,8 @@ TEST_F(index_cli, pdf_files_through_the_installed_filter) {
 
     // An unnamed class is printed without its title, as on the printer.
     install_pdf_filter("exec cat\n");
-    outcome unnamed = run({"--database", example_database, "--class", "", "--spheres", "Ef", "--document",
-                           "--columns", "2", "--pdf", "unnamed.pdf"});
+    outcome unnamed = run({"--database", example_database, "--class", "", "--spheres", "Ef", "--document", "--columns",
+                           "2", "--pdf", "unnamed.pdf"});
     EXPECT_EQ(unnamed.status, 0) << unnamed.err;
     EXPECT_EQ(file_bytes(at("work/unnamed.pdf")), fixture_bytes("golden/sand_caller_doc_2col_unnamed.printer"));
 }

@@ -28,9 +28,10 @@ public:
         out.append(line.data(), line.size());
     }
     void entry(std::string_view line, bool underline_line, int level, long line_number, std::string& out) override {
-        seen.push_back(std::string(underline_line ? "underline" : "entry") + " under " + std::to_string(level) +
-                       " at " + std::to_string(line_number) + ": " +
-                       std::string(line.substr(3, line.find("  ") == std::string_view::npos ? 0 : line.find("  ") - 3)));
+        seen.push_back(
+            std::string(underline_line ? "underline" : "entry") + " under " + std::to_string(level) + " at " +
+            std::to_string(line_number) + ": " +
+            std::string(line.substr(3, line.find("  ") == std::string_view::npos ? 0 : line.find("  ") - 3)));
         out.append(line.data(), line.size());
     }
     void end(std::string& out) override {
@@ -130,20 +131,34 @@ TEST_F(index_run_test, each_failure_in_the_order_the_run_meets_it) {
              o.prepare_result = -EIO;
              r.database_path = "/nowhere/KVSPELLS.TXT";
          },
-         index_outcome::output_not_ready, EIO, {"prepare"}},
+         index_outcome::output_not_ready,
+         EIO,
+         {"prepare"}},
         {"a database that cannot be opened: the destination is not opened",
          [](test_output&, index_request& r) { r.database_path = "/nowhere/KVSPELLS.TXT"; },
-         index_outcome::database_unopened, ENOENT, {"prepare"}},
-        {"a destination that cannot be opened", [](test_output& o, index_request&) { o.open_result = -EACCES; },
-         index_outcome::output_unopened, EACCES, {"prepare", "open"}},
+         index_outcome::database_unopened,
+         ENOENT,
+         {"prepare"}},
+        {"a destination that cannot be opened",
+         [](test_output& o, index_request&) { o.open_result = -EACCES; },
+         index_outcome::output_unopened,
+         EACCES,
+         {"prepare", "open"}},
         {"a write that fails ends the reading",
-         [](test_output& o, index_request&) { o.write_result = -ENOSPC; }, index_outcome::write_failed, ENOSPC,
+         [](test_output& o, index_request&) { o.write_result = -ENOSPC; },
+         index_outcome::write_failed,
+         ENOSPC,
          {"prepare", "open", "write", "finish dropped"}},
-        {"a destination whose end fails", [](test_output& o, index_request&) { o.finish_result = -EPIPE; },
-         index_outcome::write_failed, EPIPE, {"prepare", "open", "writes", "finish complete"}},
+        {"a destination whose end fails",
+         [](test_output& o, index_request&) { o.finish_result = -EPIPE; },
+         index_outcome::write_failed,
+         EPIPE,
+         {"prepare", "open", "writes", "finish complete"}},
         {"a read that fails part way: nothing is kept",
          [](test_output&, index_request&) { memory_fail_file_reads(100000, EIO); },
-         index_outcome::database_read_failed, EIO, {"prepare", "open", "write", "finish dropped"}},
+         index_outcome::database_read_failed,
+         EIO,
+         {"prepare", "open", "write", "finish dropped"}},
     };
     for (auto& c : cases) {
         test_output output;

@@ -11,8 +11,8 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 

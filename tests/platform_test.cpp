@@ -2,21 +2,21 @@
 // services: directory search, letter case, text-mode files, reads that fail, and the file that
 // replaces another only once complete (with the signal path of a program without a terminal).
 #include "platform/platform.h"
-#include "platform/replacing_file.h"
 
 #include "app/shell_state.h"
 #include "harness.h"
+#include "platform/replacing_file.h"
 #include "pointer/mouse_services.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -380,11 +380,13 @@ TEST(printer, a_pdf_file_is_replaced_only_by_a_whole_rendering) {
         {"a filter that fails after half a PDF", "#!/bin/sh\ncat >/dev/null\nprintf '%%PDF-half'\nexit 1\n", 0755,
          false, "the PDF filter failed: kvpriest-pdf ended with exit status 1"},
         {"a filter that fails with a message",
-         "#!/bin/sh\ncat >/dev/null\necho 'kvpriest-pdf: reading' >&2\necho 'kvpriest-pdf: no font found' >&2\nexit 1\n",
+         "#!/bin/sh\ncat >/dev/null\necho 'kvpriest-pdf: reading' >&2\necho 'kvpriest-pdf: no font found' >&2\nexit "
+         "1\n",
          0755, false, "the PDF filter failed: kvpriest-pdf: no font found"},
         {"a filter killed by a signal", "#!/bin/sh\ncat >/dev/null\nkill -KILL $$\n", 0755, false,
          "the PDF filter failed: kvpriest-pdf was killed by signal 9"},
-        {"a filter that stops reading", "#!/bin/sh\nexec sleep 60\n", 0755, false, "kvpriest-pdf took nothing for 200 ms"},
+        {"a filter that stops reading", "#!/bin/sh\nexec sleep 60\n", 0755, false,
+         "kvpriest-pdf took nothing for 200 ms"},
     };
     int number = 0;
     for (const rendering& c : cases) {

@@ -396,8 +396,8 @@ int printer_failure(const streams& io, const printer_destination& destination, c
 int write_index(const request& r, const std::string& class_name, const std::string& sphere_code,
                 const std::string& database_path, const streams& io) {
     destination_kind kind = destination_of(r);
-    printer_destination printer =
-        kind == destination_kind::pdf ? printer_destination_named("pdf:" + r.pdf) : printer_destination_from_environment();
+    printer_destination printer = kind == destination_kind::pdf ? printer_destination_named("pdf:" + r.pdf)
+                                                                : printer_destination_from_environment();
     std::unique_ptr<index_output> output;
     switch (kind) {
     case destination_kind::standard_output: output = std::make_unique<descriptor_output>(io.out); break;

@@ -59,12 +59,12 @@ using index_progress = std::function<void(int level)>;
 
 // How a run ended.
 enum class index_outcome {
-    done,                 // every line read and written; the destination has all of it
-    output_not_ready,     // the destination could not take a run (prepare); nothing was read
-    database_unopened,    // the database could not be opened; nothing was written
-    output_unopened,      // the destination could not be opened; nothing was written
-    database_read_failed, // a read of the database failed part way; the destination kept nothing it could drop
-    write_failed,         // a write to the destination failed (or its end did)
+    done,                  // every line read and written; the destination has all of it
+    output_not_ready,      // the destination could not take a run (prepare); nothing was read
+    database_unopened,     // the database could not be opened; nothing was written
+    output_unopened,       // the destination could not be opened; nothing was written
+    database_read_failed,  // a read of the database failed part way; the destination kept nothing it could drop
+    write_failed,          // a write to the destination failed (or its end did)
 };
 
 struct index_result {

@@ -102,11 +102,11 @@ written_index write_spell_index(int destination, const std::string& proposed_nam
     service_printer_output printer;
     printer_device_take_file_written();  // a file an earlier run wrote is not this run's
     bool progress_shown = false;
-    index_result result = run_index(request, form, to_file ? static_cast<index_output&>(file) : printer,
-                                    [&progress_shown](int level) {
-                                        progress_shown = true;
-                                        show_progress(level);
-                                    });
+    index_result result =
+        run_index(request, form, to_file ? static_cast<index_output&>(file) : printer, [&progress_shown](int level) {
+            progress_shown = true;
+            show_progress(level);
+        });
 
     if (progress_shown) {
         hide_pointer();

@@ -7,9 +7,9 @@
 
 // Every signal whose default action ends the program (SIGPIPE is ignored: a failed write), crashes
 // included: a half-written file is never left behind.
-static const int ending_signals[] = {SIGTERM, SIGINT,  SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM,
-                                     SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGSYS,  SIGTRAP,
-                                     SIGSTKFLT, SIGPWR,  SIGSEGV, SIGBUS,  SIGFPE,   SIGILL,  SIGABRT};
+static const int ending_signals[] = {SIGTERM,   SIGINT,  SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                     SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGSYS,  SIGTRAP,
+                                     SIGSTKFLT, SIGPWR,  SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT};
 
 // Async-signal-safe: unlink, signal and raise alone.
 static void end_by_signal(int sig) {

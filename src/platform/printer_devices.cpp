@@ -281,8 +281,7 @@ static int cups_status(const printer_destination& destination, run_state&, std::
 }
 
 static int cups_close(const printer_destination& destination, run_state& run, std::string& problem, std::string&) {
-    int result =
-        cups_queue_print(destination.where, destination.kind == printer_kind::cups_raw, run.printout, problem);
+    int result = cups_queue_print(destination.where, destination.kind == printer_kind::cups_raw, run.printout, problem);
     std::string().swap(run.printout);
     return result;
 }

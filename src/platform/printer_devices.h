@@ -23,8 +23,8 @@ enum class printer_kind {
 
 struct printer_destination {
     printer_kind kind = printer_kind::none;
-    std::string where;  // the device's or file's path, or the CUPS queue ("" the default destination)
-    std::string shown;  // the destination as messages name it: "cups:kvtest", "/dev/usb/lp0"
+    std::string where;   // the device's or file's path, or the CUPS queue ("" the default destination)
+    std::string shown;   // the destination as messages name it: "cups:kvtest", "/dev/usb/lp0"
     bool found = false;  // not named by KVPRIEST_PRINTER but found where a printer usually is
 };
 
@@ -65,12 +65,12 @@ public:
 
     // The state of a run, kept by the destination's entry.
     struct run_state {
-        int fd = -1;            // port, device, file or FIFO
-        int held_fifo = -1;     // a FIFO found ready, kept open so that its reader sees no end
-        bool open = false;      // the stream is open
-        int error = 0;          // the errno value of the first failure of this run
-        std::string printout;   // CUPS and PDF: the run's bytes, handed over at its end
-        replacing_file pdf;     // pdf: the temporary file
+        int fd = -1;           // port, device, file or FIFO
+        int held_fifo = -1;    // a FIFO found ready, kept open so that its reader sees no end
+        bool open = false;     // the stream is open
+        int error = 0;         // the errno value of the first failure of this run
+        std::string printout;  // CUPS and PDF: the run's bytes, handed over at its end
+        replacing_file pdf;    // pdf: the temporary file
     };
 
 private:

@@ -30,8 +30,7 @@ void printer_set_pdf_filter(const std::string& path) { chosen_filter = path; }
 
 std::string pdf_filter_path() {
     if (!chosen_filter.empty()) return chosen_filter;
-    return program_relative_file(
-        {"kvpriest-pdf", "../libexec/kvpriest/kvpriest-pdf", "../installation/kvpriest-pdf"});
+    return program_relative_file({"kvpriest-pdf", "../libexec/kvpriest/kvpriest-pdf", "../installation/kvpriest-pdf"});
 }
 
 std::string pdf_filter_places() {
@@ -180,8 +179,9 @@ int pdf_render(const std::string& stream, int out_fd, std::string& problem) {
     else if (WIFEXITED(status))
         problem = "the PDF filter failed: " + std::string(filter_name) + " ended with exit status " +
                   std::to_string(WEXITSTATUS(status));
-    else problem = "the PDF filter failed: " + std::string(filter_name) + " was killed by signal " +
-                   std::to_string(WTERMSIG(status));
+    else
+        problem = "the PDF filter failed: " + std::string(filter_name) + " was killed by signal " +
+                  std::to_string(WTERMSIG(status));
     return -EIO;
 }
 

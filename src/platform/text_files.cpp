@@ -24,7 +24,7 @@ static const size_t write_flush_size = 1 << 18;   // bytes collected before each
 
 // An open text file.
 struct text_file {
-    int fd = -1;                            // the descriptor; a replacing write's is its file's
+    int fd = -1;  // the descriptor; a replacing write's is its file's
     bool writing = false;
     int error = 0;                          // the errno value of a failed write or read, 0 while none
     bool ended = false;                     // reading: a Ctrl-Z or a failed read ended the data
