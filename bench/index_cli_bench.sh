@@ -45,7 +45,7 @@ mawk -v lines="$lines" 'BEGIN {
 # The generated database is a correct one: the check finds nothing in it.
 status=0
 check=$("$index" --check --database "$db") || status=$?
-if [ "$status" -ne 0 ] || [ "$check" != "no problems found" ]; then
+if [ "$status" -ne 0 ] || [ "$check" != "$db: no problems found" ]; then
   echo "index_cli_bench: kvpriest-index --check of the generated database: exit status $status" >&2
   printf '%s\n' "$check" | tail -3 >&2
   exit 1

@@ -46,7 +46,7 @@ TEST(database_check, report_of_the_fixture_with_one_problem_of_each_kind) {
 TEST(database_check, the_shipped_database_has_no_problem) {
     database_check check = check_database(KVPRIEST_TEMPLATE_DIR "/DATA/KVSPELLS.TXT");
     EXPECT_EQ(check.error, 0);
-    EXPECT_EQ(format_check_report("KVSPELLS.TXT", check.problems), "no problems found\n");
+    EXPECT_EQ(format_check_report("KVSPELLS.TXT", check.problems), "KVSPELLS.TXT: no problems found\n");
 }
 
 TEST(database_check, the_example_database_has_only_its_long_rule) {
@@ -54,13 +54,13 @@ TEST(database_check, the_example_database_has_only_its_long_rule) {
     EXPECT_EQ(check.error, 0);
     EXPECT_EQ(format_check_report("KVSPELLS.TXT", check.problems),
               "KVSPELLS.TXT:5: underline line longer than 40 characters (two columns print only its first 40)\n"
-              "1 problem found\n");
+              "KVSPELLS.TXT: 1 problem found\n");
 }
 
 TEST(database_check, report_counts_one_problem) {
     std::vector<database_problem> one = {{12, problem_tab, "tab at column 8"}};
     EXPECT_EQ(format_check_report("DATA/KVSPELLS.TXT", one),
-              "DATA/KVSPELLS.TXT:12: tab at column 8\n1 problem found\n");
+              "DATA/KVSPELLS.TXT:12: tab at column 8\nDATA/KVSPELLS.TXT: 1 problem found\n");
 }
 
 TEST(database_check, unreadable_file_gives_its_errno) {
@@ -163,6 +163,16 @@ TEST(database_check_lines, each_check_on_its_own) {
         {"two spaces inside the name",
          level_1 + entry("Iron  Cadence", "F"),
          {{2, problem_name_spaces, "only \"Iron\" in bold"}}},
+        // Sphere letters three columns to the left: F at column 34, E at 36 (and W at 38).
+        {"sphere letters before columns 37-47, none in them",
+         level_1 + "__ Odd Line" + std::string(22, ' ') + "F E" + std::string(11, ' ') + "self\n",
+         {{2, problem_no_sphere_letter, "sphere letters \"F E\" at columns 34-36, outside columns 37-47"}}},
+        {"sphere letters before columns 37-47, one in them",
+         level_1 + "__ Odd Line" + std::string(22, ' ') + "F E W" + std::string(9, ' ') + "self\n",
+         {{2, problem_shifted_letters, "sphere letters \"F E\" at columns 34-36, outside columns 37-47"}}},
+        {"one sphere letter at column 36",
+         level_1 + "__ Odd Line" + std::string(24, ' ') + "E" + std::string(11, ' ') + "self\n",
+         {{2, problem_no_sphere_letter, "\"E\" at column 36"}}},
 
         // Underline lines.
         {"underline lines of 40 characters or fewer, blanks after them not counted",

@@ -1,14 +1,18 @@
 // kvpriest-index: the full-screen program writes the golden files of the layouts its own tests
 // leave out; a profile and --class give the same index; the unnamed class; the output file
 // replaced only once complete (a size limit, folders and files the user may not write); --lf;
-// every wrong command line; where the default database is found; read errors and the printer;
-// --check with and without a class.
+// every wrong command line; where the default database is found; files that cannot be read,
+// reads that fail part way, printers that are not ready and why; PDF files through the
+// installation's filter; --check with and without a class.
 #include "app/index_command.h"
 
 #include "harness.h"
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -123,7 +127,8 @@ private:
 };
 
 // Every test runs in a folder of its own (work/, which is no installation folder), with HOME,
-// KVPRIEST_HOME, XDG_DATA_HOME and the printer (a plain file) in that folder too.
+// KVPRIEST_HOME, XDG_DATA_HOME and the printer (a plain file) in that folder too; the program
+// lies in prefix/bin/ there, an installation of nothing else until a test adds to it.
 class index_cli : public ::testing::Test {
 protected:
     temp_installation folder{false, false, false, false};
@@ -131,16 +136,28 @@ protected:
     std::string before;
 
     void SetUp() override {
-        for (const char* dir : {"work", "home", "kvhome", "xdg"}) fs::create_directory(at(dir));
+        for (const char* dir : {"work", "home", "kvhome", "xdg", "prefix/bin"}) fs::create_directories(at(dir));
         environment.set("HOME", at("home"));
         environment.set("KVPRIEST_HOME", at("kvhome"));
         environment.set("XDG_DATA_HOME", at("xdg"));
         environment.set("KVPRIEST_PRINTER", at("paper"));
+        environment.unset("KVPRIEST_PAPER");
+        program_folder_for_tests(at("prefix/bin"));
         before = fs::current_path().string();
         fs::current_path(at("work"));
     }
-    void TearDown() override { fs::current_path(before); }
+    void TearDown() override {
+        fs::current_path(before);
+        program_folder_for_tests("");
+        memory_fail_file_reads(0, 0);
+    }
     std::string at(const std::string& path) const { return folder.root + "/" + path; }
+    // A PDF filter in the installation (prefix/libexec/kvpriest/kvpriest-pdf): a shell script.
+    void install_pdf_filter(const std::string& script) const {
+        fs::create_directories(at("prefix/libexec/kvpriest"));
+        write_file(at("prefix/libexec/kvpriest/kvpriest-pdf"), "#!/bin/sh\n" + script);
+        chmod(at("prefix/libexec/kvpriest/kvpriest-pdf").c_str(), 0755);
+    }
     // An installation folder's pieces under a folder of the test's own, with this database.
     void make_installation(const std::string& dir, const std::string& database) const {
         fs::create_directories(at(dir + "/DATA"));
@@ -373,6 +390,12 @@ TEST_F(index_cli, wrong_command_lines) {
         {{"--output", "", "A.KVP"}, "--output needs a file name, or - for standard output"},
         {{"--printer", "--output", "X.TXT", "A.KVP"}, "--printer and --output exclude each other"},
         {{"--printer", "--lf", "A.KVP"}, "--lf is for the file form: the printer form ends its lines with LF already"},
+        {{"--pdf", "X.PDF", "--lf", "A.KVP"},
+         "--lf is for the file form: the printer form ends its lines with LF already"},
+        {{"--pdf", "X.PDF", "--printer", "A.KVP"}, "--pdf and --printer exclude each other"},
+        {{"--pdf", "X.PDF", "--output", "X.TXT", "A.KVP"}, "--pdf and --output exclude each other"},
+        {{"--pdf", "", "A.KVP"}, "--pdf needs a file name"},
+        {{"--check", "--pdf", "X.PDF"}, "--pdf is an option of the index, not of --check"},
         {{"--check", "--columns", "2"}, "--columns is an option of the index, not of --check"},
         {{"--check", "--output", "X.TXT"}, "--output is an option of the index, not of --check"},
         {{"--check", "--printer"}, "--printer is an option of the index, not of --check"},
@@ -407,34 +430,49 @@ TEST_F(index_cli, help_and_version_touch_no_file) {
 
 // ---- Where the database is found ------------------------------------------------------------
 
-// The database of the installation folder it runs in, else that of the launcher's user folder.
-// The example database stands where the rule looks, the shipped one elsewhere.
+// The database of the launcher's user folder when it has one, else the one shipped with the
+// program, else that of the installation folder it runs in. The example database stands where the
+// rule looks, the shipped one elsewhere.
 TEST_F(index_cli, the_default_database) {
     const std::string wanted = fixture_bytes("golden/sand_caller_txt_1col.file");
+    auto ship = [&](const std::string& folder, const std::string& database) {
+        fs::create_directories(at(folder + "/DATA"));
+        fs::copy_file(database, at(folder + "/DATA/KVSPELLS.TXT"));
+    };
     struct {
         const char* name;
         std::function<void()> arrange;
         const char* run_in;
     } cases[] = {
-        {"the installation folder it runs in, before KVPRIEST_HOME",
+        {"the user folder's, before the shipped one and the installation folder it runs in",
          [&] {
-             make_installation("work/inst", example_database);
-             make_installation("kvhome", shipped_database);
+             make_installation("kvhome", example_database);
+             ship("prefix/share/kvpriest", shipped_database);
+             make_installation("work/inst", shipped_database);
          },
          "work/inst"},
+        {"the shipped one (installed: share/kvpriest beside bin), before the installation folder it runs in",
+         [&] {
+             ship("prefix/share/kvpriest", example_database);
+             make_installation("work/inst", shipped_database);
+         },
+         "work/inst"},
+        {"the shipped one of the build tree (its installation folder beside bin)",
+         [&] { ship("prefix/installation", example_database); }, "work"},
+        {"a user folder without a database: the shipped one",
+         [&] {
+             fs::create_directories(at("kvhome/SPECIALT"));
+             ship("prefix/share/kvpriest", example_database);
+         },
+         "work"},
+        {"nothing shipped: the installation folder it runs in",
+         [&] { make_installation("work/inst", example_database); }, "work/inst"},
         {"an installation folder in other letter case",
          [&] {
              fs::create_directories(at("work/inst/data"));
              fs::create_directories(at("work/inst/specialt"));
              fs::create_directories(at("work/inst/korvalen"));
              fs::copy_file(example_database, at("work/inst/data/kvspells.txt"));
-         },
-         "work/inst"},
-        {"no KORVALEN: no installation folder, so KVPRIEST_HOME",
-         [&] {
-             make_installation("work/inst", shipped_database);
-             fs::remove(at("work/inst/KORVALEN"));
-             make_installation("kvhome", example_database);
          },
          "work/inst"},
         {"KVPRIEST_HOME relative to the current folder",
@@ -468,22 +506,33 @@ TEST_F(index_cli, the_default_database) {
         EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
         EXPECT_EQ(r.out, wanted) << c.name;
         fs::current_path(at("work"));
-        for (const char* dir : {"work/inst", "work/campaign", "work/xdg", "kvhome/DATA", "xdg/kvpriest", "home/.local"})
+        for (const char* dir : {"work/inst", "work/campaign", "work/xdg", "kvhome/DATA", "kvhome/SPECIALT",
+                                "xdg/kvpriest", "home/.local", "prefix/share", "prefix/installation"})
             fs::remove_all(at(dir));
     }
 }
 
 TEST_F(index_cli, no_default_database) {
+    const std::string elsewhere =
+        ", none shipped beside the program (../share/kvpriest/DATA/KVSPELLS.TXT), and the current folder is no "
+        "installation folder; give --database\n";
     outcome missing = run({"--class", "Sand Caller", "--spheres", "Ef"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "kvpriest-index: " + at("kvhome") + "/DATA/KVSPELLS.TXT: No such file or directory\n");
+    EXPECT_EQ(missing.err, "kvpriest-index: no spell database: none in the user folder (" + at("kvhome") +
+                               "/DATA/KVSPELLS.TXT)" + elsewhere);
     environment.unset("KVPRIEST_HOME");
     environment.unset("XDG_DATA_HOME");
     environment.unset("HOME");
     outcome no_home = run({"--class", "Sand Caller", "--spheres", "Ef"});
     EXPECT_EQ(no_home.status, 1);
     EXPECT_EQ(no_home.err,
-              "kvpriest-index: HOME is not set: set KVPRIEST_HOME to the user folder, or give --database\n");
+              "kvpriest-index: no spell database: no user folder (HOME is not set, nor KVPRIEST_HOME)" + elsewhere);
+    // Without HOME the shipped database is still found.
+    fs::create_directories(at("prefix/share/kvpriest/DATA"));
+    fs::copy_file(example_database, at("prefix/share/kvpriest/DATA/KVSPELLS.TXT"));
+    outcome shipped = run({"--class", "Sand Caller", "--spheres", "Ef"});
+    EXPECT_EQ(shipped.status, 0) << shipped.err;
+    EXPECT_EQ(shipped.out, fixture_bytes("golden/sand_caller_txt_1col.file"));
 }
 
 // ---- Errors ---------------------------------------------------------------------------------
@@ -517,6 +566,11 @@ TEST_F(index_cli, files_that_cannot_be_read) {
          "fifo: not a regular file (- writes standard output)"},
         {{"--database", database, "--class", "X", "--spheres", "E", "--output", "missing/OUT.TXT"},
          "missing/OUT.TXT: No such file or directory"},
+        {{"--database", database, "--class", "X", "--spheres", "E", "--output", "KORVALEN/"},
+         "KORVALEN/: Is a directory"},
+        {{"--database", database, "--class", "X", "--spheres", "E", "--output", "missing/"},
+         "missing/: No such file or directory"},
+        {{"--database", database, "--class", "X", "--spheres", "E", "--output", "."}, ".: Is a directory"},
     };
     for (const auto& c : cases) {
         outcome r = run(c.arguments);
@@ -528,15 +582,113 @@ TEST_F(index_cli, files_that_cannot_be_read) {
     EXPECT_EQ(names_in(at("work")), std::vector<std::string>({"KORVALEN", "NOCODE.KVP", "OUT.TXT", "fifo"}));
 }
 
+// "Printer not ready !", then the destination and what was wrong with it, then where the printer
+// is chosen; nothing is printed.
 TEST_F(index_cli, a_printer_that_is_not_ready) {
     ASSERT_EQ(mkfifo(at("fifo").c_str(), 0600), 0);
-    for (const std::string& printer : {at("missing/paper"), at("fifo")}) {
-        environment.set("KVPRIEST_PRINTER", printer);
+    fs::create_directory(at("folder"));
+    const std::string pointer =
+        "kvpriest-index: KVPRIEST_PRINTER chooses the printer: a device, cups:QUEUE, cups-raw:QUEUE, pdf:FILE or a "
+        "plain file (see kvpriest-index(1))\n";
+    struct {
+        std::string printer;
+        std::string why;
+    } cases[] = {
+        {at("missing/paper"), at("missing/paper") + ": its folder " + at("missing") + " does not exist"},
+        {at("fifo"), at("fifo") + ": a FIFO that nobody reads"},
+        {at("folder"), at("folder") + ": a folder, not a file"},
+        {"pdf:" + at("missing/index.pdf"),
+         "pdf:" + at("missing/index.pdf") + ": its folder " + at("missing") + " does not exist"},
+        {"cups:kvtest", "cups:kvtest: "},  // what the scheduler (or its absence) says follows
+    };
+    environment.set("CUPS_SERVER", at("no-scheduler.sock"));
+    for (const auto& c : cases) {
+        environment.set("KVPRIEST_PRINTER", c.printer);
         outcome r = run(sand_caller({"--printer"}));
-        EXPECT_EQ(r.status, 1) << printer;
-        EXPECT_EQ(r.err, "kvpriest-index: Printer not ready !\n") << printer;
+        EXPECT_EQ(r.status, 1) << c.printer;
+        const std::string first = "kvpriest-index: Printer not ready !\nkvpriest-index: " + c.why;
+        EXPECT_EQ(r.err.substr(0, first.size()), first) << c.printer;
+        EXPECT_EQ(r.err.substr(r.err.size() - pointer.size()), pointer) << c.printer;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
         EXPECT_EQ(r.out, "");
     }
+    EXPECT_FALSE(fs::exists(at("missing")));
+}
+
+// --pdf and pdf:FILE: the printer form through the installation's kvpriest-pdf (here a filter
+// that copies it), replacing the file only when the filter ended well. A filter that fails is
+// reported with its own last message, and the earlier file stays whole.
+TEST_F(index_cli, pdf_files_through_the_installed_filter) {
+    const std::string printed = fixture_bytes("golden/sand_caller_doc_2col.printer");
+    const std::string layout[] = {"--document", "--columns", "2"};
+    auto arguments = [&](std::vector<std::string> more) {
+        more.insert(more.end(), std::begin(layout), std::end(layout));
+        return sand_caller(more);
+    };
+    outcome no_filter = run(arguments({"--pdf", "index.pdf"}));
+    EXPECT_EQ(no_filter.status, 1);
+    EXPECT_EQ(no_filter.err, "kvpriest-index: index.pdf: kvpriest-pdf was not found beside " + at("prefix/bin") +
+                                 ", nor in ../libexec/kvpriest/ or ../installation/ from there\n");
+
+    install_pdf_filter("exec cat\n");
+    outcome direct = run(arguments({"--pdf", "index.pdf"}));
+    EXPECT_EQ(direct.status, 0) << direct.err;
+    EXPECT_EQ(file_bytes(at("work/index.pdf")), printed);
+    environment.set("KVPRIEST_PRINTER", "pdf:" + at("work/printed.pdf"));
+    outcome printer = run(arguments({"--printer"}));
+    EXPECT_EQ(printer.status, 0) << printer.err;
+    EXPECT_EQ(file_bytes(at("work/printed.pdf")), printed);
+
+    install_pdf_filter(
+        "cat >/dev/null\necho 'kvpriest-pdf: working' >&2\n"
+        "echo 'kvpriest-pdf: KVPRIEST_PAPER=B5: the paper is A4, Letter, Legal or A5' >&2\nexit 1\n");
+    const std::string why =
+        "the PDF filter failed: kvpriest-pdf: KVPRIEST_PAPER=B5: the paper is A4, Letter, Legal or A5";
+    outcome failed = run(arguments({"--pdf", "index.pdf"}));
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, "kvpriest-index: index.pdf: " + why + "\n");
+    outcome failed_printer = run(arguments({"--printer"}));
+    EXPECT_EQ(failed_printer.status, 1);
+    EXPECT_NE(failed_printer.err.find("Printer not ready !\nkvpriest-index: pdf:" + at("work/printed.pdf") + ": " +
+                                      why + "\n"),
+              std::string::npos)
+        << failed_printer.err;
+    EXPECT_EQ(file_bytes(at("work/index.pdf")), printed) << "the earlier file stays whole";
+    EXPECT_EQ(file_bytes(at("work/printed.pdf")), printed);
+    EXPECT_EQ(names_in(at("work")), std::vector<std::string>({"index.pdf", "printed.pdf"})) << "nothing left behind";
+
+    // An unnamed class is printed without its title, as on the printer.
+    install_pdf_filter("exec cat\n");
+    outcome unnamed = run({"--database", example_database, "--class", "", "--spheres", "Ef", "--document", "--columns",
+                           "2", "--pdf", "unnamed.pdf"});
+    EXPECT_EQ(unnamed.status, 0) << unnamed.err;
+    EXPECT_EQ(file_bytes(at("work/unnamed.pdf")), fixture_bytes("golden/sand_caller_doc_2col_unnamed.printer"));
+}
+
+// A read of the database that fails part way is an error: the file and the reason, exit status 1,
+// and an earlier output file whole; a PDF is not made of the shorter index either.
+TEST_F(index_cli, a_read_error_of_the_database) {
+    write_file(at("work/OUT.TXT"), "the earlier index\r\n");
+    install_pdf_filter("exec cat\n");
+    write_file(at("work/index.pdf"), "the earlier PDF");
+    const std::string failing = "kvpriest-index: " + example_database + ": Input/output error\n";
+    for (const std::vector<std::string>& more :
+         {std::vector<std::string>{"--output", "OUT.TXT"}, {"--pdf", "index.pdf"}, {}}) {
+        memory_fail_file_reads(200, EIO);
+        outcome r = run(sand_caller(more));
+        memory_fail_file_reads(0, 0);
+        std::string shown = more.empty() ? "standard output" : more[0];
+        EXPECT_EQ(r.status, 1) << shown;
+        EXPECT_EQ(r.err, failing) << shown;
+    }
+    EXPECT_EQ(file_bytes(at("work/OUT.TXT")), "the earlier index\r\n");
+    EXPECT_EQ(file_bytes(at("work/index.pdf")), "the earlier PDF");
+    EXPECT_EQ(names_in(at("work")), std::vector<std::string>({"OUT.TXT", "index.pdf"})) << "nothing left behind";
+    memory_fail_file_reads(200, EIO);
+    outcome check = run({"--check", "--database", example_database});
+    memory_fail_file_reads(0, 0);
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.err, failing);
 }
 
 TEST_F(index_cli, standard_output_that_cannot_be_written) {
@@ -560,7 +712,8 @@ TEST_F(index_cli, check_reports_the_problems_of_the_database) {
 
     outcome shipped = run({"--check", "--database", std::string(KVPRIEST_TEMPLATE_DIR) + "/DATA/KVSPELLS.TXT"});
     EXPECT_EQ(shipped.status, 0);
-    EXPECT_EQ(shipped.out, "no problems found\n");
+    EXPECT_EQ(shipped.out, std::string(KVPRIEST_TEMPLATE_DIR) + "/DATA/KVSPELLS.TXT: no problems found\n")
+        << "the file read is named";
 
     // The database found by the default rule is named as it was found.
     make_installation("work/inst", fixture_path("check/problems.txt"));
@@ -568,13 +721,18 @@ TEST_F(index_cli, check_reports_the_problems_of_the_database) {
     outcome found = run({"--check"});
     EXPECT_EQ(found.status, 1);
     EXPECT_EQ(found.out.substr(0, 21), "DATA/KVSPELLS.TXT:1: ") << found.out;
+    fs::create_directories(at("kvhome/DATA"));
+    fs::copy_file(shipped_database, at("kvhome/DATA/KVSPELLS.TXT"));
+    outcome users = run({"--check"});
+    EXPECT_EQ(users.status, 0);
+    EXPECT_EQ(users.out, at("kvhome") + "/DATA/KVSPELLS.TXT: no problems found\n");
 }
 
 TEST_F(index_cli, check_with_a_class_lists_its_spells) {
     fs::copy_file(example_database, at("work/spells.txt"));
     const std::string listing =
         "spells.txt:5: underline line longer than 40 characters (two columns print only its first 40)\n"
-        "1 problem found\n"
+        "spells.txt: 1 problem found\n"
         "\n"
         "Sand Caller, sphere code Ef\n"
         "level 1: Level 1\n"
@@ -595,7 +753,8 @@ TEST_F(index_cli, check_with_a_class_lists_its_spells) {
     EXPECT_EQ(by_profile.out, listing);
     outcome shipped = run({"--check", "--database", shipped_database, "SAND_CAL.KVP"});
     EXPECT_EQ(shipped.status, 0) << "a listing is no problem";
-    EXPECT_EQ(shipped.out.substr(0, 56), "no problems found\n\nSand Caller, sphere code Ef\nlevel 1: ");
+    const std::string start = shipped_database + ": no problems found\n\nSand Caller, sphere code Ef\nlevel 1: ";
+    EXPECT_EQ(shipped.out.substr(0, start.size()), start);
 }
 
 }  // namespace

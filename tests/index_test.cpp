@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -205,24 +207,41 @@ TEST_F(spell_index, a_click_on_the_menu_bar_in_the_name_field_does_not_end_a_lat
     EXPECT_EQ(shot(r, "editing").cursor_shape, 1) << "the editor is still running";
 }
 
-TEST_F(spell_index, database_missing_at_print_time) {
-    for (int item : {'f', 'p'}) {
-        std::vector<memory_event> s;
-        long at = add_sand_caller(s, 10);
-        s.push_back(action_at(at, [this] { fs::remove(installation.root + "/DATA/KVSPELLS.TXT"); }));
-        at = add_print(s, at + 10, item);
-        if (item == 'f') s.push_back(key_at(at, 13));
-        s.push_back(snap_at(at + 100, "error"));
-        s.push_back(key_at(at + 600, 'k'));
-        s.push_back(snap_at(at + 700, "dismissed"));
-        memory_run r = run(s);
-        EXPECT_EQ(shot(r, "error").text(25, 1, 38), "ERROR: Cannot open file KVSPELLS.TXT !");
-        EXPECT_EQ(shot(r, "error").attr_at(1, 25), 0x74);
-        EXPECT_EQ(shot(r, "error").attr_at(8, 25), 0x70);
-        EXPECT_EQ(shot(r, "dismissed").text(25, 1, 9), " F2 Save ");
-        EXPECT_TRUE(fs::is_empty(installation.specialt()));
-        EXPECT_EQ(r.printer_bytes, "");
-        installation.use_fixture_database("example_spells.txt");
+// The database gone at print time, or one whose reading fails part way (a disk that fails): the
+// same message, nothing printed, and no index written: an earlier one of that name stays whole.
+TEST_F(spell_index, database_missing_or_unreadable_at_print_time) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> fault;
+    } faults[] = {
+        {"missing", [](const std::string& root) { fs::remove(root + "/DATA/KVSPELLS.TXT"); }},
+        {"reads fail", [](const std::string&) { memory_fail_file_reads(200, EIO); }},
+    };
+    for (const auto& fault : faults) {
+        for (int item : {'f', 'p'}) {
+            std::ofstream(installation.specialt() + "/SAND_CAL.TXT", std::ios::binary) << "earlier index\r\n";
+            std::string name = std::string(fault.name) + ", " + (item == 'f' ? "To File" : "To Printer");
+            std::vector<memory_event> s;
+            long at = add_sand_caller(s, 10);
+            s.push_back(action_at(at, [&] { fault.fault(installation.root); }));
+            at = add_print(s, at + 10, item);
+            if (item == 'f') s.push_back(key_at(at, 13));
+            s.push_back(snap_at(at + 100, "error"));
+            s.push_back(key_at(at + 600, 'k'));
+            s.push_back(snap_at(at + 700, "dismissed"));
+            memory_run r = run(s);
+            EXPECT_EQ(shot(r, "error").text(25, 1, 38), "ERROR: Cannot open file KVSPELLS.TXT !") << name;
+            EXPECT_EQ(shot(r, "error").attr_at(1, 25), 0x74);
+            EXPECT_EQ(shot(r, "error").attr_at(8, 25), 0x70);
+            EXPECT_EQ(shot(r, "dismissed").text(25, 1, 9), " F2 Save ") << name;
+            std::vector<std::string> names;
+            for (const auto& e : fs::directory_iterator(installation.specialt()))
+                names.push_back(e.path().filename().string());
+            EXPECT_EQ(names, std::vector<std::string>{"SAND_CAL.TXT"}) << name << ": no index, no temporary file";
+            EXPECT_EQ(index_file("SAND_CAL.TXT"), "earlier index\r\n") << name;
+            EXPECT_EQ(r.printer_bytes, "") << name;
+            installation.use_fixture_database("example_spells.txt");
+        }
     }
 }
 

@@ -1,20 +1,27 @@
 // The mouse driver's queue and visibility counter, pauses on the virtual clock, and the DOS
-// services: directory search, letter case, text-mode files.
+// services: directory search, letter case, text-mode files, reads that fail, and the file that
+// replaces another only once complete (with the signal path of a program without a terminal).
 #include "platform/platform.h"
 
 #include "app/shell_state.h"
 #include "harness.h"
+#include "platform/replacing_file.h"
 #include "pointer/mouse_services.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <tuple>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -241,7 +248,7 @@ TEST_F(dos, entries_of_every_kind) {
         EXPECT_EQ(searched, c.entries) << c.pattern << " " << c.attribute;
     }
     std::vector<dos_found_entry> none;
-    EXPECT_EQ(dos_find_all("NOWHERE/*.*", 16, none), -1);
+    EXPECT_EQ(dos_find_all("NOWHERE/*.*", 16, none), -ENOENT);
 }
 
 TEST_F(dos, names_found_ignoring_letter_case) {
@@ -253,8 +260,8 @@ TEST_F(dos, names_found_ignoring_letter_case) {
     int handle = text_open_read("SUB/SPELLS.TXT");
     EXPECT_GE(handle, 0);
     text_close(handle);
-    EXPECT_EQ(dos_change_directory("MISSING"), -1);
-    EXPECT_EQ(text_open_read("SUB"), -1) << "a directory is no file";
+    EXPECT_EQ(dos_change_directory("MISSING"), -ENOENT);
+    EXPECT_EQ(text_open_read("SUB"), -EISDIR) << "a directory is no file";
     EXPECT_EQ(dos_current_directory(), fs::current_path().string().substr(1));
 }
 
@@ -302,7 +309,116 @@ TEST_F(dos, write_errors_are_reported) {
     int handle = text_open_write("/dev/full");
     ASSERT_GE(handle, 0);
     text_write(handle, std::string(100000, 'x'));
-    EXPECT_EQ(text_close(handle), -1);
+    EXPECT_EQ(text_close(handle), -ENOSPC) << "the reason of the failed write";
+}
+
+TEST_F(dos, a_read_that_fails_is_told_from_the_end_of_the_data) {
+    write_file("IN.TXT", "Level 1\r\n" + std::string(300, 'x') + "\r\nLevel 2\r\n");
+    int handle = text_open_read("IN.TXT");
+    std::string line;
+    std::string_view view;
+    EXPECT_EQ(text_read_line(handle, line, 254), 0);
+    EXPECT_EQ(text_read_line_view(handle, view, 254), 0);
+    EXPECT_EQ(text_read_line(handle, line, 254), 0);
+    EXPECT_EQ(text_read_line(handle, line, 254), 0);
+    EXPECT_EQ(text_read_line(handle, line, 254), text_end_of_data);
+    EXPECT_EQ(text_read_line_view(handle, view, 254), text_end_of_data);
+    text_close(handle);
+    memory_fail_file_reads(20, EIO);
+    handle = text_open_read("IN.TXT");
+    EXPECT_EQ(text_read_line(handle, line, 254), 0);
+    EXPECT_EQ(line, "Level 1\n");
+    EXPECT_EQ(text_read_line_view(handle, view, 254), -EIO) << "the line the failure cut is not handed out";
+    EXPECT_EQ(text_read_line(handle, line, 254), -EIO) << "the file stays failed";
+    memory_fail_file_reads(0, 0);
+    text_close(handle);
+}
+
+// The names in the current folder: what a replacing write left there.
+std::set<std::string> names_here() {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST_F(dos, a_replacing_file_takes_its_name_only_when_committed) {
+    write_file("OLD.TXT", "earlier");
+    chmod("OLD.TXT", 0640);
+    {
+        replacing_file file;
+        ASSERT_EQ(file.open("OLD.TXT"), 0);
+        EXPECT_EQ(file.write("new bytes\r\n"), 0);
+        EXPECT_EQ(names_here().size(), 2u) << "the temporary file lies beside its target";
+        EXPECT_EQ(file_bytes("OLD.TXT"), "earlier") << "not before the commit";
+        EXPECT_EQ(file.commit(), 0);
+    }
+    EXPECT_EQ(file_bytes("OLD.TXT"), "new bytes\r\n");
+    struct stat info;
+    ASSERT_EQ(stat("OLD.TXT", &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u) << "the earlier file's permissions";
+    {
+        replacing_file file;
+        ASSERT_EQ(file.open("NEW.TXT"), 0);
+        EXPECT_EQ(file.write("never kept"), 0);
+    }
+    EXPECT_EQ(names_here(), std::set<std::string>({"OLD.TXT"})) << "one never committed is removed";
+    {
+        replacing_file file;
+        ASSERT_EQ(file.open("OLD.TXT"), 0);
+        file.fail(ENOSPC);
+        EXPECT_EQ(file.write("more"), -ENOSPC) << "a failure sticks";
+        EXPECT_EQ(file.commit(), -ENOSPC);
+    }
+    EXPECT_EQ(file_bytes("OLD.TXT"), "new bytes\r\n");
+    EXPECT_EQ(names_here(), std::set<std::string>({"OLD.TXT"}));
+}
+
+TEST_F(dos, a_replacing_file_says_why_it_cannot_be_opened) {
+    fs::create_directory("FOLDER");
+    ASSERT_EQ(mkfifo("FIFO", 0600), 0);
+    const std::pair<const char*, int> cases[] = {
+        {"FOLDER", -EISDIR}, {"FOLDER/", -EISDIR},       {"MISSING/", -ENOENT}, {".", -EISDIR},
+        {"FIFO", -EINVAL},   {"MISSING/X.TXT", -ENOENT}, {"", -EISDIR},
+    };
+    for (const auto& c : cases) {
+        replacing_file file;
+        EXPECT_EQ(file.open(c.first), c.second) << c.first;
+        EXPECT_FALSE(file.is_open()) << c.first;
+    }
+    EXPECT_EQ(names_here(), std::set<std::string>({"FIFO", "FOLDER"}));
+}
+
+// A program without a terminal that is ended by a signal while it writes: the temporary file is
+// gone, and the program ended by that signal.
+TEST_F(dos, an_ending_signal_removes_the_temporary_file) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            close(ready[0]);
+            signal(SIGINT, SIG_DFL);  // as a program started from a terminal has them
+            signal(SIGQUIT, SIG_DFL);
+            struct rlimit no_core = {0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            platform_start_without_terminal();
+            replacing_file file;
+            if (file.open("OUT.TXT") != 0 || file.write("half") != 0) _exit(3);
+            if (write(ready[1], "x", 1) != 1) _exit(4);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char got = 0;
+        ASSERT_EQ(read(ready[0], &got, 1), 1);
+        close(ready[0]);
+        EXPECT_EQ(names_here().size(), 1u) << "the temporary file while the write goes on";
+        kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "ended by signal " << sig;
+        EXPECT_TRUE(names_here().empty()) << "signal " << sig;
+    }
 }
 
 }  // namespace

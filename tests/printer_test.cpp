@@ -1,6 +1,7 @@
 // The printer destinations: status bytes of devices; which destinations are ready (the check
-// creating nothing); stuck and vanished readers; PDF files through the filter; the bytes a print
-// run sends, untranslated.
+// creating nothing) and what those that are not say; stuck and vanished readers; PDF files through
+// the filter and the filter's own message when it fails; the bytes a print run sends,
+// untranslated.
 #include "harness.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -169,6 +171,62 @@ TEST(printer, which_destinations_are_ready) {
     close(reader);
 }
 
+// A destination that is not ready says what is wrong with it, in words a message can show.
+TEST(printer, a_destination_that_is_not_ready_says_why) {
+    temp_installation dir(false, false, false, false);
+    const std::string root = dir.root;
+    fs::create_directory(root + "/folder");
+    ASSERT_EQ(mkfifo((root + "/fifo").c_str(), 0600), 0);
+    scoped_env cups_server("CUPS_SERVER", root + "/no-scheduler.sock");
+    const std::pair<std::string, std::string> cases[] = {
+        {root + "/missing/paper", "its folder " + root + "/missing does not exist"},
+        {root + "/fifo", "a FIFO that nobody reads"},
+        {root + "/folder", "a folder, not a file"},
+        {"pdf:" + root + "/missing/index.pdf", "its folder " + root + "/missing does not exist"},
+        {"pdf:" + root + "/folder", "a folder, not a file"},
+        {"pdf:" + root + "/folder/", "a folder, not a file"},
+        {"cups:kvtest", "the CUPS scheduler " + root + "/no-scheduler.sock does not answer"},
+        {"cups-raw:kvtest", "the CUPS scheduler " + root + "/no-scheduler.sock does not answer"},
+        {"", "no printer named"},
+    };
+    for (const auto& c : cases) {
+        printer_job job(printer_destination_named(c.first));
+        EXPECT_NE(job.status(), ready) << c.first;
+        EXPECT_EQ(job.problem(), c.second) << c.first;
+    }
+    printer_job null_device(printer_destination_named("/dev/null"));
+    EXPECT_EQ(null_device.destination().kind, printer_kind::device);
+    EXPECT_EQ(null_device.status(), ready);
+    EXPECT_EQ(null_device.problem(), "");
+}
+
+TEST(printer, where_kvpriest_printer_is_unset_a_printer_is_looked_for) {
+    temp_installation dir(false, false, false, false);
+    scoped_env unset("KVPRIEST_PRINTER", "");
+    scoped_env cups_server("CUPS_SERVER", dir.root + "/no-scheduler.sock");
+    printer_destination found = printer_destination_from_environment();
+    EXPECT_TRUE(found.found);
+    if (found.kind != printer_kind::cups) GTEST_SKIP() << "this machine has a printer device: " << found.where;
+    printer_job job(found);
+    EXPECT_NE(job.status(), ready);
+    EXPECT_EQ(job.problem().rfind("no printer found: no /dev/usb/lp0 or /dev/lp0, and ", 0), 0u) << job.problem();
+}
+
+// A job that ends without its close delivers nothing it holds: a PDF file is not replaced.
+TEST(printer, an_abandoned_pdf_run_leaves_the_earlier_file) {
+    temp_installation dir(false, false, false, false);
+    const std::string pdf = dir.root + "/index.pdf";
+    write_file(pdf, "the earlier PDF");
+    {
+        printer_job job(printer_destination_named("pdf:" + pdf));
+        ASSERT_EQ(job.open(), 0);
+        EXPECT_EQ(job.write("Level 1\n", 8), 0);
+        EXPECT_EQ(entries_of(dir.root).size(), 2u) << "its temporary file";
+    }
+    EXPECT_EQ(file_bytes(pdf), "the earlier PDF");
+    EXPECT_EQ(entries_of(dir.root), std::set<std::string>{"index.pdf"});
+}
+
 TEST(printer, a_plain_file_takes_the_bytes_untranslated) {
     temp_installation dir(false, false, false, false);
     std::string path = dir.root + "/printer.out";
@@ -217,9 +275,9 @@ TEST(printer, a_reader_that_goes_away_is_a_failed_write) {
     ASSERT_EQ(printer_open(), 0);
     EXPECT_EQ(printer_write("abc\n", 4), 0);
     close(reader);
-    EXPECT_EQ(printer_write("def\n", 4), -1);
-    EXPECT_EQ(printer_write("ghi\n", 4), -1) << "the run stays failed";
-    EXPECT_EQ(printer_close(), -1);
+    EXPECT_EQ(printer_write("def\n", 4), -EPIPE);
+    EXPECT_EQ(printer_write("ghi\n", 4), -EPIPE) << "the run stays failed";
+    EXPECT_EQ(printer_close(), -EPIPE);
 }
 
 TEST(printer, a_fifo_nobody_reads_fails_the_run_at_the_stall_limit) {
@@ -251,7 +309,7 @@ TEST(printer, a_cups_queue_without_a_scheduler_takes_no_printout) {
         real_printer printer(where, dir.root);
         ASSERT_EQ(printer_open(), 0) << where << ": a CUPS printout is sent whole at its end";
         EXPECT_EQ(printer_write("abc\n", 4), 0);
-        EXPECT_EQ(printer_close(), -1) << where;
+        EXPECT_EQ(printer_close(), -EIO) << where;
     }
 }
 
@@ -317,14 +375,21 @@ TEST(printer, a_pdf_file_is_replaced_only_by_a_whole_rendering) {
         std::string script;  // the filter; "" is no filter at all
         mode_t mode;
         bool replaces;
+        std::string why;  // the problem, after the filter's path where it starts with a blank
     } cases[] = {
-        {"a filter that copies", "#!/bin/sh\nexec cat\n", 0755, true},
-        {"no filter", "", 0, false},
-        {"a filter that is not a program", "#!/bin/sh\nexec cat\n", 0644, false},
+        {"a filter that copies", "#!/bin/sh\nexec cat\n", 0755, true, ""},
+        {"no filter", "", 0, false, " cannot be started"},
+        {"a filter that is not a program", "#!/bin/sh\nexec cat\n", 0644, false, " cannot be started"},
         {"a filter that fails after half a PDF", "#!/bin/sh\ncat >/dev/null\nprintf '%%PDF-half'\nexit 1\n", 0755,
-         false},
-        {"a filter killed by a signal", "#!/bin/sh\ncat >/dev/null\nkill -KILL $$\n", 0755, false},
-        {"a filter that stops reading", "#!/bin/sh\nexec sleep 60\n", 0755, false},
+         false, "the PDF filter failed: kvpriest-pdf ended with exit status 1"},
+        {"a filter that fails with a message",
+         "#!/bin/sh\ncat >/dev/null\necho 'kvpriest-pdf: reading' >&2\necho 'kvpriest-pdf: no font found' >&2\nexit "
+         "1\n",
+         0755, false, "the PDF filter failed: kvpriest-pdf: no font found"},
+        {"a filter killed by a signal", "#!/bin/sh\ncat >/dev/null\nkill -KILL $$\n", 0755, false,
+         "the PDF filter failed: kvpriest-pdf was killed by signal 9"},
+        {"a filter that stops reading", "#!/bin/sh\nexec sleep 60\n", 0755, false,
+         "kvpriest-pdf took nothing for 200 ms"},
     };
     int number = 0;
     for (const rendering& c : cases) {
@@ -333,10 +398,15 @@ TEST(printer, a_pdf_file_is_replaced_only_by_a_whole_rendering) {
         write_file(pdf, "the earlier PDF");
         real_printer printer("pdf:" + pdf, dir.root);
         printer_set_pdf_filter(filter);
-        EXPECT_EQ(printer_status(), ready) << c.name;
-        ASSERT_EQ(printer_open(), 0) << c.name;
-        EXPECT_EQ(printer_write(printout.data(), printout.size()), 0) << c.name;
-        EXPECT_EQ(printer_close(), c.replaces ? 0 : -1) << c.name;
+        printer_job job(printer_destination_from_environment());
+        EXPECT_EQ(job.status(), ready) << c.name;
+        ASSERT_EQ(job.open(), 0) << c.name;
+        EXPECT_EQ(job.write(printout.data(), printout.size()), 0) << c.name;
+        int closed = job.close();
+        EXPECT_EQ(closed == 0, c.replaces) << c.name;
+        EXPECT_LE(closed, 0) << c.name;
+        EXPECT_EQ(job.problem(), (c.why[0] == ' ' ? filter : "") + c.why) << c.name;
+        EXPECT_EQ(job.file_written(), c.replaces ? fs::canonical(pdf).string() : "") << c.name;
         EXPECT_EQ(file_bytes(pdf), c.replaces ? printout : "the earlier PDF") << c.name;
         EXPECT_EQ(entries_of(dir.root + "/out"), std::set<std::string>{"index.pdf"}) << c.name;
     }

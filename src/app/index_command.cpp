@@ -1,12 +1,15 @@
 // run_index_command: the command line; the class (a profile, or --class and --spheres); the spell
-// database (given, or found where the full-screen program would read it); the destination
-// (standard output, a file replaced only once complete, or the printer); and --check. The index
-// is laid out by layout_title, layout_line and layout_end and read with text_read_line_view, as
-// the full-screen run does it. Only files and printer devices are used: no console, no keyboard.
+// database (given, or found: the user folder's, the shipped one, the current installation
+// folder's); the destination (standard output, a file replaced only once complete, the printer,
+// a PDF file); and --check. The index is the full-screen program's own run (run_index) in the
+// Type menu's layout, so both write the same bytes. Only files and printers are used: no console,
+// no keyboard.
 #include "app/index_command.h"
 
 #include "index/database_check.h"
 #include "index/index_layout.h"
+#include "index/index_outputs.h"
+#include "index/index_run.h"
 #include "index/spell_database.h"
 #include "platform/platform.h"
 #include "platform/printer_devices.h"
@@ -15,7 +18,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,11 +41,13 @@ const char help_text[] =
     "  --columns 1|2     one column, or two columns of 40 characters\n"
     "  --no-underline    leaves out the underline lines of the database\n"
     "Where from and where to:\n"
-    "  --database FILE   the spell database; by default DATA/KVSPELLS.TXT of the installation\n"
-    "                    folder it runs in, else that of the user folder the kvpriest command uses\n"
+    "  --database FILE   the spell database; by default DATA/KVSPELLS.TXT of the user folder the\n"
+    "                    kvpriest command uses, else the one shipped with kvpriest, else that of\n"
+    "                    the installation folder it runs in\n"
     "  --output FILE     writes the index to FILE, which is replaced only once the index is\n"
     "                    complete; - or no --output: standard output\n"
     "  --printer         sends the printer form of the index to the printer (KVPRIEST_PRINTER)\n"
+    "  --pdf FILE        writes the printer form as a PDF into FILE, replaced only once complete\n"
     "  --lf              ends the lines of standard output with LF instead of CR LF\n"
     "The check:\n"
     "  --check           reports every database line that the index treats otherwise than its\n"
@@ -54,9 +59,7 @@ const char help_text[] =
     "Exit status: 0 done (the check found nothing), 1 an error (or the check found something),\n"
     "2 a wrong command line. See kvpriest-index(1).\n";
 
-const size_t output_chunk = 1 << 16;    // laid-out bytes collected before each write, as To File does
-const int printer_ready_status = 0x90;  // selected and not busy, nothing wrong: as To Printer tests it
-const size_t class_name_limit = 254;    // the longest class name a profile line can give
+const size_t class_name_limit = 254;  // the longest class name a profile line can give
 const char major_letters[] = "AEFWC";
 const char minor_letters[] = "aefwc";
 const char* const sphere_names[] = {"Air", "Earth", "Fire", "Water", "Cosmos"};
@@ -76,6 +79,8 @@ struct request {
     bool output_given = false;
     std::string output;  // "-" for standard output
     bool printer = false;
+    bool pdf_given = false;
+    std::string pdf;  // --pdf FILE
     bool lf = false;
 };
 
@@ -85,27 +90,8 @@ struct streams {
     int err;
 };
 
-// Writes all of the bytes; 0, or the errno value of the failed write.
-int write_all(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t done = write(fd, data, size);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                // A descriptor left non-blocking by whoever opened it: wait until it takes more.
-                struct pollfd ready = {fd, POLLOUT, 0};
-                poll(&ready, 1, -1);
-                continue;
-            }
-            return errno;
-        }
-        data += done;
-        size -= static_cast<size_t>(done);
-    }
-    return 0;
-}
-
-int write_all(int fd, const std::string& text) { return write_all(fd, text.data(), text.size()); }
+// Writes all of the text; 0, or the errno value of the failed write.
+int write_all(int fd, const std::string& text) { return -descriptor_write_all(fd, text.data(), text.size()); }
 
 int usage_error(const streams& io, const std::string& reason) {
     write_all(io.err, "kvpriest-index: " + reason + "\n" + usage_line);
@@ -171,6 +157,9 @@ std::string class_name_problem(const std::string& name) {
 }
 
 enum parse_result { parse_run, parse_done, parse_failed };
+
+// The printer form: to the printer, or rendered as a PDF file.
+bool printer_form(const request& r) { return r.printer || r.pdf_given; }
 
 // Reads the arguments into the request. --help and --version are answered where they stand;
 // any other argument is checked as it comes, and the arguments together at the end.
@@ -258,6 +247,10 @@ parse_result parse_arguments(const std::vector<std::string>& arguments, const st
             if (!take_value(r.output_given)) return parse_failed;
             if (value.empty()) return fail("--output needs a file name, or - for standard output");
             r.output = value;
+        } else if (name == "--pdf") {
+            if (!take_value(r.pdf_given)) return parse_failed;
+            if (value.empty()) return fail("--pdf needs a file name");
+            r.pdf = value;
         } else if (name == "--document") {
             if (!no_value()) return parse_failed;
             r.options.document = true;
@@ -296,6 +289,7 @@ parse_result parse_arguments(const std::vector<std::string>& arguments, const st
         // The check writes its report to standard output; the index's options have no place there.
         const char* index_only = r.layout_given   ? r.layout_option.c_str()
                                  : r.printer      ? "--printer"
+                                 : r.pdf_given    ? "--pdf"
                                  : r.output_given ? "--output"
                                  : r.lf           ? "--lf"
                                                   : nullptr;
@@ -303,140 +297,141 @@ parse_result parse_arguments(const std::vector<std::string>& arguments, const st
         return parse_run;
     }
     if (r.printer && r.output_given) return fail("--printer and --output exclude each other");
-    if (r.printer && r.lf) return fail("--lf is for the file form: the printer form ends its lines with LF already");
-    if (r.class_given && r.class_name.empty() && !r.printer)
+    if (r.pdf_given && r.printer) return fail("--pdf and --printer exclude each other");
+    if (r.pdf_given && r.output_given) return fail("--pdf and --output exclude each other");
+    if ((r.printer || r.pdf_given) && r.lf)
+        return fail("--lf is for the file form: the printer form ends its lines with LF already");
+    if (r.class_given && r.class_name.empty() && !printer_form(r))
         return fail("--class \"\": an index file needs a class name (--printer prints without a title)");
     return parse_run;
 }
 
 // ---- The spell database --------------------------------------------------------------------
 
-// The database kvpriest would read here: DATA/KVSPELLS.TXT of the current folder when it is an
-// installation folder (DATA/KVSPELLS.TXT, SPECIALT and KORVALEN in it, in any letter case), else
-// that of the user folder the launcher runs the program in. Empty, with the reason, when there
-// is none to name.
-std::string default_database(std::string& reason) {
-    std::string here = dos_resolve_path("DATA/KVSPELLS.TXT");
-    if (is_regular_file(here) && is_folder(dos_resolve_path("SPECIALT")) && is_folder(dos_resolve_path("KORVALEN")))
-        return here;
-    std::string home;
+// The user folder the launcher runs the program in: $KVPRIEST_HOME, else $XDG_DATA_HOME/kvpriest
+// when that is absolute, else ~/.local/share/kvpriest; with a trailing slash. "" without HOME.
+std::string user_folder() {
     const char* kvpriest_home = getenv("KVPRIEST_HOME");
     const char* xdg_data_home = getenv("XDG_DATA_HOME");
     const char* user_home = getenv("HOME");
-    if (kvpriest_home && *kvpriest_home) {
-        home = kvpriest_home;
-    } else if (xdg_data_home && xdg_data_home[0] == '/') {
-        home = std::string(xdg_data_home) + "/kvpriest";
-    } else if (user_home && *user_home) {
-        home = std::string(user_home) + "/.local/share/kvpriest";
-    } else {
-        reason = "HOME is not set: set KVPRIEST_HOME to the user folder, or give --database";
-        return "";
-    }
+    std::string home;
+    if (kvpriest_home && *kvpriest_home) home = kvpriest_home;
+    else if (xdg_data_home && xdg_data_home[0] == '/') home = std::string(xdg_data_home) + "/kvpriest";
+    else if (user_home && *user_home) home = std::string(user_home) + "/.local/share/kvpriest";
+    else return "";
     if (home.back() != '/') home += '/';
-    return dos_resolve_path(home + "DATA/KVSPELLS.TXT");
+    return home;
 }
 
-// ---- The destination -----------------------------------------------------------------------
+const char* const database_in_folder = "DATA/KVSPELLS.TXT";
+// The shipped database from the program's folder: installed (bin/), or in the build tree (bin/).
+const char* const shipped_database_installed = "../share/kvpriest/DATA/KVSPELLS.TXT";
+const char* const shipped_database_built = "../installation/DATA/KVSPELLS.TXT";
 
-enum destination_kind { to_standard_output, to_file, to_printer };
-
-struct destination {
-    destination_kind kind = to_standard_output;
-    int fd = -1;      // standard output
-    int handle = -1;  // the replacing file
-    bool failed = false;
-    int error = 0;  // the errno value of the first failed write, where known
-};
-
-// Writes the collected bytes to the destination and empties them.
-void emit(destination& to, std::string& bytes) {
-    if (bytes.empty() || to.failed) {
-        bytes.clear();
-        return;
+// The database kvpriest would read: that of the user folder the launcher runs the program in,
+// when it has one; else the one shipped with kvpriest (which the launcher copies into a new user
+// folder); else DATA/KVSPELLS.TXT of the current folder when it is an installation folder
+// (DATA/KVSPELLS.TXT, SPECIALT and KORVALEN in it, in any letter case). Empty, with the reason,
+// when there is none.
+std::string default_database(std::string& reason) {
+    std::string home = user_folder();
+    if (!home.empty()) {
+        std::string users = dos_resolve_path(home + database_in_folder);
+        if (is_regular_file(users)) return users;
     }
-    switch (to.kind) {
-    case to_standard_output:
-        to.error = write_all(to.fd, bytes);
-        to.failed = to.error != 0;
-        break;
-    case to_file:
-        errno = 0;
-        if (text_write_raw(to.handle, bytes) != 0) {
-            to.failed = true;
-            to.error = errno;
-        }
-        break;
-    case to_printer:
-        if (printer_device_write(bytes.data(), bytes.size()) != 0) to.failed = true;
-        break;
+    std::string shipped = program_relative_file({shipped_database_installed, shipped_database_built});
+    if (!shipped.empty()) {
+        std::string real = dos_real_path(shipped);
+        return real.empty() ? shipped : real;
     }
-    bytes.clear();
+    std::string here = dos_resolve_path(database_in_folder);
+    if (is_regular_file(here) && is_folder(dos_resolve_path("SPECIALT")) && is_folder(dos_resolve_path("KORVALEN")))
+        return here;
+    reason = "no spell database: " +
+             (home.empty() ? std::string("no user folder (HOME is not set, nor KVPRIEST_HOME)")
+                           : "none in the user folder (" + home + database_in_folder + ")") +
+             ", none shipped beside the program (" + shipped_database_installed +
+             "), and the current folder is no installation folder; give --database";
+    return "";
 }
 
 // ---- The runs ------------------------------------------------------------------------------
 
 const char printer_not_ready[] = "Printer not ready !";
+const char printer_pointer[] =
+    "KVPRIEST_PRINTER chooses the printer: a device, cups:QUEUE, cups-raw:QUEUE, pdf:FILE or a plain file "
+    "(see kvpriest-index(1))";
+
+// Where the request sends the index.
+enum class destination_kind { standard_output, file, printer, pdf };
+
+destination_kind destination_of(const request& r) {
+    if (r.printer) return destination_kind::printer;
+    if (r.pdf_given) return destination_kind::pdf;
+    if (r.output_given && r.output != "-") return destination_kind::file;
+    return destination_kind::standard_output;
+}
+
+// Why the output file could not be written: a FIFO or a device is refused as no regular file.
+std::string output_failure_reason(const std::string& path, int error) {
+    struct stat info;
+    if (error == EINVAL && stat(dos_resolve_path(path).c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+        !S_ISDIR(info.st_mode))
+        return "not a regular file (- writes standard output)";
+    return reason_of(error);
+}
+
+// "Printer not ready !", then the destination and what was wrong with it, then where the printer
+// is chosen.
+int printer_failure(const streams& io, const printer_destination& destination, const index_result& result) {
+    std::string why = result.problem.empty() ? reason_of(result.error) : result.problem;
+    // A printer that was looked for and not found has no name of its own to show.
+    std::string where = destination.found && destination.kind == printer_kind::cups ? "" : destination.shown + ": ";
+    write_all(io.err, std::string("kvpriest-index: ") + printer_not_ready + "\nkvpriest-index: " + where + why +
+                          "\nkvpriest-index: " + printer_pointer + "\n");
+    return index_exit_failure;
+}
 
 // Writes the index of the class to the destination the request names.
 int write_index(const request& r, const std::string& class_name, const std::string& sphere_code,
                 const std::string& database_path, const streams& io) {
-    destination to;
-    to.kind = r.printer ? to_printer : r.output_given && r.output != "-" ? to_file : to_standard_output;
-    to.fd = io.out;
-    // To Printer asks the printer first, then opens the database, then the print stream.
-    if (to.kind == to_printer && printer_device_status() != printer_ready_status)
-        return failure(io, "", printer_not_ready);
-    int database = text_open_read(database_path);
-    if (database < 0) return failure(io, database_path, read_failure_reason(database_path, errno));
-    if (to.kind == to_file) {
-        // Written beside its name, and renamed into place only once complete.
-        struct stat info;
-        std::string resolved = dos_resolve_path(r.output);
-        bool special = stat(resolved.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
-        errno = 0;
-        to.handle = special ? -1 : text_open_replace(r.output);
-        if (to.handle < 0) {
-            int error = errno;
-            text_close(database);
-            return failure(io, r.output, special ? "not a regular file (- writes standard output)" : reason_of(error));
-        }
-    } else if (to.kind == to_printer && printer_device_open() != 0) {
-        text_close(database);
-        return failure(io, "", printer_not_ready);
+    destination_kind kind = destination_of(r);
+    printer_destination printer = kind == destination_kind::pdf ? printer_destination_named("pdf:" + r.pdf)
+                                                                : printer_destination_from_environment();
+    std::unique_ptr<index_output> output;
+    switch (kind) {
+    case destination_kind::standard_output: output = std::make_unique<descriptor_output>(io.out); break;
+    case destination_kind::file: output = std::make_unique<replacing_file_output>(r.output); break;
+    case destination_kind::printer:
+    case destination_kind::pdf: output = std::make_unique<printer_output>(printer); break;
     }
 
     // The file form ends its lines with 13 10 (or 10 with --lf), the printer form with 10.
     index_options options = r.options;
-    options.crlf = to.kind != to_printer && !r.lf;
-    std::string out;
-    out.reserve(output_chunk + 2 * database_line_limit);
-    layout_title(options, class_name, to.kind == to_printer && class_name.empty(), out);
-    index_layout_state state = layout_start(sphere_code);
-    std::string_view line;
-    while (!to.failed && text_read_line_view(database, line, database_line_limit) == 0) {
-        layout_line(line, options, state, out);
-        if (out.size() >= output_chunk) emit(to, out);
-    }
-    layout_end(options, state, out);
-    emit(to, out);
-    text_close(database);
+    options.crlf = !printer_form(r) && !r.lf;
+    layout_form form(options, class_name, printer_form(r) && class_name.empty());
+    index_request run;
+    run.database_path = database_path;
+    run.sphere_code = sphere_code;
+    run.underline = options.underline;
+    index_result result = run_index(run, form, *output);
 
-    switch (to.kind) {
-    case to_standard_output:
-        if (to.failed) return failure(io, "standard output", reason_of(to.error));
-        return index_exit_success;
-    case to_file:
-        // A failed write leaves nothing under the name, and an earlier file of that name whole.
-        errno = 0;
-        if (text_close(to.handle) != 0 || to.failed) {
-            int error = to.error ? to.error : errno;
-            return failure(io, r.output, error ? reason_of(error) : "cannot be written");
-        }
-        return index_exit_success;
-    case to_printer:
-        if (printer_device_close() != 0 || to.failed) return failure(io, "", printer_not_ready);
-        return index_exit_success;
+    switch (result.outcome) {
+    case index_outcome::done: return index_exit_success;
+    case index_outcome::database_unopened:
+        return failure(io, database_path, read_failure_reason(database_path, result.error));
+    case index_outcome::database_read_failed: return failure(io, database_path, reason_of(result.error));
+    case index_outcome::output_not_ready:
+    case index_outcome::output_unopened:
+    case index_outcome::write_failed: break;
+    }
+    // The destination failed; a file or PDF file of that name is left as it was.
+    switch (kind) {
+    case destination_kind::standard_output: return failure(io, "standard output", reason_of(result.error));
+    case destination_kind::file: return failure(io, r.output, output_failure_reason(r.output, result.error));
+    case destination_kind::pdf:
+        return failure(io, r.pdf, result.problem.empty() ? reason_of(result.error) : result.problem);
+    case destination_kind::printer: return printer_failure(io, printer, result);
     }
     return index_exit_failure;
 }
@@ -478,7 +473,7 @@ int run_index_command(const std::vector<std::string>& arguments, const std::stri
         if (read_profile_file(r.profile, class_name, sphere_code) != 0)
             return failure(io, r.profile, read_failure_reason(r.profile, errno));
         if (sphere_code.empty()) return failure(io, r.profile, "no sphere code: the second line is empty");
-        if (class_name.empty() && !r.printer && !r.check)
+        if (class_name.empty() && !printer_form(r) && !r.check)
             return failure(io, r.profile,
                            "no class name: an index file needs one (the first line is empty; --printer prints "
                            "without a title)");

@@ -1,8 +1,8 @@
 // The kvpriest-index executable: the spell index from the command line. Everything it does lives
 // in the core library (app/index_command.h); it links no terminal backend.
 #include "app/index_command.h"
+#include "platform/platform.h"
 
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -11,7 +11,8 @@
 #endif
 
 int main(int argc, char** argv) {
-    // A reader that goes away (a pipe, a printer FIFO) is a failed write, reported as one.
-    std::signal(SIGPIPE, SIG_IGN);
+    // A reader that goes away (a pipe, a printer FIFO) is a failed write, reported as one; a
+    // signal that ends the program leaves no half-written file behind.
+    platform_start_without_terminal();
     return run_index_command(std::vector<std::string>(argv + 1, argv + argc), KVPRIEST_VERSION, 1, 2);
 }

@@ -35,7 +35,7 @@ static void to_file_dialog() {
     console_goto(11, 1);
     console_write(std::string(9, ' '));
     show_pointer();
-    note_file_written(write_spell_index(destination_file, proposed_file_name()).file);
+    note_file_written(write_spell_index(destination_file, proposed_file_name()).path);
     close_name_dialog();
 }
 
@@ -71,7 +71,7 @@ void print_menu() {
         case 'P':
             if (!printer_possible) break;
             if (printer_ready() != 1) show_error(53, "Printer not ready !");
-            else if (write_spell_index(destination_printer, "").written) note_file_written(printer_output_file());
+            else note_file_written(write_spell_index(destination_printer, "").path);
             done = true;
             break;
         default: break;

@@ -48,10 +48,16 @@ struct database_reader {
     bool continuation = false;  // the current read goes on with a line that an earlier read began
     bool line_ended = true;     // the read before ended with a line feed
     std::string read;           // the current read, its line feed included
+    int error = 0;              // the errno value of a read that failed
 };
 
+// The next read; false at the end of the data, or after a read that failed (error says why).
 static bool next_read(database_reader& reader) {
-    if (text_read_line(reader.handle, reader.read, database_line_limit) != 0) return false;
+    int got = text_read_line(reader.handle, reader.read, database_line_limit);
+    if (got != 0) {
+        if (got < 0) reader.error = -got;
+        return false;
+    }
     reader.continuation = !reader.line_ended;
     if (reader.line_ended) ++reader.line;
     reader.line_ended = !reader.read.empty() && reader.read.back() == '\n';
@@ -327,6 +333,40 @@ static void check_name_spaces(int line, std::string_view text, std::vector<datab
     }
 }
 
+// Sphere letters that stand before the sphere field, as on a line whose letters were shifted to
+// the left: behind the first pair of spaces after the name and before column 37, nothing but
+// upper-case sphere letters, blanks and separators ("/", ","). The letters as written and the
+// columns they span; none when anything else stands there.
+struct letters_before_field {
+    std::string letters;
+    size_t first_column = 0, last_column = 0;
+};
+
+static letters_before_field find_letters_before_field(std::string_view text) {
+    letters_before_field found;
+    size_t pair = text.find("  ");
+    if (pair == std::string_view::npos || pair <= name_start) return found;
+    size_t end = std::min(text.size(), sphere_field_start);
+    bool letter = false;
+    for (size_t i = pair + 2; i < end; ++i) {
+        char ch = text[i];
+        if (ch == ' ') continue;
+        if (!is_sphere_letter(ch) && ch != '/' && ch != ',') return letters_before_field();
+        letter = letter || is_sphere_letter(ch);
+        if (found.first_column == 0) found.first_column = i + 1;
+        found.last_column = i + 1;
+    }
+    if (!letter) return letters_before_field();
+    found.letters = std::string(text.substr(found.first_column - 1, found.last_column - found.first_column + 1));
+    return found;
+}
+
+static std::string shown_columns(const letters_before_field& found) {
+    return found.first_column == found.last_column
+               ? "column " + std::to_string(found.first_column)
+               : "columns " + std::to_string(found.first_column) + "-" + std::to_string(found.last_column);
+}
+
 // The characters of a line that print: without its line feed and the blanks that end it.
 static size_t printed_length(const std::string& line) {
     size_t end = line.size();
@@ -361,10 +401,26 @@ static void check_spell_line(int line, const std::string& read, std::vector<data
         problems.push_back(
             {line, problem_sphere_letters,
              "sphere field (columns 37-47) holds \"" + strangers + "\": only A, E, F, W, C in upper case count"});
+    // Letters before the field are the line's sphere letters put in the wrong columns, not a
+    // name that goes on after two spaces.
+    letters_before_field shifted = find_letters_before_field(text);
     // A spell line that no class gets never reaches the Document layout: its name needs no check.
-    if (!select_entry(read, 1, every_sphere, 0))
-        problems.push_back({line, problem_no_sphere_letter, "spell line has no sphere letter in columns 37-47"});
-    else check_name_spaces(line, text, problems);
+    if (!select_entry(read, 1, every_sphere, 0)) {
+        if (shifted.letters.empty())
+            problems.push_back({line, problem_no_sphere_letter, "spell line has no sphere letter in columns 37-47"});
+        else
+            problems.push_back({line, problem_no_sphere_letter,
+                                "spell line has its sphere letters \"" + shifted.letters + "\" at " +
+                                    shown_columns(shifted) +
+                                    ", outside columns 37-47 (the index reads them only there: no class gets "
+                                    "this spell)"});
+    } else if (!shifted.letters.empty()) {
+        problems.push_back({line, problem_shifted_letters,
+                            "sphere letters \"" + shifted.letters + "\" at " + shown_columns(shifted) +
+                                ", outside columns 37-47 (the index reads them only there)"});
+    } else {
+        check_name_spaces(line, text, problems);
+    }
 }
 
 database_check check_database(const std::string& path) {
@@ -380,7 +436,7 @@ database_check check_database(const std::string& path) {
     database_reader reader;
     reader.handle = text_open_read(path);
     if (reader.handle < 0) {
-        result.error = EIO;
+        result.error = -reader.handle;
         problems.clear();
         return result;
     }
@@ -420,6 +476,11 @@ database_check check_database(const std::string& path) {
     // A last line without a line feed ends with the data.
     if (!reader.line_ended) check_line_length(reader.line, length_of_line, reads_of_line, problems);
     text_close(reader.handle);
+    if (reader.error) {
+        result.error = reader.error;
+        problems.clear();
+        return result;
+    }
     std::stable_sort(problems.begin(), problems.end(), [](const database_problem& a, const database_problem& b) {
         return a.line != b.line ? a.line < b.line : a.kind < b.kind;
     });
@@ -430,8 +491,8 @@ std::string format_check_report(const std::string& file_name, const std::vector<
     std::string report;
     for (const database_problem& problem : problems)
         report += file_name + ":" + std::to_string(problem.line) + ": " + problem.message + "\n";
-    if (problems.empty()) report += "no problems found\n";
-    else report += counted(problems.size(), "problem found", "problems found") + "\n";
+    if (problems.empty()) report += file_name + ": no problems found\n";
+    else report += file_name + ": " + counted(problems.size(), "problem found", "problems found") + "\n";
     return report;
 }
 
@@ -444,7 +505,7 @@ class_listing list_class_spells(const std::string& path, const std::string& sphe
     database_reader reader;
     reader.handle = text_open_read(path);
     if (reader.handle < 0) {
-        listing.error = EIO;
+        listing.error = -reader.handle;
         return listing;
     }
     // The same letters with major access: a spell that they get and the code does not is left
@@ -471,6 +532,11 @@ class_listing list_class_spells(const std::string& path, const std::string& sphe
             listing.levels.back().left_out.push_back(spell_name(text));
     }
     text_close(reader.handle);
+    if (reader.error) {
+        listing.error = reader.error;
+        listing.levels.clear();
+        return listing;
+    }
     if (listing.levels.front().listed.empty()) listing.levels.erase(listing.levels.begin());
     return listing;
 }

@@ -21,6 +21,7 @@ constexpr int problem_sphere_letters = 11;     // sphere field letters other tha
 constexpr int problem_no_sphere_letter = 12;   // a spell line that no class ever gets
 constexpr int problem_name_spaces = 13;        // the first pair of spaces does not end the name
 constexpr int problem_long_underline = 14;     // an underline line that two columns cut
+constexpr int problem_shifted_letters = 15;    // sphere letters of a listed line before columns 37-47
 
 struct database_problem {
     int line = 0;  // physical line of the file, counted by line feeds, from 1
@@ -35,8 +36,8 @@ struct database_check {
 
 database_check check_database(const std::string& path);
 
-// The report: "NAME:LINE: message" for each problem, then "no problems found", "1 problem found"
-// or "N problems found"; every line ends with a line feed.
+// The report: "NAME:LINE: message" for each problem, then "NAME: no problems found", "NAME: 1
+// problem found" or "NAME: N problems found"; every line ends with a line feed.
 std::string format_check_report(const std::string& file_name, const std::vector<database_problem>& problems);
 
 // The spells of one class under one Level line, as the index selects them.

@@ -125,8 +125,7 @@ static int append_document_entry(std::string_view line, bool italic, const index
 // A Level line: in two columns the 2nd, 4th ... heading is led by four line ends (and loses a
 // leading control character such as a page-break mark); any other heading that finds a row open
 // closes it first. Every heading is followed by an empty line.
-static void layout_level_line(std::string_view line, const index_options& options, index_layout_state& state,
-                              std::string& out) {
+void layout_level(std::string_view line, const index_options& options, index_layout_state& state, std::string& out) {
     if (options.two_columns && state.level_count % 2 == 1) {
         for (int i = 0; i < heading_break; ++i) end_line(options, out);
         if (!line.empty() && static_cast<unsigned char>(line[0]) < first_printable) line.remove_prefix(1);
@@ -172,13 +171,20 @@ index_layout_state layout_start(const std::string& sphere_code) {
 void layout_line(std::string_view line, const index_options& options, index_layout_state& state, std::string& out) {
     int kind = classify_line(line);
     if (kind == line_level) {
-        layout_level_line(line, options, state, out);
+        layout_level(line, options, state, out);
         return;
     }
     if (kind == line_ignored) return;
     if (!select_prepared(line, state.level_count, state.selection, options.underline ? 1 : 0)) return;
     bool underline_line = is_underline_line(line);
     if (underline_line && !options.underline) return;
+    layout_entry(line, underline_line, options, state, out);
+}
+
+// The entry step, built into both of its callers: the index run calls it for every entry.
+__attribute__((always_inline)) static inline void entry_step(std::string_view line, bool underline_line,
+                                                             const index_options& options, index_layout_state& state,
+                                                             std::string& out) {
     if (options.two_columns) {
         layout_column(line, underline_line, options, state, out);
     } else if (options.document && !underline_line) {
@@ -187,6 +193,24 @@ void layout_line(std::string_view line, const index_options& options, index_layo
         append_line(line, options, out);
     }
 }
+
+void layout_entry(std::string_view line, bool underline_line, const index_options& options, index_layout_state& state,
+                  std::string& out) {
+    entry_step(line, underline_line, options, state, out);
+}
+
+// The form's steps are the layout's own.
+void layout_form::title(std::string& out) { layout_title(options_, class_name_, untitled_, out); }
+
+void layout_form::level_line(std::string_view line, int, long, std::string& out) {
+    layout_level(line, options_, state_, out);
+}
+
+void layout_form::entry(std::string_view line, bool underline_line, int, long, std::string& out) {
+    entry_step(line, underline_line, options_, state_, out);
+}
+
+void layout_form::end(std::string& out) { layout_end(options_, state_, out); }
 
 void layout_end(const index_options& options, index_layout_state& state, std::string& out) {
     if (options.two_columns && state.row_open) end_line(options, out);

@@ -3,6 +3,8 @@
 // 10 (the printer) or 13 10 (a file), as the options say.
 #pragma once
 
+#include "index/index_run.h"
+
 #include <string>
 #include <string_view>
 
@@ -36,3 +38,26 @@ void layout_title(const index_options& options, const std::string& class_name, b
 void layout_line(std::string_view line, const index_options& options, index_layout_state& state, std::string& out);
 // Appends what ends the index once the database has been read: the line end of a row still open.
 void layout_end(const index_options& options, index_layout_state& state, std::string& out);
+// The steps of layout_line after the selection: a Level line, and an entry the class gets (an
+// underline line only while the Underline option is on).
+void layout_level(std::string_view line, const index_options& options, index_layout_state& state, std::string& out);
+void layout_entry(std::string_view line, bool underline_line, const index_options& options, index_layout_state& state,
+                  std::string& out);
+
+// The index as the Type menu lays it out, as a form of the index run: the title block of the
+// class (none, or the printer set-up alone, for an untitled printout), then the layout steps.
+class layout_form : public index_form {
+public:
+    layout_form(const index_options& options, const std::string& class_name, bool untitled)
+        : options_(options), class_name_(class_name), untitled_(untitled) {}
+    void title(std::string& out) override;
+    void level_line(std::string_view line, int level, long line_number, std::string& out) override;
+    void entry(std::string_view line, bool underline_line, int level, long line_number, std::string& out) override;
+    void end(std::string& out) override;
+
+private:
+    index_options options_;
+    std::string class_name_;
+    bool untitled_;
+    index_layout_state state_;
+};

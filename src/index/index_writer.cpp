@@ -1,36 +1,52 @@
-// write_spell_index: one run of the index: the name prompt, the database and the destination,
-// the progress line, the layout of every line read, and the errors.
+// write_spell_index: the full-screen side of an index run: the name prompt, the progress line
+// ("Working..." and a dot per Level line), and the messages of a run that failed. The run itself
+// is run_index (index_run.h), into the index file or to the printer of the platform's printer
+// services.
 #include "index/index_writer.h"
 
 #include "app/shell_state.h"
 #include "index/index_layout.h"
-#include "index/spell_database.h"
+#include "index/index_outputs.h"
+#include "index/index_run.h"
 #include "platform/colours.h"
 #include "platform/glyphs.h"
 #include "platform/platform.h"
+#include "platform/printer_devices.h"
 #include "pointer/mouse_services.h"
 #include "screen/desktop.h"
 #include "screen/error_line.h"
 #include "screen/line_input.h"
 
+#include <cerrno>
+
 static const int name_field_column = 11, name_field_row = 1;  // in the Print menu's name dialog
 static const int name_limit = 7;                              // the name holds up to 8 characters
 static const int progress_blanks = 62;                        // cells the progress line blanks first
-static const size_t output_chunk = 1 << 16;                   // laid-out bytes collected before each write
 
-// Where the bytes of a run go.
-static int run_destination;
-static int run_file;           // the index file's handle (file runs)
-static bool run_write_failed;  // a write to the destination failed
+// The index file of a To File run. An empty name would make a file of the extension alone,
+// which DOS cannot create either; a name of other characters than the field's could lead out of
+// the folder: such a name is a file that cannot be created.
+class index_file_output : public replacing_file_output {
+public:
+    index_file_output(const std::string& path, bool name_accepted)
+        : replacing_file_output(path), accepted_(name_accepted) {}
+    int open() override { return accepted_ ? replacing_file_output::open() : -EINVAL; }
 
-// Writes the collected bytes to the run's destination and empties them.
-static void emit(std::string& bytes) {
-    if (bytes.empty()) return;
-    int result = run_destination == destination_file ? text_write_raw(run_file, bytes)
-                                                     : printer_write(bytes.data(), bytes.size());
-    if (result != 0) run_write_failed = true;
-    bytes.clear();
-}
+private:
+    bool accepted_;
+};
+
+// The printer of the platform's printer services: the real one on a terminal, the captured one of
+// the tests. Its readiness was asked by the Print menu before the run.
+class service_printer_output : public index_output {
+public:
+    int open() override { return printer_open(); }
+    int write(std::string_view bytes) override { return printer_write(bytes.data(), bytes.size()); }
+    int finish(bool complete) override {
+        if (!complete) printer_device_abandon();
+        return printer_close();
+    }
+};
 
 // "Cannot write file %s !" with the path as the screen shows it, shortened to fit row 25.
 static std::string cannot_write_message(const std::string& path) {
@@ -57,74 +73,65 @@ static void show_progress_dot() {
     console_present();
 }
 
-index_run_result write_spell_index(int destination, const std::string& proposed_name) {
-    std::string path;
-    if (destination == destination_file) {
-        line_input(colour_light_grey, colour_black, name_field_column, name_field_row, proposed_name, name_limit);
-        if (input_result == cancel_marker) return {};
-        path = index_dir + input_result + (layout_document == 1 ? ".DOC" : ".TXT");
-    }
+static void show_progress(int level) {
+    if (level == 0) show_progress_line();
+    else show_progress_dot();
+}
 
-    int database = text_open_read(database_path);
-    if (database < 0) {
-        show_error(59, "Cannot open file KVSPELLS.TXT !");
-        return {};
-    }
-    run_destination = destination;
-    run_write_failed = false;
-    if (destination == destination_file) {
-        // An empty name would make a file of the extension alone, which DOS cannot create either;
-        // a name of other characters than the field's could lead out of the folder. The index is
-        // written beside its final name and takes that name only once complete.
-        run_file = name_accepted(input_result) ? text_open_replace(path) : -1;
-        if (run_file < 0) {
-            show_error(57, cannot_write_message(path));
-            text_close(database);
-            return {};
-        }
-    } else if (printer_open() != 0) {
-        show_error(53, "Printer not ready !");
-        text_close(database);
-        return {};
+written_index write_spell_index(int destination, const std::string& proposed_name) {
+    written_index written;
+    bool to_file = destination == destination_file;
+    std::string path;
+    if (to_file) {
+        line_input(colour_light_grey, colour_black, name_field_column, name_field_row, proposed_name, name_limit);
+        if (input_result == cancel_marker) return written;
+        path = index_dir + input_result + (layout_document == 1 ? ".DOC" : ".TXT");
     }
 
     index_options options;
     options.document = layout_document == 1;
     options.two_columns = layout_two_columns == 1;
     options.underline = layout_underline == 1;
-    options.crlf = destination == destination_file;  // the layout writes a file's 13 10 itself
-    std::string out;
-    out.reserve(output_chunk + 2 * database_line_limit);
-    layout_title(options, class_name, destination == destination_printer && class_unnamed == 1, out);
-    show_progress_line();
+    options.crlf = to_file;  // the layout writes a file's 13 10 itself
+    layout_form form(options, class_name, !to_file && class_unnamed == 1);
+    index_request request;
+    request.database_path = database_path;
+    request.sphere_code = sphere_code;
+    request.underline = options.underline;
+    index_file_output file(path, to_file && name_accepted(input_result));
+    service_printer_output printer;
+    printer_device_take_file_written();  // a file an earlier run wrote is not this run's
+    bool progress_shown = false;
+    index_result result =
+        run_index(request, form, to_file ? static_cast<index_output&>(file) : printer, [&progress_shown](int level) {
+            progress_shown = true;
+            show_progress(level);
+        });
 
-    index_layout_state state = layout_start(sphere_code);
-    std::string_view line;
-    while (text_read_line_view(database, line, database_line_limit) == 0) {
-        int levels_before = state.level_count;
-        layout_line(line, options, state, out);
-        if (state.level_count != levels_before) show_progress_dot();
-        if (out.size() >= output_chunk) emit(out);
+    if (progress_shown) {
+        hide_pointer();
+        show_hint(0);
+        show_pointer();
     }
-    layout_end(options, state, out);
-    emit(out);
-
-    hide_pointer();
-    show_hint(0);
-    show_pointer();
-    bool failed = run_write_failed;
-    if (destination == destination_file) {
-        if (text_close(run_file) != 0) failed = true;
-    } else if (printer_close() != 0) {
-        failed = true;
-    }
-    text_close(database);
-    if (failed) {
+    switch (result.outcome) {
+    case index_outcome::done:
+        written.path = to_file ? dos_real_path(file.path()) : printer_device_take_file_written();
+        written.written = !written.path.empty();
+        break;
+    case index_outcome::database_unopened:
+    case index_outcome::database_read_failed:
+        // A database that cannot be read whole is one that cannot be opened: no shorter index
+        // takes the place of an earlier one.
+        show_error(59, "Cannot open file KVSPELLS.TXT !");
+        break;
+    case index_outcome::output_not_ready:
+    case index_outcome::output_unopened:
+    case index_outcome::write_failed:
         // Nothing half-written is left under the index's name; a printer that failed is reported
         // as one that is not ready.
-        if (destination == destination_file) show_error(57, cannot_write_message(path));
+        if (to_file) show_error(57, cannot_write_message(path));
         else show_error(53, "Printer not ready !");
-        return {};
+        break;
     }
-    return {true, destination == destination_file ? dos_resolve_path(path) : ""};
+    return written;
 }

@@ -78,9 +78,25 @@ std::string dos_resolve_path(const std::string& path) {
 
 int dos_change_directory(const std::string& path) {
     if (chdir(path.c_str()) == 0) return 0;
+    int error = errno;
     std::string resolved = dos_resolve_path(path);
-    if (resolved != path && chdir(resolved.c_str()) == 0) return 0;
-    return -1;
+    if (resolved != path) {
+        if (chdir(resolved.c_str()) == 0) return 0;
+        error = errno;
+    }
+    errno = error;
+    return -error;
+}
+
+std::string path_folder_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string path_name_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string dos_real_path(const std::string& path) {
@@ -141,8 +157,8 @@ static int entry_type(int folder, const struct dirent* found, bool with_size, lo
 }
 
 // Reads a search's folder once: the entries whose names match, "." and ".." first when
-// directories are asked for, the rest in the order the disk gives them. -1 when the folder
-// cannot be read.
+// directories are asked for, the rest in the order the disk gives them. 0, or the negative errno
+// of a folder that cannot be read.
 static int read_search(const std::string& pattern, int attribute, bool with_sizes,
                        std::vector<dos_found_entry>& results) {
     results.clear();
@@ -156,7 +172,7 @@ static int read_search(const std::string& pattern, int attribute, bool with_size
     }
     dir = dos_resolve_path(dir);
     DIR* handle = opendir(dir.c_str());
-    if (!handle) return -1;
+    if (!handle) return -errno;
     int folder = dirfd(handle);
     bool want_dirs = (attribute & dos_attribute_directory) != 0;
     std::vector<dos_found_entry> dot_entries;  // "." and "..", listed first as DOS lists them
@@ -179,7 +195,8 @@ static int read_search(const std::string& pattern, int attribute, bool with_size
 
 int dos_find_first(const std::string& pattern, int attribute, dos_found_entry& entry) {
     search_next = 0;
-    if (read_search(pattern, attribute, true, search_results) != 0) return -1;
+    int result = read_search(pattern, attribute, true, search_results);
+    if (result != 0) return result;
     return dos_find_next(entry);
 }
 
@@ -188,7 +205,7 @@ int dos_find_all(const std::string& pattern, int attribute, std::vector<dos_foun
 }
 
 int dos_find_next(dos_found_entry& entry) {
-    if (search_next >= search_results.size()) return -1;
+    if (search_next >= search_results.size()) return -ENOENT;
     entry = search_results[search_next++];
     return 0;
 }

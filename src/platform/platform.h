@@ -2,9 +2,18 @@
 // yields DOS key codes, an interrupt-33h style mouse driver, DOS file and directory calls, pauses
 // and program exit. Two backends stand behind these functions: the real terminal and an in-memory
 // one for tests (memory_backend.h). Nothing here knows about menus, spells or profiles.
+//
+// How a call reports a failure: a function that can fail returns 0 (or what it opened: a handle,
+// a count, never negative) when it worked, and the negative errno value of the call that failed
+// when it did not (-ENOENT, -EACCES, -EIO ...), so that the reason travels with the result up to
+// the message that shows it; errno is left at the same value. Where no system call failed, the
+// errno value that says it best stands in (-EISDIR for a folder given as a file). The few
+// functions that answer a question (bool), give a text ("" for none) or a status byte (the
+// printer's) say so where they are declared.
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,7 +122,7 @@ std::string dos_drive_prefix();
 // The current directory without the drive prefix (empty at the root).
 std::string dos_current_directory();
 // Changes the current directory (letter case ignored where the name is not found as written);
-// 0 on success, -1 on failure.
+// 0, or a negative errno.
 int dos_change_directory(const std::string& path);
 
 // The attribute of a directory in a search, and the one that asks for directories too.
@@ -132,36 +141,46 @@ struct dos_found_entry {
     long size;         // bytes, 0 for a directory
 };
 // Starts a search with a DOS pattern ("*.*", "*.KVP"); with the directory attribute (16)
-// directories are returned as well. 0 with the first entry, -1 when nothing matches.
+// directories are returned as well. 0 with the first entry, -ENOENT when nothing matches (or the
+// negative errno of a folder that cannot be read).
 int dos_find_first(const std::string& pattern, int attribute, dos_found_entry& entry);
-// Next entry of the running search; 0 or -1.
+// Next entry of the running search; 0, or -ENOENT after the last.
 int dos_find_next(dos_found_entry& entry);
 // The whole search at once, in the same order, for lists that need no sizes: every size is 0 (a
-// file's attributes are read only where the folder does not tell its type). 0, or -1 when the
-// folder cannot be read; the running search is left as it was.
+// file's attributes are read only where the folder does not tell its type). 0, or a negative
+// errno when the folder cannot be read; the running search is left as it was.
 int dos_find_all(const std::string& pattern, int attribute, std::vector<dos_found_entry>& entries);
 
 // Text-mode files: writing turns each line feed into 13 10; reading drops every 13 and ends the
-// data at the first 26. Handles are small non-negative integers; -1 means the open failed.
+// data at the first 26. Handles are small non-negative integers; a failed open gives a negative
+// errno (-EISDIR for a folder, -EINVAL for another file that is no regular file: a FIFO, a
+// device; they are refused, so that nothing can hang the program).
 int text_open_read(const std::string& path);
 int text_open_write(const std::string& path);
-// Opens a file that replaces path only once it is complete: the text goes to a temporary file
-// beside it, which text_close renames over path when every write succeeded, and removes
-// otherwise, so that an earlier file of that name survives a failed write.
+// Opens a file that replaces path only once it is complete (a replacing_file, replacing_file.h):
+// the text goes to a temporary file beside it, which text_close renames over path when every
+// write succeeded, and removes otherwise, so that an earlier file of that name survives a failed
+// write.
 int text_open_replace(const std::string& path);
-// Reads a line of at most limit characters, its line feed included; 0, or -1 at the end.
+// What a read gives at the end of the data (a Ctrl-Z or the file's end): no line, and no failure.
+constexpr int text_end_of_data = 1;
+// Reads a line of at most limit characters, its line feed included; 0, text_end_of_data, or the
+// negative errno of a failed read (the data then ends there too).
 int text_read_line(int handle, std::string& line, int limit);
 // The same, without copying where it can: the line is valid until the next read of the file.
 int text_read_line_view(int handle, std::string_view& line, int limit);
-// Writes text; 0, or -1 after a write error.
+// Writes text; 0, or the negative errno of the first write that failed.
 int text_write(int handle, std::string_view text);
 // Writes bytes as they are, line feeds included (a text that carries its own line ends).
 int text_write_raw(int handle, std::string_view bytes);
-// Closes the file; 0, or -1 when a write error happened at any time or on closing (a replacing
-// write then leaves the earlier file untouched).
+// Closes the file; 0, or the negative errno of a write that failed at any time or on closing (a
+// replacing write then leaves the earlier file untouched).
 int text_close(int handle);
 // The path with letter case resolved against the disk where the name is not found as written.
 std::string dos_resolve_path(const std::string& path);
+// Writes every byte to a descriptor (a short write is carried on, one left non-blocking by
+// whoever opened it is waited for); 0, or the negative errno of the write that failed.
+int descriptor_write_all(int fd, const char* bytes, size_t count);
 
 // Start-up messages: clears the screen (only where standard output is a terminal).
 void stdout_clear_screen();
@@ -170,18 +189,18 @@ void stderr_write(const std::string& text);
 
 // ---- Printer ------------------------------------------------------------------------------
 
-// The printer's status as the BIOS reports it for the first parallel port: 0x90 is selected and
-// not busy with nothing wrong, the one status in which the printer is ready.
+// The printer's status as the BIOS reports it for the first parallel port: a status byte, of which
+// printer_status_ready (selected and not busy with nothing wrong) is the one in which the printer
+// is ready.
+constexpr int printer_status_ready = 0x90;
 int printer_status();
-// Opens the printer stream for one print run; 0, or -1 when it cannot be opened.
+// Opens the printer stream for one print run; 0, or a negative errno.
 int printer_open();
-// Sends bytes to the printer exactly as given; 0, or -1 after a failure.
+// Sends bytes to the printer exactly as given; 0, or a negative errno after a failure.
 int printer_write(const char* bytes, size_t count);
-// Ends the print run; 0 when every byte reached the printer (or its spooler), else -1.
+// Ends the print run; 0 when every byte reached the printer (or its spooler), else a negative
+// errno.
 int printer_close();
-// The full path of the file that a print run writes whole, a PDF file (KVPRIEST_PRINTER=pdf:FILE);
-// "" for every other printer.
-std::string printer_output_file();
 
 // ---- Program -------------------------------------------------------------------------------
 
@@ -192,3 +211,16 @@ void platform_start();
 // The text that goes to standard error when the program ends, after the terminal is restored
 // (however it ends, short of a signal); replaces the text set before. Empty: nothing.
 void platform_set_farewell(const std::string& text);
+
+// For a program without a terminal (kvpriest-index): every signal that would end it removes the
+// temporary files of replacing writes first, then ends the program as that signal does (a shell
+// sees 128 plus its number). A signal that was ignored when the program started stays ignored.
+void platform_start_without_terminal();
+
+// The folder of the running program's executable (links resolved), or "" where it cannot be
+// known; and the first of the paths given relative to it that names an existing file, as a full
+// path ("" when none does). The installation's other files are found this way.
+std::string program_folder();
+std::string program_relative_file(std::initializer_list<const char*> candidates);
+// For tests: the program as if its executable lay in this folder ("" gives back the real one).
+void program_folder_for_tests(const std::string& folder);

@@ -4,6 +4,7 @@
 
 #include "platform/glyphs.h"
 
+#include <cstddef>
 #include <string>
 
 // A decoded key: 0 to 255 for an ordinary key, 256 + scan code for an extended key.
@@ -26,7 +27,7 @@ bool input_mouse_queued();
 // nothing new to show does no work.
 bool console_take_changes();
 
-// Temporary files that replace a file once complete (text_files.cpp): each is noted while it is
+// Temporary files that replace a file once complete (replacing_file.h): each is noted while it is
 // written, so that the signal path of a program that is ending can remove it (async-signal-safe).
 void temporary_file_note(const std::string& path);
 void temporary_file_forget(const std::string& path);
@@ -34,6 +35,12 @@ void temporary_files_remove();
 
 // The text the program's end writes to standard error once the terminal is restored (program.cpp).
 const std::string& platform_farewell();
-// The full path of the PDF file that KVPRIEST_PRINTER names (pdf:FILE), else "" (program.cpp):
-// printer_output_file of a backend that prints through the printer devices.
-std::string printer_pdf_file_named();
+
+// The folder part of a path ("." for a bare name, "/" for a name at the root) and its last part
+// ("" after a final slash) (dos.cpp).
+std::string path_folder_of(const std::string& path);
+std::string path_name_of(const std::string& path);
+
+// For tests (the memory backend): from now on a read of a text file fails with this error once
+// the file has given after_bytes bytes; error 0 ends it (text_files.cpp).
+void text_files_fail_reads(size_t after_bytes, int error);

@@ -14,8 +14,11 @@
 // printout's bytes as they are; every other queue gets the PDF rendering.
 #include "platform/printer_cups.h"
 
+#include "platform/platform.h"
 #include "platform/printer_io.h"
 #include "platform/printer_pdf.h"
+
+#include <cerrno>
 
 #ifdef KVPRIEST_HAVE_CUPS_HEADERS
 
@@ -56,7 +59,8 @@ const char* const job_name = "kvpriest spell index";
     X(ippGetCount) \
     X(ippGetString) \
     X(ippGetInteger) \
-    X(ippGetBoolean)
+    X(ippGetBoolean) \
+    X(cupsLastErrorString)
 // clang-format on
 
 struct cups_library {
@@ -91,6 +95,7 @@ struct queue_facts {
     bool found = false;
     bool ready = false;  // not stopped, accepting jobs
     bool raw = false;
+    std::string problem;  // why it is not ready
 };
 
 // A connection of our own to the scheduler (CUPS_SERVER, or the client configuration), with the
@@ -99,14 +104,21 @@ struct cups_session {
     const cups_library* lib = cups();
     http_t* http = nullptr;
     std::string uri, resource;  // ipp://localhost/printers/NAME and its path
+    std::string problem;        // why there is no queue to ask
 
     explicit cups_session(const std::string& queue) {
-        if (!lib) return;
+        if (!lib) {
+            problem = "libcups cannot be loaded (" + std::string(cups_library_name) + ")";
+            return;
+        }
         lib->cupsSetServer(nullptr);  // the server as the environment and configuration name it now
         int limit = printer_stall_limit();
         http = lib->httpConnect2(lib->cupsServer(), lib->ippPort(), nullptr, AF_UNSPEC, lib->cupsEncryption(), 1, limit,
                                  nullptr);
-        if (!http) return;
+        if (!http) {
+            problem = "the CUPS scheduler " + std::string(lib->cupsServer()) + " does not answer";
+            return;
+        }
         lib->httpSetTimeout(http, limit / 1000.0, give_up, nullptr);
         std::string name = queue;
         if (name.empty()) {
@@ -114,11 +126,16 @@ struct cups_session {
             name = chosen ? chosen : "";
         }
         name = name.substr(0, name.find('/'));  // an lpoptions instance is the queue's own options
-        if (name.empty()) return;
+        if (name.empty()) {
+            problem = cups_no_default_problem;
+            return;
+        }
         char assembled[1024];
         if (lib->httpAssembleURI(HTTP_URI_CODING_ALL, assembled, sizeof assembled, "ipp", nullptr, "localhost",
-                                 lib->ippPort(), ("/printers/" + name).c_str()) != HTTP_URI_STATUS_OK)
+                                 lib->ippPort(), ("/printers/" + name).c_str()) != HTTP_URI_STATUS_OK) {
+            problem = "no CUPS queue can be named \"" + name + "\"";
             return;
+        }
         uri = assembled;
         resource = uri.substr(uri.find('/', strlen("ipp://")));
     }
@@ -142,7 +159,10 @@ struct cups_session {
 
     queue_facts facts() const {
         queue_facts facts;
-        if (!http || uri.empty()) return facts;
+        if (!http || uri.empty()) {
+            facts.problem = problem;
+            return facts;
+        }
         static const char* const wanted[] = {"printer-state", "printer-is-accepting-jobs", "printer-make-and-model",
                                              "document-format-supported"};
         ipp_t* asking = request(IPP_OP_GET_PRINTER_ATTRIBUTES);
@@ -150,14 +170,20 @@ struct cups_session {
                            sizeof wanted / sizeof wanted[0], nullptr, wanted);
         ipp_t* answer = lib->cupsDoRequest(http, asking, "/");  // frees the request
         if (!succeeded(lib, answer)) {
+            if (answer && lib->ippGetStatusCode(answer) == IPP_STATUS_ERROR_NOT_FOUND) facts.problem = "no such queue";
+            else if (!answer) facts.problem = "the CUPS scheduler does not answer";
+            else facts.problem = "the CUPS scheduler says: " + std::string(lib->cupsLastErrorString());
             if (answer) lib->ippDelete(answer);
             return facts;
         }
         facts.found = true;
         ipp_attribute_t* state = lib->ippFindAttribute(answer, "printer-state", IPP_TAG_ENUM);
         ipp_attribute_t* accepting = lib->ippFindAttribute(answer, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-        facts.ready = !(state && lib->ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) && accepting &&
-                      lib->ippGetBoolean(accepting, 0);
+        bool stopped = state && lib->ippGetInteger(state, 0) == IPP_PSTATE_STOPPED;
+        bool takes_jobs = accepting && lib->ippGetBoolean(accepting, 0);
+        facts.ready = !stopped && takes_jobs;
+        if (stopped) facts.problem = "the queue is stopped";
+        else if (!takes_jobs) facts.problem = "the queue does not accept jobs";
         ipp_attribute_t* model = lib->ippFindAttribute(answer, "printer-make-and-model", IPP_TAG_TEXT);
         const char* model_name = model ? lib->ippGetString(model, 0, nullptr) : nullptr;
         bool takes_pdf = false;
@@ -173,44 +199,66 @@ struct cups_session {
 
     // One Print-Job of one document, read from a file (libcups sends it again where the
     // scheduler asks for authentication first).
-    bool print(int document, const char* format) const {
+    bool print(int document, const char* format, std::string& why) const {
         ipp_t* job = request(IPP_OP_PRINT_JOB);
         lib->ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, job_name);
         lib->ippAddString(job, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format);
         ipp_t* answer = lib->cupsDoIORequest(http, job, resource.c_str(), document, -1);  // frees the request
         bool ok = succeeded(lib, answer);
+        if (!ok) why = "the CUPS scheduler did not take the job: " + std::string(lib->cupsLastErrorString());
         if (answer) lib->ippDelete(answer);
         return ok;
     }
 };
 
 // The document of a job, in a file of memory: the printout, or the PDF the filter makes of it.
-bool job_document(int fd, const std::string& stream, bool raw) {
-    bool made = raw ? printer_write_all(fd, stream.data(), stream.size()) : pdf_render(stream, fd);
-    return made && lseek(fd, 0, SEEK_SET) == 0;
+// 0, or a negative errno and the problem.
+int job_document(int fd, const std::string& stream, bool raw, std::string& problem) {
+    int made = raw ? printer_write_all(fd, stream.data(), stream.size()) : pdf_render(stream, fd, problem);
+    if (made == 0 && lseek(fd, 0, SEEK_SET) != 0) made = -errno;
+    if (made != 0 && problem.empty()) problem = strerror(-made);
+    return made;
 }
 
 }  // namespace
 
-int cups_queue_status(const std::string& queue) {
-    return cups_session(queue).facts().ready ? printer_status_ready : printer_status_io_error;
+int cups_queue_status(const std::string& queue, std::string& problem) {
+    queue_facts facts = cups_session(queue).facts();
+    problem = facts.ready ? "" : facts.problem;
+    return facts.ready ? printer_status_ready : printer_status_io_error;
 }
 
-bool cups_queue_print(const std::string& queue, bool force_raw, const std::string& stream) {
+int cups_queue_print(const std::string& queue, bool force_raw, const std::string& stream, std::string& problem) {
     cups_session session(queue);
     queue_facts facts = session.facts();
-    if (!facts.ready) return false;
+    if (!facts.ready) {
+        problem = facts.problem;
+        return -EIO;
+    }
     bool raw = force_raw || facts.raw;
     int document = memfd_create("kvpriest-job", MFD_CLOEXEC);
-    if (document < 0) return false;
-    bool sent = job_document(document, stream, raw) && session.print(document, raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_PDF);
+    if (document < 0) {
+        problem = strerror(errno);
+        return -errno;
+    }
+    int made = job_document(document, stream, raw, problem);
+    if (made == 0 && !session.print(document, raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_PDF, problem)) made = -EIO;
     close(document);
-    return sent;
+    return made;
 }
 
 #else  // built without the CUPS headers: no CUPS queue is ever ready
 
-int cups_queue_status(const std::string&) { return printer_status_io_error; }
-bool cups_queue_print(const std::string&, bool, const std::string&) { return false; }
+static const char* const no_cups = "this kvpriest was built without CUPS";
+
+int cups_queue_status(const std::string&, std::string& problem) {
+    problem = no_cups;
+    return printer_status_io_error;
+}
+
+int cups_queue_print(const std::string&, bool, const std::string&, std::string& problem) {
+    problem = no_cups;
+    return -EIO;
+}
 
 #endif

@@ -1,9 +1,12 @@
-// Printer writes with a stall limit, and the folder checks of printers that are files.
+// Printer writes with a stall limit, the words for what failed, and the folder checks of printers
+// that are files.
 #include "platform/printer_io.h"
 
+#include "platform/platform_internal.h"
 #include "platform/printer_devices.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
@@ -26,7 +29,7 @@ long printer_clock_ms() {
     return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-bool printer_write_all(int fd, const char* bytes, size_t count) {
+int printer_write_all(int fd, const char* bytes, size_t count) {
     long deadline = printer_clock_ms() + stall_limit_ms;
     bool waited = false;  // the last try came after a wait and still took nothing
     while (count > 0) {
@@ -39,11 +42,11 @@ bool printer_write_all(int fd, const char* bytes, size_t count) {
             continue;
         }
         if (done < 0 && errno == EINTR) continue;
-        if (done < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        if (done < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return -errno;
         long left = deadline - printer_clock_ms();
         if (left <= 0) {
             errno = ETIMEDOUT;
-            return false;
+            return -ETIMEDOUT;
         }
         if (waited) {
             poll(nullptr, 0, static_cast<int>(left < busy_device_pause_ms ? left : busy_device_pause_ms));
@@ -51,28 +54,38 @@ bool printer_write_all(int fd, const char* bytes, size_t count) {
             if (left <= 0) continue;
         }
         pollfd wait_for = {fd, POLLOUT, 0};
-        if (poll(&wait_for, 1, static_cast<int>(left)) < 0 && errno != EINTR) return false;
+        if (poll(&wait_for, 1, static_cast<int>(left)) < 0 && errno != EINTR) return -errno;
         // Whatever poll() said (writable, an error, a reader gone), the next write tells.
         waited = true;
     }
-    return true;
+    return 0;
 }
 
-std::string printer_folder_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+std::string printer_stall_words() {
+    if (stall_limit_ms % 1000 == 0) return std::to_string(stall_limit_ms / 1000) + " s";
+    return std::to_string(stall_limit_ms) + " ms";
 }
 
-std::string printer_name_of(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+std::string printer_failure_words(int error) {
+    if (error == ETIMEDOUT) return "no progress for " + printer_stall_words();
+    if (error == EPIPE) return "the reader went away";
+    return strerror(error ? error : EIO);
 }
 
-bool printer_folder_lets_create(const std::string& path) {
-    if (printer_name_of(path).empty()) return false;
-    std::string folder = printer_folder_of(path);
+int printer_folder_lets_create(const std::string& path) {
+    if (path_name_of(path).empty()) return -EISDIR;
+    std::string folder = path_folder_of(path);
     struct stat info;
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-    return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    if (stat(folder.c_str(), &info) != 0) return -errno;
+    if (!S_ISDIR(info.st_mode)) return -ENOTDIR;
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return -errno;
+    return 0;
+}
+
+std::string printer_folder_problem(const std::string& path, int error) {
+    std::string folder = path_folder_of(path);
+    if (error == EISDIR) return "a folder, not a file";
+    if (error == ENOENT) return "its folder " + folder + " does not exist";
+    if (error == ENOTDIR) return folder + " is not a folder";
+    return "no file can be created in " + folder + ": " + strerror(error);
 }

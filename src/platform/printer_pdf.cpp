@@ -1,15 +1,17 @@
 // The PDF rendering of a printout through the filter kvpriest-pdf, run as a child process of
-// ours (no shell), and the pdf:FILE destination.
+// ours (no shell), with its last message kept for the report of a rendering that failed; and the
+// readiness of a PDF file.
 #include "platform/printer_pdf.h"
 
-#include "platform/platform_internal.h"
+#include "platform/platform.h"
 #include "platform/printer_devices.h"
 #include "platform/printer_io.h"
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,23 +21,28 @@
 extern char** environ;
 
 static const char* const filter_name = "kvpriest-pdf";
+static const size_t message_keep = 4096;  // the last bytes of the filter's standard error kept
+static const size_t pipe_chunk = 1 << 16;
 
-static std::string chosen_filter;  // a test's own filter; empty: the one beside the program
+static std::string chosen_filter;  // a test's own filter; empty: the installation's
 
 void printer_set_pdf_filter(const std::string& path) { chosen_filter = path; }
 
 std::string pdf_filter_path() {
     if (!chosen_filter.empty()) return chosen_filter;
-    std::vector<char> buffer(PATH_MAX + 1);
-    ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (length <= 0 || static_cast<size_t>(length) >= buffer.size() - 1) return "";
-    std::string program(buffer.data(), static_cast<size_t>(length));
-    return printer_folder_of(program) + "/" + filter_name;
+    return program_relative_file({"kvpriest-pdf", "../libexec/kvpriest/kvpriest-pdf", "../installation/kvpriest-pdf"});
 }
 
-// Starts the filter with standard input and output on these descriptors and standard error on
-// /dev/null (its messages would land on the program's screen). 0 where it could not be started.
-static pid_t start_filter(const std::string& filter, int input, int output) {
+std::string pdf_filter_places() {
+    if (!chosen_filter.empty()) return chosen_filter;
+    std::string folder = program_folder();
+    return std::string(filter_name) + " was not found beside " + (folder.empty() ? "the program" : folder) +
+           ", nor in ../libexec/kvpriest/ or ../installation/ from there";
+}
+
+// Starts the filter with its standard input, output and error on these descriptors. 0 where it
+// could not be started.
+static pid_t start_filter(const std::string& filter, int input, int output, int messages) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     if (posix_spawn_file_actions_init(&actions) != 0) return 0;
@@ -49,7 +56,7 @@ static pid_t start_filter(const std::string& filter, int input, int output) {
     sigfillset(&all);
     bool prepared = posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO) == 0 &&
                     posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO) == 0 &&
-                    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
+                    posix_spawn_file_actions_adddup2(&actions, messages, STDERR_FILENO) == 0 &&
                     posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
                     posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
                     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
@@ -63,75 +70,144 @@ static pid_t start_filter(const std::string& filter, int input, int output) {
     return child;
 }
 
-bool pdf_render(const std::string& stream, int out_fd) {
-    std::string filter = pdf_filter_path();
-    if (filter.empty()) return false;
-    int to_filter[2];
-    if (pipe2(to_filter, O_CLOEXEC) != 0) return false;
-    pid_t child = start_filter(filter, to_filter[0], out_fd);
-    close(to_filter[0]);
-    int input = to_filter[1];
-    bool sent = false;
-    if (child > 0) {
-        // Only our end waits without blocking; the filter reads as any program does. It reads the
-        // whole printout before it writes, so its work after that has no limit (a first run may
-        // spend a while building its font cache).
-        fcntl(input, F_SETFL, fcntl(input, F_GETFL) | O_NONBLOCK);
-        sent = printer_write_all(input, stream.data(), stream.size());
+// Takes what the filter has written on its standard error so far, keeping the last bytes; false
+// once it has closed it.
+static bool take_messages(int fd, std::string& kept) {
+    char buffer[1024];
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            kept.append(buffer, static_cast<size_t>(got));
+            if (kept.size() > 2 * message_keep) kept.erase(0, kept.size() - message_keep);
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
-    close(input);
-    if (child <= 0) return false;
-    // A filter that stopped taking the printout is not waited for.
-    if (!sent) kill(child, SIGKILL);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return false;
-    }
-    return sent && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool pdf_file_ready(const std::string& path) {
+// The last line with any text in it.
+static std::string last_line(const std::string& text) {
+    size_t end = text.find_last_not_of(" \t\r\n");
+    if (end == std::string::npos) return "";
+    size_t start = text.rfind('\n', end);
+    start = start == std::string::npos ? 0 : start + 1;
+    return text.substr(start, end - start + 1);
+}
+
+// Sends the printout to the filter while taking its messages, so that neither waits for the
+// other; the stall limit counts while the filter takes nothing. 0, or a negative errno.
+static int feed_filter(int input, int messages, const std::string& stream, std::string& kept) {
+    const char* bytes = stream.data();
+    size_t count = stream.size();
+    bool messages_open = true;
+    long deadline = printer_clock_ms() + printer_stall_limit();
+    while (count > 0) {
+        size_t chunk = count < pipe_chunk ? count : pipe_chunk;
+        ssize_t done = write(input, bytes, chunk);
+        if (done > 0) {
+            bytes += done;
+            count -= static_cast<size_t>(done);
+            deadline = printer_clock_ms() + printer_stall_limit();
+            continue;
+        }
+        if (done < 0 && errno == EINTR) continue;
+        if (done < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return -errno;
+        long left = deadline - printer_clock_ms();
+        if (left <= 0) return -ETIMEDOUT;
+        pollfd wait_for[2] = {{input, POLLOUT, 0}, {messages, POLLIN, 0}};
+        if (poll(wait_for, messages_open ? 2 : 1, static_cast<int>(left)) < 0 && errno != EINTR) return -errno;
+        if (messages_open && (wait_for[1].revents & (POLLIN | POLLHUP | POLLERR)))
+            messages_open = take_messages(messages, kept);
+    }
+    return 0;
+}
+
+int pdf_render(const std::string& stream, int out_fd, std::string& problem) {
+    std::string filter = pdf_filter_path();
+    if (filter.empty()) {
+        problem = pdf_filter_places();
+        return -ENOENT;
+    }
+    int to_filter[2], from_filter[2];
+    if (pipe2(to_filter, O_CLOEXEC) != 0) return -errno;
+    if (pipe2(from_filter, O_CLOEXEC) != 0) {
+        int error = errno;
+        close(to_filter[0]);
+        close(to_filter[1]);
+        return -error;
+    }
+    pid_t child = start_filter(filter, to_filter[0], out_fd, from_filter[1]);
+    close(to_filter[0]);
+    close(from_filter[1]);
+    int input = to_filter[1], messages = from_filter[0];
+    if (child <= 0) {
+        close(input);
+        close(messages);
+        problem = filter + " cannot be started";
+        return -ENOEXEC;
+    }
+    // Only our ends wait without blocking; the filter reads as any program does. It reads the whole
+    // printout before it writes, so its work after that has no limit (a first run may spend a
+    // while building its font cache).
+    fcntl(input, F_SETFL, fcntl(input, F_GETFL) | O_NONBLOCK);
+    fcntl(messages, F_SETFL, fcntl(messages, F_GETFL) | O_NONBLOCK);
+    std::string kept;
+    int sent = feed_filter(input, messages, stream, kept);
+    close(input);
+    if (sent != 0) {
+        // A filter that stopped taking the printout is not waited for.
+        kill(child, SIGKILL);
+    } else {
+        fcntl(messages, F_SETFL, fcntl(messages, F_GETFL) & ~O_NONBLOCK);
+        take_messages(messages, kept);
+    }
+    close(messages);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -errno;
+    }
+    if (sent != 0) {
+        problem = std::string(filter_name) + " took nothing for " + printer_stall_words();
+        if (sent != -ETIMEDOUT) problem = std::string(filter_name) + ": " + strerror(-sent);
+        return sent;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
+    std::string message = last_line(kept);
+    if (!message.empty()) problem = "the PDF filter failed: " + message;
+    else if (WIFEXITED(status) && WEXITSTATUS(status) == 127) problem = filter + " cannot be run";
+    else if (WIFEXITED(status))
+        problem = "the PDF filter failed: " + std::string(filter_name) + " ended with exit status " +
+                  std::to_string(WEXITSTATUS(status));
+    else
+        problem = "the PDF filter failed: " + std::string(filter_name) + " was killed by signal " +
+                  std::to_string(WTERMSIG(status));
+    return -EIO;
+}
+
+int pdf_file_ready(const std::string& path, std::string& problem) {
     struct stat info;
     if (stat(path.c_str(), &info) == 0) {
         // An existing file that this user may not write is refused, not replaced.
-        if (!S_ISREG(info.st_mode) || faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return false;
+        if (S_ISDIR(info.st_mode)) {
+            problem = "a folder, not a file";
+            return -EISDIR;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            problem = "not a regular file";
+            return -EINVAL;
+        }
+        if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+            int error = errno;
+            problem = strerror(error);
+            return -error;
+        }
     } else if (errno != ENOENT) {
-        return false;
+        int error = errno;
+        problem = strerror(error);
+        return -error;
     }
-    return printer_folder_lets_create(path);
-}
-
-bool pdf_file_begin(pdf_file_run& run, const std::string& path) {
-    run = pdf_file_run();
-    if (!pdf_file_ready(path)) return false;
-    std::string pattern = printer_folder_of(path) + "/.kvpriest-" + printer_name_of(path) + "-XXXXXX";
-    std::vector<char> temp(pattern.begin(), pattern.end());
-    temp.push_back('\0');
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    // The finished file gets the permissions a newly created file would get.
-    mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0) {
-        close(fd);
-        unlink(temp.data());
-        return false;
-    }
-    run.final_path = path;
-    run.temp_path = temp.data();
-    run.fd = fd;
-    temporary_file_note(run.temp_path);  // removed by the signal path should the run be cut off
-    return true;
-}
-
-bool pdf_file_finish(pdf_file_run& run, const std::string& stream, bool keep) {
-    if (run.fd < 0) return false;
-    bool ok = keep && pdf_render(stream, run.fd);
-    if (ok && fsync(run.fd) != 0) ok = false;
-    if (close(run.fd) != 0) ok = false;
-    run.fd = -1;
-    if (ok && rename(run.temp_path.c_str(), run.final_path.c_str()) != 0) ok = false;
-    if (!ok) unlink(run.temp_path.c_str());
-    temporary_file_forget(run.temp_path);
-    return ok;
+    int folder = printer_folder_lets_create(path);
+    if (folder != 0) problem = printer_folder_problem(path, -folder);
+    return folder;
 }

@@ -1,12 +1,10 @@
-// The program's start and end, its standard output, the text its end leaves on standard error, and
-// the file a PDF printer writes, over whichever backend is linked.
+// The program's start and end, its standard output and the text its end leaves on standard error,
+// over whichever backend is linked.
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 
 static std::string farewell;  // for standard error once the terminal is restored
 
@@ -30,13 +28,3 @@ void platform_start() {
 }
 
 void platform_exit(int code) { backend_exit(code); }
-
-std::string printer_pdf_file_named() {
-    static const char prefix[] = "pdf:";  // as KVPRIEST_PRINTER names a PDF file
-    const char* setting = getenv("KVPRIEST_PRINTER");
-    if (!setting || strncmp(setting, prefix, sizeof prefix - 1) != 0) return "";
-    std::string named = setting + sizeof prefix - 1;
-    if (named.empty()) return "";
-    std::string real = dos_real_path(named);
-    return real.empty() ? named : real;
-}

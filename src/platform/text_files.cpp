@@ -5,6 +5,7 @@
 // byte as few times as it can.
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
+#include "platform/replacing_file.h"
 
 #include <cerrno>
 #include <climits>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -19,16 +21,14 @@
 static const size_t read_buffer_size = 1 << 18;   // bytes read ahead at a time
 static const size_t small_read_buffer = 1 << 12;  // the least read-ahead: a small file's buffer
 static const size_t write_flush_size = 1 << 18;   // bytes collected before each write
-static const off_t writeback_step = 1 << 20;      // a replacing write: bytes handed to the disk at a time
 
 // An open text file.
 struct text_file {
-    int fd = -1;
+    int fd = -1;  // the descriptor; a replacing write's is its file's
     bool writing = false;
-    bool failed = false;                    // a write failed (the file is then never renamed into place)
-    bool ended = false;                     // reading: a Ctrl-Z or the end of the data was seen
-    std::string temp_path;                  // a replacing write: the temporary file being written
-    std::string final_path;                 // a replacing write: the name it takes once complete
+    int error = 0;                          // the errno value of a failed write or read, 0 while none
+    bool ended = false;                     // reading: a Ctrl-Z or a failed read ended the data
+    replacing_file replacing;               // a replacing write: the temporary file being written
     std::vector<char> buffer;               // reading: bytes read ahead
     size_t buffer_size = read_buffer_size;  // reading: the size the buffer takes at the first read
     size_t at = 0;                          // reading: next unread byte of the buffer
@@ -36,8 +36,7 @@ struct text_file {
     size_t clean = 0;                       // reading: bytes from the buffer's start that hold no 26 and no lone 13
     std::string scratch;                    // reading: a line that could not be handed out in place
     std::string pending;                    // writing: bytes not yet written
-    off_t written = 0;                      // writing: bytes written so far
-    off_t written_back = 0;                 // a replacing write: bytes whose writeback has been started
+    size_t bytes_read = 0;                  // reading: bytes the file has given
 };
 
 static std::vector<text_file> text_files;
@@ -64,13 +63,13 @@ int text_open_read(const std::string& path) {
     // Opened without blocking (a FIFO must not hang the program) and taken only when it is a
     // regular file: a FIFO, a device or a folder is no text file.
     int fd = open(dos_resolve_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
+    if (fd < 0) return -errno;
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         int reason = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         close(fd);
         errno = reason;
-        return -1;
+        return -reason;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     int handle = new_handle(fd, false);
@@ -83,77 +82,41 @@ int text_open_read(const std::string& path) {
 
 int text_open_write(const std::string& path) {
     int fd = open(dos_resolve_path(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return -1;
+    if (fd < 0) return -errno;
     return new_handle(fd, true);
 }
 
-// Temporary files of replacing writes still open, for the signal path to remove: fixed slots,
-// so that reading them needs no allocation.
-static const int temporary_slots = 8;
-static char temporary_paths[temporary_slots][PATH_MAX];
-static volatile sig_atomic_t temporary_used[temporary_slots];
-
-void temporary_file_note(const std::string& path) {
-    if (path.size() >= PATH_MAX) return;
-    for (int i = 0; i < temporary_slots; ++i) {
-        if (temporary_used[i]) continue;
-        memcpy(temporary_paths[i], path.c_str(), path.size() + 1);
-        temporary_used[i] = 1;
-        return;
-    }
-}
-
-void temporary_file_forget(const std::string& path) {
-    for (int i = 0; i < temporary_slots; ++i)
-        if (temporary_used[i] && path == temporary_paths[i]) temporary_used[i] = 0;
-}
-
-void temporary_files_remove() {
-    for (int i = 0; i < temporary_slots; ++i)
-        if (temporary_used[i]) {
-            unlink(temporary_paths[i]);
-            temporary_used[i] = 0;
-        }
-}
-
 int text_open_replace(const std::string& path) {
-    std::string final_path = dos_resolve_path(path);
-    size_t slash = final_path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : final_path.substr(0, slash == 0 ? 1 : slash);
-    std::string base = slash == std::string::npos ? final_path : final_path.substr(slash + 1);
-    if (base.empty()) return -1;
-    // The finished file gets the permissions of the one it replaces, or those a newly created file
-    // would get. A file the user may not write is not replaced (renaming over it would ignore its
-    // mode), nor is anything that is not a regular file.
-    mode_t mask = umask(0);
-    umask(mask);
-    mode_t mode = 0666 & ~mask;
-    struct stat existing;
-    if (lstat(final_path.c_str(), &existing) == 0) {
-        if (S_ISLNK(existing.st_mode) && stat(final_path.c_str(), &existing) != 0) return -1;
-        if (!S_ISREG(existing.st_mode)) {
-            errno = EISDIR;
+    replacing_file file;
+    int result = file.open(dos_resolve_path(path));
+    if (result != 0) return result;
+    int handle = new_handle(file.descriptor(), true);
+    text_files[handle].replacing = std::move(file);
+    return handle;
+}
+
+// A read fault for tests: every text file read fails with fault_error once it has given
+// fault_after bytes.
+static size_t fault_after;
+static int fault_error;
+
+void text_files_fail_reads(size_t after_bytes, int error) {
+    fault_after = after_bytes;
+    fault_error = error;
+}
+
+// One read() into the buffer, with the test's read fault where one is set.
+static ssize_t read_some(text_file& file, char* into, size_t room) {
+    if (fault_error) {
+        if (file.bytes_read >= fault_after) {
+            errno = fault_error;
             return -1;
         }
-        if (access(final_path.c_str(), W_OK) != 0) return -1;
-        mode = existing.st_mode & 07777;
+        if (room > fault_after - file.bytes_read) room = fault_after - file.bytes_read;
     }
-    std::string pattern = dir + "/.kvpriest-" + base + "-XXXXXX";
-    std::vector<char> temp(pattern.begin(), pattern.end());
-    temp.push_back(0);
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return -1;
-    temporary_file_note(temp.data());
-    if (fchmod(fd, mode) != 0) {
-        close(fd);
-        unlink(temp.data());
-        temporary_file_forget(temp.data());
-        return -1;
-    }
-    int handle = new_handle(fd, true);
-    text_files[handle].temp_path = temp.data();
-    text_files[handle].final_path = final_path;
-    return handle;
+    ssize_t got = read(file.fd, into, room);
+    if (got > 0) file.bytes_read += static_cast<size_t>(got);
+    return got;
 }
 
 typedef unsigned char byte_lanes __attribute__((vector_size(16)));
@@ -183,7 +146,7 @@ static size_t clean_until(const char* data, size_t from, size_t length) {
 }
 
 // Reads more of the file into the buffer, keeping what is not read yet; false at the end of the
-// data (a read error ends it too).
+// data, and after a read error, which the file keeps.
 static bool fill(text_file& file) {
     if (file.buffer.size() != file.buffer_size) file.buffer.resize(file.buffer_size);
     if (file.at > 0) {
@@ -193,8 +156,13 @@ static bool fill(text_file& file) {
         file.at = 0;
     }
     while (file.filled < file.buffer.size()) {
-        ssize_t got = read(file.fd, file.buffer.data() + file.filled, file.buffer.size() - file.filled);
+        ssize_t got = read_some(file, file.buffer.data() + file.filled, file.buffer.size() - file.filled);
         if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            // The data ends here; the reads that follow say why.
+            file.error = errno;
+            file.ended = true;
+        }
         if (got <= 0) return false;
         file.filled += static_cast<size_t>(got);
         // A lone 13 at the end of the bytes so far may turn out to be part of a 13 10.
@@ -229,10 +197,16 @@ static bool holds_cr_or_eof(const char* text, size_t length) {
     return false;
 }
 
+// What a read that gave no line says: the end of the data, or the read error that ended it.
+static int no_line(const text_file* file) {
+    if (!file || file->writing) return -EBADF;
+    return file->error ? -file->error : text_end_of_data;
+}
+
 int text_read_line(int handle, std::string& line, int limit) {
     line.clear();
     text_file* file = file_of(handle);
-    if (!file || file->writing || file->ended) return -1;
+    if (!file || file->writing || file->ended) return no_line(file);
     size_t room = limit > 0 ? static_cast<size_t>(limit) : 0;
     while (line.size() < room) {
         if (file->at == file->filled && !fill(*file)) break;
@@ -259,12 +233,17 @@ int text_read_line(int handle, std::string& line, int limit) {
         line += '\n';
         break;
     }
-    return line.empty() ? -1 : 0;
+    // A read error loses the rest of the line: what came before it is not handed out as a line.
+    if (file->error) {
+        line.clear();
+        return -file->error;
+    }
+    return line.empty() ? no_line(file) : 0;
 }
 
 int text_read_line_view(int handle, std::string_view& line, int limit) {
     text_file* file = file_of(handle);
-    if (!file || file->writing || file->ended) return -1;
+    if (!file || file->writing || file->ended) return no_line(file);
     // The usual line lies whole in the buffer: text, perhaps one 13 before its line feed, and no
     // 13 or 26 within. It is handed out in place, its 13 overwritten by the line feed.
     size_t available = file->filled - file->at;
@@ -289,25 +268,34 @@ int text_read_line_view(int handle, std::string_view& line, int limit) {
     return result;
 }
 
-// Writes bytes to the file's descriptor; a failure marks the file failed.
-static void write_bytes(text_file& file, const char* data, size_t length) {
-    while (length > 0 && !file.failed) {
-        ssize_t done = write(file.fd, data, length);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) {
-            file.failed = true;
-            break;
+int descriptor_write_all(int fd, const char* bytes, size_t count) {
+    while (count > 0) {
+        ssize_t done = write(fd, bytes, count);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                struct pollfd ready = {fd, POLLOUT, 0};
+                poll(&ready, 1, -1);
+                continue;
+            }
+            return -errno;
         }
-        data += done;
-        length -= static_cast<size_t>(done);
-        file.written += done;
+        if (done == 0) {
+            errno = EIO;
+            return -EIO;
+        }
+        bytes += done;
+        count -= static_cast<size_t>(done);
     }
-    // A replacing write starts the disk writes of each full step as it goes, so that the sync
-    // before the rename has little left to wait for.
-    if (!file.temp_path.empty() && file.written - file.written_back >= writeback_step) {
-        sync_file_range(file.fd, file.written_back, file.written - file.written_back, SYNC_FILE_RANGE_WRITE);
-        file.written_back = file.written;
-    }
+    return 0;
+}
+
+// Writes bytes to the file; a failure marks the file failed.
+static void write_bytes(text_file& file, const char* data, size_t length) {
+    if (file.error || length == 0) return;
+    int result = file.replacing.is_open() ? file.replacing.write(std::string_view(data, length))
+                                          : descriptor_write_all(file.fd, data, length);
+    if (result != 0) file.error = -result;
 }
 
 // Writes all pending bytes.
@@ -318,7 +306,7 @@ static void flush(text_file& file) {
 
 int text_write(int handle, std::string_view text) {
     text_file* file = file_of(handle);
-    if (!file || !file->writing) return -1;
+    if (!file || !file->writing) return -EBADF;
     std::string& out = file->pending;
     const char* at = text.data();
     const char* end = at + text.size();
@@ -333,12 +321,12 @@ int text_write(int handle, std::string_view text) {
         at = feed + 1;
     }
     if (out.size() >= write_flush_size) flush(*file);
-    return file->failed ? -1 : 0;
+    return file->error ? -file->error : 0;
 }
 
 int text_write_raw(int handle, std::string_view bytes) {
     text_file* file = file_of(handle);
-    if (!file || !file->writing) return -1;
+    if (!file || !file->writing) return -EBADF;
     if (bytes.size() >= write_flush_size) {
         // A large block goes out as it is, without a copy.
         flush(*file);
@@ -347,38 +335,29 @@ int text_write_raw(int handle, std::string_view bytes) {
         file->pending.append(bytes.data(), bytes.size());
         if (file->pending.size() >= write_flush_size) flush(*file);
     }
-    return file->failed ? -1 : 0;
-}
-
-// Makes a rename in a folder durable; file systems that cannot sync a folder are left as they are.
-static void sync_folder(const std::string& file_path) {
-    size_t slash = file_path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : file_path.substr(0, slash == 0 ? 1 : slash);
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+    return file->error ? -file->error : 0;
 }
 
 int text_close(int handle) {
     text_file* file = file_of(handle);
-    if (!file) return -1;
+    if (!file) return -EBADF;
     if (file->writing) flush(*file);
-    bool failed = file->failed;
-    // A replacing write reaches the disk before it takes the name, so that a power cut leaves the
-    // old file or the new one, never an empty one.
-    if (!file->temp_path.empty() && !failed && fsync(file->fd) != 0) failed = true;
-    if (close(file->fd) != 0 && file->writing) failed = true;
-    file->fd = -1;
-    if (!file->temp_path.empty()) {
-        if (!failed && rename(file->temp_path.c_str(), file->final_path.c_str()) != 0) failed = true;
-        if (failed) unlink(file->temp_path.c_str());
-        else sync_folder(file->final_path);
-        temporary_file_forget(file->temp_path);
-        file->temp_path.clear();
+    int error = file->writing ? file->error : 0;
+    if (file->replacing.is_open()) {
+        // The temporary file takes its name only when every write succeeded.
+        if (error) {
+            file->replacing.discard();
+        } else {
+            int result = file->replacing.commit();
+            if (result != 0) error = -result;
+        }
+    } else if (close(file->fd) != 0 && file->writing && error == 0) {
+        error = errno;
     }
+    file->fd = -1;
     std::vector<char>().swap(file->buffer);
     std::string().swap(file->pending);
     std::string().swap(file->scratch);
-    return failed ? -1 : 0;
+    if (error) errno = error;
+    return error ? -error : 0;
 }

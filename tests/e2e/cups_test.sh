@@ -6,6 +6,7 @@
 # only once a CUPS queue is used. Skipped (exit 77) where it cannot run: the scheduler runs the
 # test backend only when root owns it.
 source "$(dirname "$0")/lib.sh" "$@"
+source "$(dirname "$0")/cups_lib.sh"
 
 # A home of the test's own: libcups reads its client settings and lpoptions from there.
 export HOME=$KV_WORK/home KVPRIEST_HOME=$KV_WORK/kvpriest-home
@@ -13,107 +14,6 @@ mkdir -p "$HOME" "$KVPRIEST_HOME"
 unset KVPRIEST_PRINTER PRINTER LPDEST
 filter=$(dirname "$KV_BINARY")/kvpriest-pdf
 golden=$KV_FIXTURES/golden/sand_caller_doc_1col.printer
-
-# A private CUPS scheduler: its own configuration, state and socket under the work folder, a raw
-# queue (no driver) and a queue whose driver takes PDF, each with a backend that copies each job
-# to a file and its document format beside it. The machine's own CUPS is not touched.
-cups_dir=$KV_WORK/cups
-cups_pid=
-start_private_cups() {
-  command -v cupsd >/dev/null || [ -x /usr/sbin/cupsd ] || return 1
-  mkdir -p "$cups_dir"/{conf,cache,state,spool/tmp,log,bin/backend}
-  for part in filter daemon cgi-bin notifier monitor; do
-    [ -e /usr/lib/cups/$part ] && ln -s /usr/lib/cups/$part "$cups_dir/bin/$part"
-  done
-  cat > "$cups_dir/bin/backend/kvfile" <<'BACKEND'
-#!/bin/sh
-# Copies a print job to the file named in the device URI, its document format to FILE.type.
-if [ $# -eq 0 ]; then echo 'direct kvfile "Unknown" "kvpriest test output"'; exit 0; fi
-out=${DEVICE_URI#kvfile:}
-printf '%s\n' "$CONTENT_TYPE" > "$out.type"
-if [ $# -ge 6 ]; then cat "$6" >> "$out"; else cat >> "$out"; fi
-BACKEND
-  chmod 0700 "$cups_dir/bin/backend/kvfile"
-  # A driver of the test's own: a printer that takes PDF as it is (no filter runs).
-  cat > "$cups_dir/kvpdf.ppd" <<'PPD'
-*PPD-Adobe: "4.3"
-*FormatVersion: "4.3"
-*FileVersion: "1.0"
-*LanguageVersion: English
-*LanguageEncoding: ISOLatin1
-*PCFileName: "KVPDF.PPD"
-*Manufacturer: "kvpriest"
-*Product: "(kvpriest test PDF printer)"
-*ModelName: "kvpriest test PDF printer"
-*ShortNickName: "kvpriest test PDF printer"
-*NickName: "kvpriest test PDF printer"
-*PSVersion: "(3010.000) 0"
-*LanguageLevel: "3"
-*ColorDevice: False
-*DefaultColorSpace: Gray
-*FileSystem: False
-*Throughput: "1"
-*LandscapeOrientation: Plus90
-*TTRasterizer: Type42
-*cupsFilter2: "application/pdf application/vnd.cups-pdf 0 -"
-*OpenUI *PageSize/Page Size: PickOne
-*OrderDependency: 10 AnySetup *PageSize
-*DefaultPageSize: A4
-*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
-*CloseUI: *PageSize
-*OpenUI *PageRegion: PickOne
-*OrderDependency: 10 AnySetup *PageRegion
-*DefaultPageRegion: A4
-*PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
-*CloseUI: *PageRegion
-*DefaultImageableArea: A4
-*ImageableArea A4/A4: "18 36 577 806"
-*DefaultPaperDimension: A4
-*PaperDimension A4/A4: "595 842"
-PPD
-  cat > "$cups_dir/conf/cups-files.conf" <<FILES
-ServerRoot $cups_dir/conf
-ServerBin $cups_dir/bin
-CacheDir $cups_dir/cache
-StateDir $cups_dir/state
-RequestRoot $cups_dir/spool
-TempDir $cups_dir/spool/tmp
-DataDir /usr/share/cups
-DocumentRoot /usr/share/cups/doc-root
-ErrorLog $cups_dir/log/error_log
-AccessLog $cups_dir/log/access_log
-PageLog $cups_dir/log/page_log
-SystemGroup root
-FileDevice No
-FILES
-  cat > "$cups_dir/conf/cupsd.conf" <<CONF
-LogLevel warn
-Listen $cups_dir/cups.sock
-Browsing Off
-WebInterface No
-DefaultAuthType None
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Policy default>
-  <Limit All>
-    Order deny,allow
-    Allow all
-  </Limit>
-</Policy>
-CONF
-  /usr/sbin/cupsd -f -c "$cups_dir/conf/cupsd.conf" -s "$cups_dir/conf/cups-files.conf" &
-  cups_pid=$!
-  for _ in $(seq 1 250); do [ -S "$cups_dir/cups.sock" ] && break; sleep 0.02; done
-  export CUPS_SERVER=$cups_dir/cups.sock
-  lpadmin -p kvtest -v "kvfile:$KV_WORK/cups-paper" -E || return 1
-  lpadmin -p kvpdf -v "kvfile:$KV_WORK/pdf-paper" -P "$cups_dir/kvpdf.ppd" -E 2>/dev/null || return 1
-}
-stop_private_cups() {
-  [ -n "$cups_pid" ] && kill -CONT "$cups_pid" 2>/dev/null && kill "$cups_pid" 2>/dev/null && wait "$cups_pid" 2>/dev/null
-  cups_pid=
-}
 
 # An installation with the PDF filter beside the program, as the real installation has it.
 install_with_filter() {
@@ -250,7 +150,7 @@ without_libcups_not_ready() {
   kv_stop
 }
 
-if [ "$(id -u)" -ne 0 ] || ! [ -x /usr/sbin/cupsd ]; then
+if ! kv_cups_can_run; then
   echo "skipped: the CUPS tests need root and cupsd (the test backend must be owned by root)"
   exit 77
 fi

@@ -2,7 +2,8 @@
 # kvpriest-index, the real binary: the Sand Caller on the example database in every layout, to a
 # file, to standard output and to a printer that is a plain file, byte for byte against the golden files; the same
 # bytes as the full-screen To File driven in tmux, for a class of the shipped database and its
-# saved profile; its version; its man page, linted and in step with --help.
+# saved profile; a database whose reads fail; its version; its man page, linted and in step with
+# --help.
 source "$(dirname "$0")/lib.sh" "$@"
 
 # kvpriest-index is built in the build folder's bin/, beside the build tree's launcher.
@@ -92,6 +93,30 @@ same_bytes_as_to_file() {
   [ "$(ls -A "$dir/SPECIALT")" = STORM_WA.DOC ]
 }
 
+# A database on a file system whose reads fail: /proc/self/mem, which any process may open and
+# whose first bytes no process can read. Both programs report it, and an earlier index stays whole.
+a_database_whose_reads_fail() {
+  local dir status=0
+  printf 'the earlier index\r\n' >"$KV_WORK/OUT.TXT"
+  "$INDEX" --database /proc/self/mem --class "Sand Caller" --spheres Ef --output "$KV_WORK/OUT.TXT" \
+    2>"$KV_WORK/err" || status=$?
+  [ "$status" -eq 1 ] && [ "$(cat "$KV_WORK/err")" = "kvpriest-index: /proc/self/mem: Input/output error" ] ||
+    { echo "exit status $status: $(cat "$KV_WORK/err")"; return 1; }
+  [ "$(cat "$KV_WORK/OUT.TXT")" = "$(printf 'the earlier index\r')" ] || { echo "the earlier --output changed"; return 1; }
+  dir=$(kv_install)
+  ln -sf /proc/self/mem "$dir/DATA/KVSPELLS.TXT"
+  printf 'the earlier index\r\n' >"$dir/SPECIALT/SAND_CAL.TXT"
+  kv_start_desktop "$dir" || return 1
+  kv_edit_sand_caller || return 1
+  kv_type M-p f
+  kv_wait_for "Filename: SAND_CAL" || return 1
+  kv_keys Enter
+  kv_wait_for "ERROR: Cannot open file KVSPELLS.TXT !" || return 1
+  kv_stop
+  [ "$(cat "$dir/SPECIALT/SAND_CAL.TXT")" = "$(printf 'the earlier index\r')" ] || { echo "the index changed"; return 1; }
+  [ "$(ls -A "$dir/SPECIALT")" = SAND_CAL.TXT ] || { echo "left: $(ls -A "$dir/SPECIALT")"; return 1; }
+}
+
 version_is_the_programs() {
   local program
   program=$("$KV_BINARY" --version) || return 1
@@ -125,6 +150,7 @@ man_page_describes_every_option() {
 kv_check "every layout, to a file, to standard output and to the printer, matches the golden files" \
   every_layout_matches_the_golden_files
 kv_check "the same bytes as To File of the full-screen program, from its profile and from options" same_bytes_as_to_file
+kv_check "a database whose reads fail is an error in both programs" a_database_whose_reads_fail
 kv_check "--version is the programs' version" version_is_the_programs
 kv_check "the man page lints clean" man_page_lints_clean
 kv_check "the man page describes every option of --help" man_page_describes_every_option

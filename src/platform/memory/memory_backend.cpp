@@ -8,6 +8,7 @@
 #include "platform/printer_devices.h"
 
 #include <algorithm>
+#include <cerrno>
 
 // Thrown by the exit service and by an exhausted script, caught by memory_run_program.
 struct memory_run_end {
@@ -135,17 +136,17 @@ int printer_open() {
 
 int printer_write(const char* bytes, size_t count) {
     if (printer_real) return printer_device_write(bytes, count);
-    if (printer_breaks) return -1;
+    if (printer_breaks) return -EIO;
     if (current_run) current_run->printer_bytes.append(bytes, count);
     return 0;
 }
 
 int printer_close() {
     if (printer_real) return printer_device_close();
-    return printer_breaks ? -1 : 0;
+    return printer_breaks ? -EIO : 0;
 }
 
-std::string printer_output_file() { return printer_real ? printer_pdf_file_named() : ""; }
+void memory_fail_file_reads(size_t after_bytes, int error) { text_files_fail_reads(after_bytes, error); }
 
 void memory_backend_attach(const std::vector<memory_event>& script, bool mouse) {
     attached = true;
@@ -180,5 +181,6 @@ memory_run memory_run_program(void (*program)(), const std::vector<memory_event>
     run.bells = console_bell_count();
     memory_backend_detach();
     memory_printer_setup(0x90, false);
+    memory_fail_file_reads(0, 0);
     return run;
 }

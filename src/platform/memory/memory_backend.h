@@ -3,6 +3,7 @@
 // the caller with its exit code instead of ending the process.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,6 +58,9 @@ struct memory_run {
 void memory_printer_setup(int status, bool stream_fails);
 // The next run prints through the platform's printer code (KVPRIEST_PRINTER) instead.
 void memory_printer_use_real(bool real);
+// From now on every read of a text file fails with this error (a positive errno) once the file has
+// given after_bytes bytes, as on a disk that fails; error 0 ends it, and so does the end of a run.
+void memory_fail_file_reads(size_t after_bytes, int error);
 
 // Runs a program entry on the memory backend with this script; with mouse false no driver
 // answers. The run ends when the program exits or when it waits with the script exhausted.

@@ -428,4 +428,3 @@ int printer_status() { return printer_device_status(); }
 int printer_open() { return printer_device_open(); }
 int printer_write(const char* bytes, size_t count) { return printer_device_write(bytes, count); }
 int printer_close() { return printer_device_close(); }
-std::string printer_output_file() { return printer_pdf_file_named(); }

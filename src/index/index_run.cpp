@@ -1,0 +1,80 @@
+// run_index: the order of a run (the destination's readiness, the database, the destination),
+// the one reading loop with the selection rule, the form's bytes written in large pieces, and the
+// outcome with the errno value of the call that failed.
+#include "index/index_run.h"
+
+#include "index/spell_database.h"
+#include "platform/platform.h"
+
+static const size_t output_chunk = 1 << 16;  // laid-out bytes collected before each write
+
+static index_result failed(index_outcome outcome, int result, const std::string& problem = "") {
+    index_result failure;
+    failure.outcome = outcome;
+    failure.error = result < 0 ? -result : 0;
+    failure.problem = problem;
+    return failure;
+}
+
+index_result run_index(const index_request& request, index_form& form, index_output& output,
+                       const index_progress& progress) {
+    int prepared = output.prepare();
+    if (prepared != 0) return failed(index_outcome::output_not_ready, prepared, output.problem());
+    int database = text_open_read(request.database_path);
+    if (database < 0) return failed(index_outcome::database_unopened, database);
+    int opened = output.open();
+    if (opened != 0) {
+        text_close(database);
+        return failed(index_outcome::output_unopened, opened, output.problem());
+    }
+
+    std::string out;
+    out.reserve(output_chunk + 4 * database_line_limit);
+    form.title(out);
+    if (progress) progress(0);
+    entry_selection selection;
+    prepare_selection(request.sphere_code, selection);
+    const int underline = request.underline ? 1 : 0;
+    int level = 0;
+    long line_number = 0;
+    bool line_begins = true;  // the next read begins a physical line
+    int read = 0, written = 0;
+    std::string_view line;
+    while ((read = text_read_line_view(database, line, database_line_limit)) == 0) {
+        line_number += line_begins;
+        line_begins = line.back() == '\n';
+        int kind = classify_line(line);
+        if (kind == line_level) {
+            form.level_line(line, ++level, line_number, out);
+            if (progress) progress(level);
+        } else if (kind == line_entry && select_prepared(line, level, selection, underline)) {
+            // A line with an underscore in column 35 and a letter of the class is selected with
+            // Underline off too; it is still an underline line, which the option leaves out.
+            bool underline_line = is_underline_line(line);
+            if (!underline_line || request.underline) form.entry(line, underline_line, level, line_number, out);
+        }
+        if (out.size() >= output_chunk) {
+            written = output.write(out);
+            out.clear();
+            // A destination that takes no more ends the reading: the run has failed already.
+            if (written != 0) break;
+        }
+    }
+    text_close(database);
+    if (written == 0 && read < 0) {
+        // A shorter index is never a finished one.
+        output.finish(false);
+        return failed(index_outcome::database_read_failed, read);
+    }
+    if (written == 0) {
+        form.end(out);
+        if (!out.empty()) written = output.write(out);
+    }
+    if (written != 0) {
+        output.finish(false);
+        return failed(index_outcome::write_failed, written, output.problem());
+    }
+    int finished = output.finish(true);
+    if (finished != 0) return failed(index_outcome::write_failed, finished, output.problem());
+    return index_result();
+}

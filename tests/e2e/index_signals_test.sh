@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# kvpriest-index ended by a signal while --output writes a large index: SIGTERM, SIGINT, SIGHUP and
+# SIGQUIT each leave no temporary file behind and the earlier file whole, and the program ends as
+# that signal ends it (the shell sees 128 plus its number). A SIGHUP that was ignored when it
+# started (nohup) stays ignored and the index is written.
+source "$(dirname "$0")/lib.sh" "$@"
+
+build=$(cd "$(dirname "$KV_BINARY")" && pwd)
+while [ "$build" != / ] && [ ! -f "$build/CMakeCache.txt" ]; do build=$(dirname "$build"); done
+INDEX=$build/bin/kvpriest-index
+[ -x "$INDEX" ] || { echo "not ok - no kvpriest-index at $INDEX"; exit 1; }
+# Background commands of a script start with SIGINT and SIGQUIT ignored: the program is started
+# with every signal at its default, as from a terminal.
+env --default-signal=INT true 2>/dev/null || { echo "skipped: env has no --default-signal"; exit 77; }
+
+# A database of half a million spell lines that the class gets, then a long sparse run of zeros
+# that takes a while to read and adds nothing: the index is well under way when the signal comes.
+database=$KV_WORK/KVSPELLS.TXT short=$KV_WORK/SHORT.TXT
+mawk 'BEGIN { print "Level 1\r"; for (i = 0; i < 500000; i++)
+  printf "__ %-31s  E          sight\r\n", "Generated Spell " i }' >"$database"
+cp "$database" "$short"
+truncate -s +16G "$database" || { echo "skipped: no sparse file here"; exit 77; }
+truncate -s +1G "$short"
+out=$KV_WORK/out
+mkdir -p "$out"
+ulimit -c 0  # SIGQUIT dumps no core here
+
+# The temporary file beside the output, once it holds this many bytes.
+wait_for_temporary() {
+  local size
+  for _ in $(seq 1 500); do
+    for file in "$out"/.kvpriest-*; do
+      [ -e "$file" ] || continue
+      size=$(stat -c %s "$file" 2>/dev/null || echo 0)
+      [ "$size" -gt 1000000 ] && return 0
+    done
+    sleep 0.02
+  done
+  echo "no temporary file grew"
+  return 1
+}
+
+ended_by() {
+  local signal=$1 number pid status=0
+  number=$(kill -l "$signal")
+  printf 'the earlier index\r\n' >"$out/index.txt"
+  env --default-signal "$INDEX" --database "$database" --class "Bench Caller" --spheres E \
+    --output "$out/index.txt" 2>"$KV_WORK/err" &
+  pid=$!
+  wait_for_temporary || { kill -KILL "$pid"; return 1; }
+  kill -s "$signal" "$pid"
+  { wait "$pid"; } 2>/dev/null || status=$?
+  [ "$status" -eq $((128 + number)) ] || { echo "exit status $status after SIG$signal"; return 1; }
+  [ "$(ls -A "$out")" = index.txt ] || { echo "left behind: $(ls -A "$out")"; return 1; }
+  [ "$(cat "$out/index.txt")" = "$(printf 'the earlier index\r')" ] || { echo "the earlier index changed"; return 1; }
+}
+
+an_ignored_hangup_stays_ignored() {
+  local pid status=0
+  # A shorter tail of zeros: the run ends by itself.
+  env --default-signal nohup "$INDEX" --database "$short" --class "Bench Caller" --spheres E \
+    --output "$out/index.txt" >/dev/null 2>&1 &
+  pid=$!
+  wait_for_temporary || { kill -KILL "$pid"; return 1; }
+  kill -HUP "$pid"
+  wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || { echo "exit status $status"; return 1; }
+  [ "$(ls -A "$out")" = index.txt ] && [ "$(head -c 18 "$out/index.txt")" = "Bench Caller Spell" ]
+}
+
+for signal in TERM INT HUP QUIT; do
+  kv_check "SIG$signal during --output: no temporary file, the earlier file whole, exit status 128+$(kill -l $signal)" \
+    ended_by "$signal"
+done
+kv_check "a SIGHUP ignored by nohup stays ignored" an_ignored_hangup_stays_ignored
+kv_finish
