@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -22,8 +23,9 @@ constexpr const char* help_text =
     "standard input and writes it as a PDF on standard output, laid out as the printer would:\n"
     "6 lines per inch, 10 or 12 characters per inch, half an inch of margin at the top and bottom.\n"
     "\n"
-    "Pages are A4, or Letter where the locale's paper (LC_PAPER) is Letter.\n"
-    "KVPRIEST_PAPER=letter or KVPRIEST_PAPER=a4 chooses the paper whatever the locale says.\n"
+    "Pages are A4, or Letter where the locale's paper (LC_PAPER) is Letter. KVPRIEST_PAPER set to\n"
+    "A4, Letter, Legal or A5 (any letter case) chooses the paper whatever the locale says; A5 takes\n"
+    "the printer's page drawn smaller, to the paper's width. Any other value is an error.\n"
     "\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
@@ -64,6 +66,15 @@ bool write_all(int fd, const unsigned char* data, std::size_t length) {
     return true;
 }
 
+// A variable's value for a one-line message: control bytes shown as '?'.
+std::string printable(const char* value) {
+    std::string text = value != nullptr ? value : "";
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return text;
+}
+
 // Writes the text of --help or --version; the exit status, 0 only when the text got out.
 int print_text(const char* text) {
     return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : exit_failure;
@@ -83,8 +94,12 @@ int main(int argc, char** argv) {
 
     std::string bytes;
     if (!read_all(STDIN_FILENO, bytes)) return fail(std::string("cannot read standard input: ") + std::strerror(errno));
-    const paper_size& paper = paper_from_environment();
-    printed_document document = read_printer_stream(bytes, lines_per_page(paper));
+    const paper_size* paper = paper_from_environment();
+    if (paper == nullptr) {
+        return fail("KVPRIEST_PAPER=" + printable(std::getenv("KVPRIEST_PAPER")) + " is not a paper size (" +
+                    paper_names() + ")");
+    }
+    printed_document document = read_printer_stream(bytes, lines_per_page(*paper));
 
     int write_errno = 0;
     pdf_writer write = [&write_errno](const unsigned char* data, std::size_t length) {
@@ -93,7 +108,7 @@ int main(int argc, char** argv) {
         return false;
     };
     std::string error;
-    bool written = render_pdf(document, paper, write, error);
+    bool written = render_pdf(document, *paper, write, error);
     release_render_caches();
     if (!written) {
         if (write_errno != 0) error = std::string("cannot write the PDF: ") + std::strerror(write_errno);

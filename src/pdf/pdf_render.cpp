@@ -205,6 +205,8 @@ bool render_pdf(const printed_document& document, const paper_size& paper, const
     cairo_t* cr = cairo_create(surface);
     cairo_set_font_options(cr, options);
     cairo_set_source_rgb(cr, 0, 0, 0);
+    double scale = printer_scale(paper);
+    cairo_scale(cr, scale, scale);  // the transformation stays from page to page
     for (const printed_page& page : document.pages) {
         for (const text_run& run : page.runs) draw_run(cr, fonts, run);
         cairo_show_page(cr);

@@ -123,8 +123,26 @@ printf 'x' | to_pdf a4
 expect "A4 by default" "595.276 x 841.89" "$(page_size_of a4)"
 printf 'x' | to_pdf letter KVPRIEST_PAPER=letter
 expect "Letter by KVPRIEST_PAPER" "612 x 792" "$(page_size_of letter)"
-printf 'x' | to_pdf ignored KVPRIEST_PAPER=tabloid
-expect "other KVPRIEST_PAPER ignored" "595.276 x 841.89" "$(page_size_of ignored)"
+# Each paper KVPRIEST_PAPER names, in any letter case: its size, and the lines one page holds.
+paper_cases=(
+  "a4|595.276 x 841.89|64"
+  "LETTER|612 x 792|60"
+  "Legal|612 x 1008|78"
+  "legal|612 x 1008|78"
+  "a5|419.528 x 595.276|66"
+)
+for paper_case in "${paper_cases[@]}"; do
+  IFS='|' read -r value size page_lines <<<"$paper_case"
+  lines $((page_lines + 1)) | to_pdf "paper_$value" KVPRIEST_PAPER="$value"
+  expect_pdf "paper_$value"
+  expect "KVPRIEST_PAPER=$value size" "$size" "$(page_size_of "paper_$value")"
+  expect "KVPRIEST_PAPER=$value lines" "line $((page_lines + 1))" \
+    "$(text_of -f 2 -l 2 "$work/paper_$value.pdf" | sed -n '1s/^ *//; 1s/ *$//p')"
+done
+# A5 is too narrow for a print line: the page is drawn smaller, and a full line still ends on it.
+printf '%080d\n' 0 | to_pdf a5_line KVPRIEST_PAPER=A5
+a5_right=$(pdftotext -bbox "$work/a5_line.pdf" - 2>/dev/null | sed -n 's/.*xMax="\([0-9.]*\)".*/\1/p' | sort -g | tail -1)
+expect "A5 line ends on the paper" yes "$(awk -v x="$a5_right" 'BEGIN { print (x > 380 && x < 419.5) ? "yes" : "no" }')"
 
 # A Letter locale: the machine's own, or one built here where its source is at hand.
 letter_locale=()
@@ -211,6 +229,13 @@ printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >"$work/no-fonts.con
 printf 'x' | to_pdf no_font FONTCONFIG_FILE="$work/no-fonts.conf"
 expect_error no_font "no monospaced font"
 expect "no_font writes no PDF" 0 "$(wc -c <"$work/no_font.pdf")"
+
+# A KVPRIEST_PAPER that names no paper, or any other, is an error that names the ones there are.
+for value in tabloid "a4 " lett "$(printf 'a4\nletter')"; do
+  printf 'x' | to_pdf bad_paper KVPRIEST_PAPER="$value"
+  expect_error bad_paper "KVPRIEST_PAPER=.* is not a paper size \(A4, Letter, Legal or A5\)$"
+  expect "bad paper '$value' writes no PDF" 0 "$(wc -c <"$work/bad_paper.pdf")"
+done
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
