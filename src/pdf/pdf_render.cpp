@@ -5,6 +5,7 @@
 #include "pdf/page_geometry.h"
 
 #include <array>
+#include <cmath>
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -35,8 +36,13 @@ void destroy_fonts(font_set& fonts) {
     }
 }
 
+constexpr const char* no_monospaced_font = "no monospaced font found";
+// Characters whose advances differ in any proportional face; a monospaced one gives them all one.
+constexpr const char* advance_probe[] = {"i", "l", "M", "W", "0", ".", "_"};
+constexpr double advance_tolerance = 1e-6;  // of the em, for rounding in the font's units
+
 // The face fontconfig gives for the family in one style; null with `error` set when there is none
-// or it is not monospaced.
+// or it says it is not monospaced.
 cairo_font_face_t* load_face(bool bold, bool italic, std::string& error) {
     FcPattern* pattern = FcPatternCreate();
     if (pattern == nullptr) {
@@ -53,12 +59,14 @@ cairo_font_face_t* load_face(bool bold, bool italic, std::string& error) {
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     FcPatternDestroy(pattern);
+    // The match carries the spacing asked for where the face itself names none, as proportional
+    // faces do: only a face that names another spacing is refused here, the rest by its advances.
     FcChar8* file = nullptr;
     int spacing = FC_PROPORTIONAL;
     if (match == nullptr || FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch ||
         FcPatternGetInteger(match, FC_SPACING, 0, &spacing) != FcResultMatch || spacing < FC_MONO) {
         if (match != nullptr) FcPatternDestroy(match);
-        error = std::string("no monospaced font found (") + font_family + " is wanted)";
+        error = no_monospaced_font;
         return nullptr;
     }
     cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
@@ -71,18 +79,26 @@ cairo_font_face_t* load_face(bool bold, bool italic, std::string& error) {
     return face;
 }
 
-// The advance of one character of a monospaced face, as a fraction of its em.
+// The advance of one character of a monospaced face, as a fraction of its em; 0 where the face
+// cannot be measured, -1 where its characters advance by different amounts.
 double measure_advance(cairo_font_face_t* face, const cairo_font_options_t* options) {
     cairo_matrix_t font_matrix;
     cairo_matrix_t identity;
     cairo_matrix_init_scale(&font_matrix, measuring_size, measuring_size);
     cairo_matrix_init_identity(&identity);
     cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &font_matrix, &identity, options);
-    cairo_text_extents_t extents{};
-    cairo_scaled_font_text_extents(scaled, "M", &extents);
-    bool usable = cairo_scaled_font_status(scaled) == CAIRO_STATUS_SUCCESS && extents.x_advance > 0;
+    double advance = 0;
+    bool monospaced = true;
+    for (const char* probe : advance_probe) {
+        cairo_text_extents_t extents{};
+        cairo_scaled_font_text_extents(scaled, probe, &extents);
+        if (advance == 0) advance = extents.x_advance;
+        if (std::fabs(extents.x_advance - advance) > advance_tolerance * measuring_size) monospaced = false;
+    }
+    bool usable = cairo_scaled_font_status(scaled) == CAIRO_STATUS_SUCCESS && advance > 0;
     cairo_scaled_font_destroy(scaled);
-    return usable ? extents.x_advance / measuring_size : 0;
+    if (!usable) return 0;
+    return monospaced ? advance / measuring_size : -1;
 }
 
 bool load_fonts(font_set& fonts, const cairo_font_options_t* options, std::string& error) {
@@ -96,7 +112,11 @@ bool load_fonts(font_set& fonts, const cairo_font_options_t* options, std::strin
             fonts.faces[index] = load_face(bold, italic, error);
             if (fonts.faces[index] == nullptr) return false;
             fonts.advance_per_em[index] = measure_advance(fonts.faces[index], options);
-            if (fonts.advance_per_em[index] <= 0) {
+            if (fonts.advance_per_em[index] < 0) {
+                error = no_monospaced_font;
+                return false;
+            }
+            if (fonts.advance_per_em[index] == 0) {
                 error = std::string("the font has no usable glyphs (") + font_family + ")";
                 return false;
             }

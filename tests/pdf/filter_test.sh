@@ -230,6 +230,26 @@ printf 'x' | to_pdf no_font FONTCONFIG_FILE="$work/no-fonts.conf"
 expect_error no_font "no monospaced font"
 expect "no_font writes no PDF" 0 "$(wc -c <"$work/no_font.pdf")"
 
+# fontconfig with one folder of fonts: the monospaced faces are drawn with, a proportional face
+# alone (which fontconfig still offers for "monospace") is refused.
+dejavu=$(find /usr/share/fonts -name DejaVuSans.ttf 2>/dev/null | head -1)
+if [ -n "$dejavu" ] && [ -e "$(dirname "$dejavu")/DejaVuSansMono.ttf" ]; then
+  for fonts in mono proportional; do
+    mkdir -p "$work/$fonts"
+    printf '<?xml version="1.0"?>\n<fontconfig><dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n' \
+      "$work/$fonts" "$work/$fonts-cache" >"$work/$fonts.conf"
+  done
+  cp "$(dirname "$dejavu")"/DejaVuSansMono*.ttf "$work/mono/"
+  cp "$dejavu" "$work/proportional/"
+  printf 'x' | to_pdf only_mono FONTCONFIG_FILE="$work/mono.conf"
+  expect_pdf only_mono
+  printf 'x' | to_pdf only_proportional FONTCONFIG_FILE="$work/proportional.conf"
+  expect_error only_proportional "no monospaced font"
+  expect "proportional font message" "kvpriest-pdf: no monospaced font found" "$(cat "$work/only_proportional.err")"
+  expect "only_proportional writes no PDF" 0 "$(wc -c <"$work/only_proportional.pdf")"
+else
+  echo "skipped: DejaVu Sans and DejaVu Sans Mono (fonts-dejavu-core) not found"
+fi
 # A KVPRIEST_PAPER that names no paper, or any other, is an error that names the ones there are.
 for value in tabloid "a4 " lett "$(printf 'a4\nletter')"; do
   printf 'x' | to_pdf bad_paper KVPRIEST_PAPER="$value"
