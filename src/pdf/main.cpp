@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -33,27 +34,15 @@ constexpr const char* help_text =
     "Exit status: 0 when the PDF was written, 1 on an error, 2 on a wrong argument.\n";
 constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
-constexpr std::size_t read_chunk = 65536;
+constexpr std::size_t read_piece = 65536;
+constexpr std::size_t write_chunk = 65536;
 
 int fail(const std::string& reason) {
     std::fprintf(stderr, "%s: %s\n", program_name, reason.c_str());
     return exit_failure;
 }
 
-bool read_all(int fd, std::string& bytes) {
-    char buffer[read_chunk];
-    for (;;) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got == 0) return true;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
-bool write_all(int fd, const unsigned char* data, std::size_t length) {
+bool write_all(int fd, const char* data, std::size_t length) {
     while (length > 0) {
         ssize_t put = write(fd, data, length);
         if (put < 0) {
@@ -65,6 +54,24 @@ bool write_all(int fd, const unsigned char* data, std::size_t length) {
     }
     return true;
 }
+
+// Standard output in large writes: cairo hands the PDF on in pieces of a few bytes.
+struct buffered_output {
+    std::string buffer;
+    int write_errno = 0;  // of the write that failed; later bytes are refused
+
+    bool flush() {
+        if (write_errno != 0) return false;
+        if (!write_all(STDOUT_FILENO, buffer.data(), buffer.size())) write_errno = errno;
+        buffer.clear();
+        return write_errno == 0;
+    }
+    bool write(const unsigned char* data, std::size_t length) {
+        if (write_errno != 0) return false;
+        buffer.append(reinterpret_cast<const char*>(data), length);
+        return buffer.size() < write_chunk || flush();
+    }
+};
 
 // A variable's value for a one-line message: control bytes shown as '?'.
 std::string printable(const char* value) {
@@ -92,26 +99,39 @@ int main(int argc, char** argv) {
     // A closed pipe shows as a write error with its reason, not as a silent death.
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::string bytes;
-    if (!read_all(STDIN_FILENO, bytes)) return fail(std::string("cannot read standard input: ") + std::strerror(errno));
     const paper_size* paper = paper_from_environment();
     if (paper == nullptr) {
         return fail("KVPRIEST_PAPER=" + printable(std::getenv("KVPRIEST_PAPER")) + " is not a paper size (" +
                     paper_names() + ")");
     }
-    printed_document document = read_printer_stream(bytes, lines_per_page(*paper));
 
-    int write_errno = 0;
-    pdf_writer write = [&write_errno](const unsigned char* data, std::size_t length) {
-        if (write_all(STDOUT_FILENO, data, length)) return true;
-        write_errno = errno;
-        return false;
-    };
+    buffered_output out;
+    pdf_writer write = [&out](const unsigned char* data, std::size_t length) { return out.write(data, length); };
     std::string error;
-    bool written = render_pdf(document, *paper, write, error);
+    pdf_output_ptr pdf = pdf_start(*paper, write, error);
+    if (!pdf) return fail(error);
+
+    // Each page is drawn and sent on as soon as the stream has finished it: the memory held is one
+    // page and a piece of the stream, whatever the length of the printout.
+    bool drawing = true;
+    page_handler draw = [&](const printed_page& page) {
+        if (drawing) drawing = pdf_draw_page(*pdf, page);
+    };
+    escp_reader reader = escp_reader_start(lines_per_page(*paper));
+    std::vector<char> piece(read_piece);
+    while (drawing) {
+        ssize_t got = read(STDIN_FILENO, piece.data(), piece.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return fail(std::string("cannot read standard input: ") + std::strerror(errno));
+        if (got == 0) break;
+        escp_reader_feed(reader, piece.data(), static_cast<std::size_t>(got), draw);
+    }
+    if (drawing) escp_reader_finish(reader, draw);
+    bool written = pdf_finish(*pdf, error) && out.flush();
+    pdf.reset();
     release_render_caches();
     if (!written) {
-        if (write_errno != 0) error = std::string("cannot write the PDF: ") + std::strerror(write_errno);
+        if (out.write_errno != 0) error = std::string("cannot write the PDF: ") + std::strerror(out.write_errno);
         return fail(error);
     }
     if (close(STDOUT_FILENO) != 0 && errno != EINTR) {

@@ -1,5 +1,6 @@
 // The PDF side of the filter: fonts through fontconfig and cairo-ft (so the real faces are
-// embedded), one PDF page for each page of the model, every character on its printer cell.
+// embedded), one PDF page for each page of the model as it comes, every character on its printer
+// cell.
 #include "pdf/pdf_render.h"
 
 #include "pdf/page_geometry.h"
@@ -206,40 +207,61 @@ cairo_status_t write_to_target(void* closure, const unsigned char* data, unsigne
 
 }  // namespace
 
-bool render_pdf(const printed_document& document, const paper_size& paper, const pdf_writer& write,
-                std::string& error) {
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+struct pdf_output {
     font_set fonts;
-    if (!load_fonts(fonts, options, error)) {
-        destroy_fonts(fonts);
-        cairo_font_options_destroy(options);
-        return false;
-    }
+    cairo_font_options_t* options = nullptr;
+    write_target target;
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    bool finished = false;
+};
 
-    write_target target{&write};
-    cairo_surface_t* surface =
-        cairo_pdf_surface_create_for_stream(write_to_target, &target, paper.width_points, paper.height_points);
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, creator);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_font_options(cr, options);
-    cairo_set_source_rgb(cr, 0, 0, 0);
+void pdf_output_close::operator()(pdf_output* output) const {
+    if (!output->finished) output->target.refused = true;  // an abandoned PDF gets no trailer
+    if (output->cr != nullptr) cairo_destroy(output->cr);
+    if (output->surface != nullptr) cairo_surface_destroy(output->surface);
+    destroy_fonts(output->fonts);
+    if (output->options != nullptr) cairo_font_options_destroy(output->options);
+    delete output;
+}
+
+pdf_output_ptr pdf_start(const paper_size& paper, const pdf_writer& write, std::string& error) {
+    pdf_output_ptr output(new pdf_output{});
+    output->target.write = &write;
+    output->options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(output->options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(output->options, CAIRO_HINT_METRICS_OFF);
+    if (!load_fonts(output->fonts, output->options, error)) return nullptr;
+
+    output->surface = cairo_pdf_surface_create_for_stream(write_to_target, &output->target, paper.width_points,
+                                                          paper.height_points);
+    cairo_pdf_surface_set_metadata(output->surface, CAIRO_PDF_METADATA_CREATOR, creator);
+    output->cr = cairo_create(output->surface);
+    cairo_set_font_options(output->cr, output->options);
+    cairo_set_source_rgb(output->cr, 0, 0, 0);
     double scale = printer_scale(paper);
-    cairo_scale(cr, scale, scale);  // the transformation stays from page to page
-    for (const printed_page& page : document.pages) {
-        for (const text_run& run : page.runs) draw_run(cr, fonts, run);
-        cairo_show_page(cr);
+    cairo_scale(output->cr, scale, scale);  // the transformation stays from page to page
+    if (cairo_status(output->cr) != CAIRO_STATUS_SUCCESS) {
+        error = std::string("cairo: ") + cairo_status_to_string(cairo_status(output->cr));
+        return nullptr;
     }
-    cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    destroy_fonts(fonts);
-    cairo_font_options_destroy(options);
+    return output;
+}
 
-    if (target.refused) {
+bool pdf_draw_page(pdf_output& output, const printed_page& page) {
+    for (const text_run& run : page.runs) draw_run(output.cr, output.fonts, run);
+    cairo_show_page(output.cr);
+    return !output.target.refused && cairo_status(output.cr) == CAIRO_STATUS_SUCCESS;
+}
+
+bool pdf_finish(pdf_output& output, std::string& error) {
+    cairo_status_t status = cairo_status(output.cr);
+    cairo_destroy(output.cr);
+    output.cr = nullptr;
+    cairo_surface_finish(output.surface);
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(output.surface);
+    output.finished = true;
+    if (output.target.refused) {
         error = "cannot write the PDF";
         return false;
     }
