@@ -225,6 +225,8 @@ void print_character(interpreter& in, char32_t character) {
     print_state& state = in.reader.state;
     int advance = current_advance(state);
     if (state.x + advance > line_width_units && state.x > state.margin) next_line(in);
+    // A margin set at a narrower cell can leave less room than this one: it ends at the line's end.
+    if (state.x + advance > line_width_units) state.x = line_width_units - advance;
     open_page(in.reader);
     std::vector<text_run>& runs = in.reader.page.runs;
     bool bold = state.emphasized || state.double_strike;

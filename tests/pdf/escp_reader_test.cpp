@@ -175,7 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
                     stream_case{"a_second_form_feed_after_a_full_page_does", "A\nB\n\f\fD",
                                 "0@0 \"A\", 1@0 \"B\" / - / 0@0 \"D\"", 2},
                     stream_case{"wrapping_on_the_last_line_turns_the_page", line_of(81, 'a'),
-                                "0@0 \"" + line_of(80, 'a') + "\" / 0@0 \"a\"", 1}),
+                                "0@0 \"" + line_of(80, 'a') + "\" / 0@0 \"a\"", 1},
+                    stream_case{"a_character_wider_than_the_room_at_the_margin_ends_at_the_line_end",
+                                ESC "l\117" ESC "M" ESC "W1AB", "0@940 12 W \"A\", 1@940 12 W \"B\""}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
