@@ -238,17 +238,36 @@ void print_character(interpreter& in, char32_t character) {
                     last.x + static_cast<int>(last.text.size()) * advance == state.x;
     }
     if (!continues) {
-        text_run run;
+        runs.emplace_back();
+        text_run& run = runs.back();
         run.line = state.line;
         run.x = state.x;
         run.pitch = state.pitch;
         run.double_width = state.double_width;
         run.bold = bold;
         run.italic = state.italic;
-        runs.push_back(run);
     }
     runs.back().text.push_back(character);
     state.x += advance;
+}
+
+bool is_text_byte(unsigned char byte) { return byte >= first_text_byte && byte != delete_byte; }
+
+// Text bytes from `text` up to `end`: the first one as any character, then those that follow it on
+// the same line straight into its run. The pointer past the last byte printed.
+const char* print_text(interpreter& in, const char* text, const char* end) {
+    print_character(in, cp437_codepoint(static_cast<unsigned char>(*text++)));
+    print_state& state = in.reader.state;
+    int advance = current_advance(state);
+    std::size_t room = static_cast<std::size_t>((line_width_units - state.x) / advance);
+    std::size_t count = std::min(room, static_cast<std::size_t>(end - text));
+    if (count == 0) return text;
+    std::u32string& run = in.reader.page.runs.back().text;
+    std::size_t start = run.size();
+    run.resize(start + count);
+    for (std::size_t i = 0; i < count; ++i) run[start + i] = cp437_codepoint(static_cast<unsigned char>(text[i]));
+    state.x += static_cast<int>(count) * advance;
+    return text + count;
 }
 
 void backspace_carriage(print_state& state) {
@@ -362,7 +381,9 @@ std::size_t interpret(escp_reader& reader, const char* data, std::size_t size, b
         } else if (byte < first_text_byte || byte == delete_byte) {
             interpret_control(in, byte);
         } else {
-            print_character(in, cp437_codepoint(byte));
+            const char* text_end = data + in.pos;
+            while (text_end < data + size && is_text_byte(static_cast<unsigned char>(*text_end))) ++text_end;
+            in.pos = static_cast<std::size_t>(print_text(in, data + start, text_end) - data);
         }
     }
     return size;
@@ -384,7 +405,7 @@ escp_reader escp_reader_start(int lines_per_page) {
 void escp_reader_feed(escp_reader& reader, const char* bytes, std::size_t length, const page_handler& done) {
     if (reader.pending.empty()) {
         std::size_t used = interpret(reader, bytes, length, false, done);
-        reader.pending.assign(bytes + used, length - used);
+        if (used < length) reader.pending.assign(bytes + used, length - used);
         return;
     }
     std::string joined = std::move(reader.pending);
