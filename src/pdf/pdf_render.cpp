@@ -6,10 +6,10 @@
 #include "pdf/page_geometry.h"
 
 #include <array>
-#include <cmath>
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <cmath>
 #include <fontconfig/fontconfig.h>
 
 namespace {
@@ -233,8 +233,8 @@ pdf_output_ptr pdf_start(const paper_size& paper, const pdf_writer& write, std::
     cairo_font_options_set_hint_metrics(output->options, CAIRO_HINT_METRICS_OFF);
     if (!load_fonts(output->fonts, output->options, error)) return nullptr;
 
-    output->surface = cairo_pdf_surface_create_for_stream(write_to_target, &output->target, paper.width_points,
-                                                          paper.height_points);
+    output->surface =
+        cairo_pdf_surface_create_for_stream(write_to_target, &output->target, paper.width_points, paper.height_points);
     cairo_pdf_surface_set_metadata(output->surface, CAIRO_PDF_METADATA_CREATOR, creator);
     output->cr = cairo_create(output->surface);
     cairo_set_font_options(output->cr, output->options);
