@@ -87,6 +87,21 @@ expect "129 lines on A4" 3 "$(pages_of one_line_more)"
 lines 121 | to_pdf letter_lines KVPRIEST_PAPER=letter
 expect "121 lines on Letter" 3 "$(pages_of letter_lines)"
 
+# Pages are drawn and sent on while the stream is still coming: the PDF of the first 500 pages is
+# written (in part) before the writer has closed its end.
+mkfifo "$work/stream.fifo"
+"$binary" <"$work/stream.fifo" >"$work/streaming.pdf" 2>"$work/streaming.err" &
+streaming_filter=$!
+exec 3>"$work/stream.fifo"
+for _ in $(seq 1 500); do printf 'a page of its own\f'; done >&3
+waited=0
+while [ ! -s "$work/streaming.pdf" ] && [ "$waited" -lt 100 ]; do sleep 0.1; waited=$((waited + 1)); done
+expect "PDF written before the stream ends" yes "$([ -s "$work/streaming.pdf" ] && echo yes || echo no)"
+exec 3>&-
+wait "$streaming_filter"
+expect "streaming exit status" 0 $?
+expect "streaming pages" 500 "$(pages_of streaming)"
+
 printf 'first\fsecond\fthird' | to_pdf form_feeds
 expect_pdf form_feeds
 expect "three pages by form feeds" 3 "$(pages_of form_feeds)"
@@ -216,6 +231,10 @@ lines 50 >"$work/in.printer"
 "$binary" <"$work/in.printer" >/dev/full 2>"$work/full.err"
 echo $? >"$work/full.rc"
 expect_error full "No space left on device"
+"$binary" </ >"$work/unreadable.pdf" 2>"$work/unreadable.err"
+echo $? >"$work/unreadable.rc"
+expect_error unreadable "cannot read standard input: Is a directory"
+expect "unreadable input writes no PDF" 0 "$(wc -c <"$work/unreadable.pdf")"
 "$binary" <"$work/in.printer" >&- 2>"$work/closed.err"
 echo $? >"$work/closed.rc"
 expect_error closed "Bad file descriptor"
