@@ -82,6 +82,32 @@ std::string printable(const char* value) {
     return text;
 }
 
+// Standard input drawn page by page as a PDF handed to `write`; false, with the reason in `error`,
+// when the fonts, the input, cairo or `write` failed. The memory held is one page and a piece of
+// the stream, whatever the length of the printout.
+bool render(const paper_size& paper, const pdf_writer& write, std::string& error) {
+    pdf_output_ptr pdf = pdf_start(paper, write, error);
+    if (!pdf) return false;
+    bool drawing = true;
+    page_handler draw = [&](const printed_page& page) {
+        if (drawing) drawing = pdf_draw_page(*pdf, page);
+    };
+    escp_reader reader = escp_reader_start(lines_per_page(paper));
+    std::vector<char> piece(read_piece);
+    while (drawing) {
+        ssize_t got = read(STDIN_FILENO, piece.data(), piece.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = std::string("cannot read standard input: ") + std::strerror(errno);
+            return false;
+        }
+        if (got == 0) break;
+        escp_reader_feed(reader, piece.data(), static_cast<std::size_t>(got), draw);
+    }
+    if (drawing) escp_reader_finish(reader, draw);
+    return pdf_finish(*pdf, error);
+}
+
 // Writes the text of --help or --version; the exit status, 0 only when the text got out.
 int print_text(const char* text) {
     return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : exit_failure;
@@ -108,32 +134,13 @@ int main(int argc, char** argv) {
     buffered_output out;
     pdf_writer write = [&out](const unsigned char* data, std::size_t length) { return out.write(data, length); };
     std::string error;
-    pdf_output_ptr pdf = pdf_start(*paper, write, error);
-    if (!pdf) return fail(error);
-
-    // Each page is drawn and sent on as soon as the stream has finished it: the memory held is one
-    // page and a piece of the stream, whatever the length of the printout.
-    bool drawing = true;
-    page_handler draw = [&](const printed_page& page) {
-        if (drawing) drawing = pdf_draw_page(*pdf, page);
-    };
-    escp_reader reader = escp_reader_start(lines_per_page(*paper));
-    std::vector<char> piece(read_piece);
-    while (drawing) {
-        ssize_t got = read(STDIN_FILENO, piece.data(), piece.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return fail(std::string("cannot read standard input: ") + std::strerror(errno));
-        if (got == 0) break;
-        escp_reader_feed(reader, piece.data(), static_cast<std::size_t>(got), draw);
-    }
-    if (drawing) escp_reader_finish(reader, draw);
-    bool written = pdf_finish(*pdf, error) && out.flush();
-    pdf.reset();
+    bool written = render(*paper, write, error);
     release_render_caches();
     if (!written) {
         if (out.write_errno != 0) error = std::string("cannot write the PDF: ") + std::strerror(out.write_errno);
         return fail(error);
     }
+    if (!out.flush()) return fail(std::string("cannot write the PDF: ") + std::strerror(out.write_errno));
     if (close(STDOUT_FILENO) != 0 && errno != EINTR) {
         return fail(std::string("cannot write the PDF: ") + std::strerror(errno));
     }
