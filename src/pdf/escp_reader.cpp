@@ -1,5 +1,5 @@
 // The printer stream interpreter: what a 9- or 24-pin printer does with the bytes the index sends,
-// as a page model. Control bytes move the carriage and the paper, the style commands change the
+// as a page model handed on page by page. Control bytes move the carriage and the paper, the style commands change the
 // text runs, and every other escape sequence is stepped over without effect.
 #include "pdf/escp_reader.h"
 
@@ -114,25 +114,39 @@ int fixed_parameter_count(unsigned char command) {
     }
 }
 
-std::size_t byte_at(const std::string& bytes, std::size_t at) {
-    return at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0;
+// The bytes at hand: one piece of the stream, or its end. Reading past a piece that is not the
+// end marks the view starved, and the sequence being read then waits for the next piece; past the
+// end of the stream, missing bytes read as 0.
+struct byte_view {
+    const char* data;
+    std::size_t size;
+    bool at_end;
+    bool starved = false;
+};
+
+std::size_t byte_at(byte_view& bytes, std::size_t at) {
+    if (at < bytes.size) return static_cast<unsigned char>(bytes.data[at]);
+    bytes.starved = true;
+    return 0;
 }
 
 // Little-endian count in two bytes, as bit images and extended commands give their lengths.
-std::size_t count_at(const std::string& bytes, std::size_t at) {
-    return byte_at(bytes, at) + 256 * byte_at(bytes, at + 1);
-}
+std::size_t count_at(byte_view& bytes, std::size_t at) { return byte_at(bytes, at) + 256 * byte_at(bytes, at + 1); }
 
 // Bytes of a list of at most `limit` values from `at`, with the NUL that ends it.
-std::size_t list_length(const std::string& bytes, std::size_t at, std::size_t limit) {
+std::size_t list_length(byte_view& bytes, std::size_t at, std::size_t limit) {
     std::size_t length = 0;
-    while (at + length < bytes.size() && length < limit && byte_at(bytes, at + length) != nul) ++length;
-    return at + length < bytes.size() && byte_at(bytes, at + length) == nul ? length + 1 : length;
+    while (at + length < bytes.size && length < limit && byte_at(bytes, at + length) != nul) ++length;
+    if (at + length >= bytes.size) {
+        bytes.starved = true;  // the NUL, or more of the list, may be in the next piece
+        return length;
+    }
+    return byte_at(bytes, at + length) == nul ? length + 1 : length;
 }
 
 // Length of the parameters and data of the sequence whose command byte is at `at` - 1; -1 for a
 // command this printer does not know. A sequence cut by the end of the stream may count past it.
-long parameter_length(const std::string& bytes, std::size_t at, unsigned char command) {
+long parameter_length(byte_view& bytes, std::size_t at, unsigned char command) {
     int fixed = fixed_parameter_count(command);
     if (fixed >= 0) return fixed;
     switch (command) {
@@ -157,69 +171,64 @@ long parameter_length(const std::string& bytes, std::size_t at, unsigned char co
     }
 }
 
-struct print_state {
-    int pitch = pica_pitch;
-    bool double_width = false;
-    bool emphasized = false;
-    bool double_strike = false;
-    bool italic = false;
-    int margin = 0;  // units from column 0
-    int x = 0;
-    int line = 0;
-};
-
+// The reader during one piece: where it is in the bytes and whom it hands finished pages.
 struct interpreter {
-    const std::string& bytes;
+    escp_reader& reader;
+    byte_view bytes;
+    const page_handler& done;
     std::size_t pos = 0;
-    int lines_per_page = 1;
-    printed_document document;
-    print_state state;
-    bool page_open = false;          // the last page in `document` still takes text
-    bool ended_by_overflow = false;  // the last page closed itself at its last line
 };
 
 int current_advance(const print_state& state) { return character_advance(state.pitch, state.double_width); }
 
-void open_page(interpreter& in) {
-    if (in.page_open) return;
-    in.document.pages.emplace_back();
-    in.page_open = true;
-    in.ended_by_overflow = false;
+void open_page(escp_reader& reader) {
+    if (reader.page_open) return;
+    reader.page.runs.clear();
+    reader.page_open = true;
+    reader.ended_by_overflow = false;
 }
 
 void close_page(interpreter& in) {
-    in.page_open = false;
-    in.state.line = 0;
-    in.state.x = in.state.margin;
+    escp_reader& reader = in.reader;
+    in.done(reader.page);
+    reader.page.runs.clear();
+    reader.page_handed_on = true;
+    reader.page_open = false;
+    reader.state.line = 0;
+    reader.state.x = reader.state.margin;
 }
 
 // Carriage return and line feed together; past the last line the page is done.
 void next_line(interpreter& in) {
-    open_page(in);
-    in.state.x = in.state.margin;
-    if (++in.state.line >= in.lines_per_page) {
+    escp_reader& reader = in.reader;
+    open_page(reader);
+    reader.state.x = reader.state.margin;
+    if (++reader.state.line >= reader.lines_per_page) {
         close_page(in);
-        in.ended_by_overflow = true;
+        reader.ended_by_overflow = true;
     }
 }
 
 // A form feed right after a page filled itself has nothing left to eject.
 void next_page(interpreter& in) {
-    if (!in.page_open && in.ended_by_overflow) {
-        in.ended_by_overflow = false;
+    escp_reader& reader = in.reader;
+    if (!reader.page_open && reader.ended_by_overflow) {
+        reader.ended_by_overflow = false;
     } else {
-        open_page(in);
+        open_page(reader);
         close_page(in);
     }
-    in.state.x = in.state.margin;
+    reader.state.x = reader.state.margin;
 }
 
 void print_character(interpreter& in, char32_t character) {
-    print_state& state = in.state;
+    print_state& state = in.reader.state;
     int advance = current_advance(state);
     if (state.x + advance > line_width_units && state.x > state.margin) next_line(in);
-    open_page(in);
-    std::vector<text_run>& runs = in.document.pages.back().runs;
+    // A margin set at a narrower cell can leave less room than this one: it ends at the line's end.
+    if (state.x + advance > line_width_units) state.x = line_width_units - advance;
+    open_page(in.reader);
+    std::vector<text_run>& runs = in.reader.page.runs;
     bool bold = state.emphasized || state.double_strike;
     bool continues = false;
     if (!runs.empty()) {
@@ -229,17 +238,36 @@ void print_character(interpreter& in, char32_t character) {
                     last.x + static_cast<int>(last.text.size()) * advance == state.x;
     }
     if (!continues) {
-        text_run run;
+        runs.emplace_back();
+        text_run& run = runs.back();
         run.line = state.line;
         run.x = state.x;
         run.pitch = state.pitch;
         run.double_width = state.double_width;
         run.bold = bold;
         run.italic = state.italic;
-        runs.push_back(run);
     }
     runs.back().text.push_back(character);
     state.x += advance;
+}
+
+bool is_text_byte(unsigned char byte) { return byte >= first_text_byte && byte != delete_byte; }
+
+// Text bytes from `text` up to `end`: the first one as any character, then those that follow it on
+// the same line straight into its run. The pointer past the last byte printed.
+const char* print_text(interpreter& in, const char* text, const char* end) {
+    print_character(in, cp437_codepoint(static_cast<unsigned char>(*text++)));
+    print_state& state = in.reader.state;
+    int advance = current_advance(state);
+    std::size_t room = static_cast<std::size_t>((line_width_units - state.x) / advance);
+    std::size_t count = std::min(room, static_cast<std::size_t>(end - text));
+    if (count == 0) return text;
+    std::u32string& run = in.reader.page.runs.back().text;
+    std::size_t start = run.size();
+    run.resize(start + count);
+    for (std::size_t i = 0; i < count; ++i) run[start + i] = cp437_codepoint(static_cast<unsigned char>(text[i]));
+    state.x += static_cast<int>(count) * advance;
+    return text + count;
 }
 
 void backspace_carriage(print_state& state) {
@@ -279,27 +307,31 @@ void reset_printer(print_state& state) {
 void interpret_control(interpreter& in, unsigned char byte) {
     switch (byte) {
     case line_feed: next_line(in); break;
-    case carriage_return: in.state.x = in.state.margin; break;
+    case carriage_return: in.reader.state.x = in.reader.state.margin; break;
     case form_feed: next_page(in); break;
-    case backspace: backspace_carriage(in.state); break;
-    case tab: tab_carriage(in.state); break;
+    case backspace: backspace_carriage(in.reader.state); break;
+    case tab: tab_carriage(in.reader.state); break;
     default: break;
     }
 }
 
-// Reads the one parameter byte of a style command; false when the stream ends first.
-bool take_parameter(interpreter& in, unsigned char& parameter) {
-    if (in.pos >= in.bytes.size()) return false;
-    parameter = static_cast<unsigned char>(in.bytes[in.pos++]);
+// Reads the next byte of a sequence; false when the bytes at hand end first.
+bool take_byte(interpreter& in, unsigned char& byte) {
+    if (in.pos >= in.bytes.size) {
+        in.bytes.starved = true;
+        return false;
+    }
+    byte = static_cast<unsigned char>(in.bytes.data[in.pos++]);
     return true;
 }
 
-// The sequence after an ESC at in.pos - 1.
+// The sequence after an ESC at in.pos - 1. Nothing changes before all of its parameters are at
+// hand: a sequence that starves leaves the printer as it was.
 void interpret_escape(interpreter& in) {
-    if (in.pos >= in.bytes.size()) return;
-    unsigned char command = static_cast<unsigned char>(in.bytes[in.pos++]);
-    print_state& state = in.state;
+    print_state& state = in.reader.state;
+    unsigned char command = 0;
     unsigned char parameter = 0;
+    if (!take_byte(in, command)) return;
     switch (command) {
     case esc_reset: reset_printer(state); return;
     case esc_elite: state.pitch = elite_pitch; return;
@@ -311,10 +343,10 @@ void interpret_escape(interpreter& in) {
     case esc_bold_on: state.emphasized = true; return;
     case esc_bold_off: state.emphasized = false; return;
     case esc_left_margin:
-        if (take_parameter(in, parameter)) set_left_margin(state, parameter);
+        if (take_byte(in, parameter)) set_left_margin(state, parameter);
         return;
     case esc_double_width:
-        if (!take_parameter(in, parameter)) return;
+        if (!take_byte(in, parameter)) return;
         if (parameter == 1 || parameter == '1') state.double_width = true;
         if (parameter == 0 || parameter == '0') state.double_width = false;
         return;
@@ -325,7 +357,36 @@ void interpret_escape(interpreter& in) {
         --in.pos;  // unknown: only the ESC is dropped, the byte after it is read afresh
         return;
     }
-    in.pos = std::min(in.bytes.size(), in.pos + static_cast<std::size_t>(length));
+    if (in.bytes.starved && !in.bytes.at_end) return;
+    std::size_t end = in.pos + static_cast<std::size_t>(length);
+    // Image data runs on into the pieces after this one without being held.
+    if (end > in.bytes.size) in.reader.skip = end - in.bytes.size;
+    in.pos = std::min(in.bytes.size, end);
+}
+
+// Interprets the bytes at hand; the number used, short of all of them only where a sequence
+// waits for more.
+std::size_t interpret(escp_reader& reader, const char* data, std::size_t size, bool at_end, const page_handler& done) {
+    interpreter in{reader, {data, size, at_end}, done};
+    std::size_t skipped = std::min(reader.skip, size);
+    reader.skip -= skipped;
+    in.pos = skipped;
+    while (in.pos < size) {
+        std::size_t start = in.pos;
+        unsigned char byte = static_cast<unsigned char>(data[in.pos++]);
+        if (byte == escape) {
+            interpret_escape(in);
+            if (in.bytes.starved && !at_end) return start;
+            in.bytes.starved = false;
+        } else if (byte < first_text_byte || byte == delete_byte) {
+            interpret_control(in, byte);
+        } else {
+            const char* text_end = data + in.pos;
+            while (text_end < data + size && is_text_byte(static_cast<unsigned char>(*text_end))) ++text_end;
+            in.pos = static_cast<std::size_t>(print_text(in, data + start, text_end) - data);
+        }
+    }
+    return size;
 }
 
 }  // namespace
@@ -335,21 +396,43 @@ int character_advance(int pitch, bool double_width) {
     return double_width ? 2 * cell : cell;
 }
 
-printed_document read_printer_stream(const std::string& bytes, int lines_per_page) {
-    interpreter in{bytes, 0, std::max(1, lines_per_page), {}, {}, false, false};
-    while (in.pos < bytes.size()) {
-        unsigned char byte = static_cast<unsigned char>(bytes[in.pos++]);
-        if (byte == escape) {
-            interpret_escape(in);
-        } else if (byte < first_text_byte || byte == delete_byte) {
-            interpret_control(in, byte);
-        } else {
-            print_character(in, cp437_codepoint(byte));
-        }
+escp_reader escp_reader_start(int lines_per_page) {
+    escp_reader reader;
+    reader.lines_per_page = std::max(1, lines_per_page);
+    return reader;
+}
+
+void escp_reader_feed(escp_reader& reader, const char* bytes, std::size_t length, const page_handler& done) {
+    if (reader.pending.empty()) {
+        std::size_t used = interpret(reader, bytes, length, false, done);
+        if (used < length) reader.pending.assign(bytes + used, length - used);
+        return;
     }
-    std::vector<printed_page>& pages = in.document.pages;
+    std::string joined = std::move(reader.pending);
+    joined.append(bytes, length);
+    std::size_t used = interpret(reader, joined.data(), joined.size(), false, done);
+    reader.pending.assign(joined, used, std::string::npos);
+}
+
+void escp_reader_finish(escp_reader& reader, const page_handler& done) {
+    std::string rest = std::move(reader.pending);
+    reader.pending.clear();
+    interpret(reader, rest.data(), rest.size(), true, done);
     // Line feeds after the last page was ejected moved paper that never got printed on.
-    if (in.page_open && pages.size() > 1 && pages.back().runs.empty()) pages.pop_back();
-    if (pages.empty()) pages.emplace_back();
-    return in.document;
+    bool last_is_blank_paper = reader.page_handed_on && reader.page.runs.empty();
+    if ((reader.page_open && !last_is_blank_paper) || !reader.page_handed_on) {
+        done(reader.page);
+        reader.page_handed_on = true;
+    }
+    reader.page.runs.clear();
+    reader.page_open = false;
+}
+
+printed_document read_printer_stream(const std::string& bytes, int lines_per_page) {
+    printed_document document;
+    escp_reader reader = escp_reader_start(lines_per_page);
+    page_handler keep = [&document](const printed_page& page) { document.pages.push_back(page); };
+    escp_reader_feed(reader, bytes.data(), bytes.size(), keep);
+    escp_reader_finish(reader, keep);
+    return document;
 }

@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -22,8 +24,9 @@ constexpr const char* help_text =
     "standard input and writes it as a PDF on standard output, laid out as the printer would:\n"
     "6 lines per inch, 10 or 12 characters per inch, half an inch of margin at the top and bottom.\n"
     "\n"
-    "Pages are A4, or Letter where the locale's paper (LC_PAPER) is Letter.\n"
-    "KVPRIEST_PAPER=letter or KVPRIEST_PAPER=a4 chooses the paper whatever the locale says.\n"
+    "Pages are A4, or Letter where the locale's paper (LC_PAPER) is Letter. KVPRIEST_PAPER set to\n"
+    "A4, Letter, Legal or A5 (any letter case) chooses the paper whatever the locale says; A5 takes\n"
+    "the printer's page drawn smaller, to the paper's width. Any other value is an error.\n"
     "\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
@@ -31,27 +34,15 @@ constexpr const char* help_text =
     "Exit status: 0 when the PDF was written, 1 on an error, 2 on a wrong argument.\n";
 constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
-constexpr std::size_t read_chunk = 65536;
+constexpr std::size_t read_piece = 65536;
+constexpr std::size_t write_chunk = 65536;
 
 int fail(const std::string& reason) {
     std::fprintf(stderr, "%s: %s\n", program_name, reason.c_str());
     return exit_failure;
 }
 
-bool read_all(int fd, std::string& bytes) {
-    char buffer[read_chunk];
-    for (;;) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got == 0) return true;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
-bool write_all(int fd, const unsigned char* data, std::size_t length) {
+bool write_all(int fd, const char* data, std::size_t length) {
     while (length > 0) {
         ssize_t put = write(fd, data, length);
         if (put < 0) {
@@ -62,6 +53,59 @@ bool write_all(int fd, const unsigned char* data, std::size_t length) {
         length -= static_cast<std::size_t>(put);
     }
     return true;
+}
+
+// Standard output in large writes: cairo hands the PDF on in pieces of a few bytes.
+struct buffered_output {
+    std::string buffer;
+    int write_errno = 0;  // of the write that failed; later bytes are refused
+
+    bool flush() {
+        if (write_errno != 0) return false;
+        if (!write_all(STDOUT_FILENO, buffer.data(), buffer.size())) write_errno = errno;
+        buffer.clear();
+        return write_errno == 0;
+    }
+    bool write(const unsigned char* data, std::size_t length) {
+        if (write_errno != 0) return false;
+        buffer.append(reinterpret_cast<const char*>(data), length);
+        return buffer.size() < write_chunk || flush();
+    }
+};
+
+// A variable's value for a one-line message: control bytes shown as '?'.
+std::string printable(const char* value) {
+    std::string text = value != nullptr ? value : "";
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return text;
+}
+
+// Standard input drawn page by page as a PDF handed to `write`; false, with the reason in `error`,
+// when the fonts, the input, cairo or `write` failed. The memory held is one page and a piece of
+// the stream, whatever the length of the printout.
+bool render(const paper_size& paper, const pdf_writer& write, std::string& error) {
+    pdf_output_ptr pdf = pdf_start(paper, write, error);
+    if (!pdf) return false;
+    bool drawing = true;
+    page_handler draw = [&](const printed_page& page) {
+        if (drawing) drawing = pdf_draw_page(*pdf, page);
+    };
+    escp_reader reader = escp_reader_start(lines_per_page(paper));
+    std::vector<char> piece(read_piece);
+    while (drawing) {
+        ssize_t got = read(STDIN_FILENO, piece.data(), piece.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = std::string("cannot read standard input: ") + std::strerror(errno);
+            return false;
+        }
+        if (got == 0) break;
+        escp_reader_feed(reader, piece.data(), static_cast<std::size_t>(got), draw);
+    }
+    if (drawing) escp_reader_finish(reader, draw);
+    return pdf_finish(*pdf, error);
 }
 
 // Writes the text of --help or --version; the exit status, 0 only when the text got out.
@@ -81,24 +125,22 @@ int main(int argc, char** argv) {
     // A closed pipe shows as a write error with its reason, not as a silent death.
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::string bytes;
-    if (!read_all(STDIN_FILENO, bytes)) return fail(std::string("cannot read standard input: ") + std::strerror(errno));
-    const paper_size& paper = paper_from_environment();
-    printed_document document = read_printer_stream(bytes, lines_per_page(paper));
+    const paper_size* paper = paper_from_environment();
+    if (paper == nullptr) {
+        return fail("KVPRIEST_PAPER=" + printable(std::getenv("KVPRIEST_PAPER")) + " is not a paper size (" +
+                    paper_names() + ")");
+    }
 
-    int write_errno = 0;
-    pdf_writer write = [&write_errno](const unsigned char* data, std::size_t length) {
-        if (write_all(STDOUT_FILENO, data, length)) return true;
-        write_errno = errno;
-        return false;
-    };
+    buffered_output out;
+    pdf_writer write = [&out](const unsigned char* data, std::size_t length) { return out.write(data, length); };
     std::string error;
-    bool written = render_pdf(document, paper, write, error);
+    bool written = render(*paper, write, error);
     release_render_caches();
     if (!written) {
-        if (write_errno != 0) error = std::string("cannot write the PDF: ") + std::strerror(write_errno);
+        if (out.write_errno != 0) error = std::string("cannot write the PDF: ") + std::strerror(out.write_errno);
         return fail(error);
     }
+    if (!out.flush()) return fail(std::string("cannot write the PDF: ") + std::strerror(out.write_errno));
     if (close(STDOUT_FILENO) != 0 && errno != EINTR) {
         return fail(std::string("cannot write the PDF: ") + std::strerror(errno));
     }

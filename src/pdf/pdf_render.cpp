@@ -1,5 +1,6 @@
 // The PDF side of the filter: fonts through fontconfig and cairo-ft (so the real faces are
-// embedded), one PDF page for each page of the model, every character on its printer cell.
+// embedded), one PDF page for each page of the model as it comes, every character on its printer
+// cell.
 #include "pdf/pdf_render.h"
 
 #include "pdf/page_geometry.h"
@@ -8,6 +9,7 @@
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <cmath>
 #include <fontconfig/fontconfig.h>
 
 namespace {
@@ -35,8 +37,13 @@ void destroy_fonts(font_set& fonts) {
     }
 }
 
+constexpr const char* no_monospaced_font = "no monospaced font found";
+// Characters whose advances differ in any proportional face; a monospaced one gives them all one.
+constexpr const char* advance_probe[] = {"i", "l", "M", "W", "0", ".", "_"};
+constexpr double advance_tolerance = 1e-6;  // of the em, for rounding in the font's units
+
 // The face fontconfig gives for the family in one style; null with `error` set when there is none
-// or it is not monospaced.
+// or it says it is not monospaced.
 cairo_font_face_t* load_face(bool bold, bool italic, std::string& error) {
     FcPattern* pattern = FcPatternCreate();
     if (pattern == nullptr) {
@@ -53,12 +60,14 @@ cairo_font_face_t* load_face(bool bold, bool italic, std::string& error) {
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     FcPatternDestroy(pattern);
+    // The match carries the spacing asked for where the face itself names none, as proportional
+    // faces do: only a face that names another spacing is refused here, the rest by its advances.
     FcChar8* file = nullptr;
     int spacing = FC_PROPORTIONAL;
     if (match == nullptr || FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch ||
         FcPatternGetInteger(match, FC_SPACING, 0, &spacing) != FcResultMatch || spacing < FC_MONO) {
         if (match != nullptr) FcPatternDestroy(match);
-        error = std::string("no monospaced font found (") + font_family + " is wanted)";
+        error = no_monospaced_font;
         return nullptr;
     }
     cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
@@ -71,18 +80,26 @@ cairo_font_face_t* load_face(bool bold, bool italic, std::string& error) {
     return face;
 }
 
-// The advance of one character of a monospaced face, as a fraction of its em.
+// The advance of one character of a monospaced face, as a fraction of its em; 0 where the face
+// cannot be measured, -1 where its characters advance by different amounts.
 double measure_advance(cairo_font_face_t* face, const cairo_font_options_t* options) {
     cairo_matrix_t font_matrix;
     cairo_matrix_t identity;
     cairo_matrix_init_scale(&font_matrix, measuring_size, measuring_size);
     cairo_matrix_init_identity(&identity);
     cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &font_matrix, &identity, options);
-    cairo_text_extents_t extents{};
-    cairo_scaled_font_text_extents(scaled, "M", &extents);
-    bool usable = cairo_scaled_font_status(scaled) == CAIRO_STATUS_SUCCESS && extents.x_advance > 0;
+    double advance = 0;
+    bool monospaced = true;
+    for (const char* probe : advance_probe) {
+        cairo_text_extents_t extents{};
+        cairo_scaled_font_text_extents(scaled, probe, &extents);
+        if (advance == 0) advance = extents.x_advance;
+        if (std::fabs(extents.x_advance - advance) > advance_tolerance * measuring_size) monospaced = false;
+    }
+    bool usable = cairo_scaled_font_status(scaled) == CAIRO_STATUS_SUCCESS && advance > 0;
     cairo_scaled_font_destroy(scaled);
-    return usable ? extents.x_advance / measuring_size : 0;
+    if (!usable) return 0;
+    return monospaced ? advance / measuring_size : -1;
 }
 
 bool load_fonts(font_set& fonts, const cairo_font_options_t* options, std::string& error) {
@@ -96,7 +113,11 @@ bool load_fonts(font_set& fonts, const cairo_font_options_t* options, std::strin
             fonts.faces[index] = load_face(bold, italic, error);
             if (fonts.faces[index] == nullptr) return false;
             fonts.advance_per_em[index] = measure_advance(fonts.faces[index], options);
-            if (fonts.advance_per_em[index] <= 0) {
+            if (fonts.advance_per_em[index] < 0) {
+                error = no_monospaced_font;
+                return false;
+            }
+            if (fonts.advance_per_em[index] == 0) {
                 error = std::string("the font has no usable glyphs (") + font_family + ")";
                 return false;
             }
@@ -186,38 +207,61 @@ cairo_status_t write_to_target(void* closure, const unsigned char* data, unsigne
 
 }  // namespace
 
-bool render_pdf(const printed_document& document, const paper_size& paper, const pdf_writer& write,
-                std::string& error) {
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+struct pdf_output {
     font_set fonts;
-    if (!load_fonts(fonts, options, error)) {
-        destroy_fonts(fonts);
-        cairo_font_options_destroy(options);
-        return false;
-    }
+    cairo_font_options_t* options = nullptr;
+    write_target target;
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    bool finished = false;
+};
 
-    write_target target{&write};
-    cairo_surface_t* surface =
-        cairo_pdf_surface_create_for_stream(write_to_target, &target, paper.width_points, paper.height_points);
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, creator);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_font_options(cr, options);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    for (const printed_page& page : document.pages) {
-        for (const text_run& run : page.runs) draw_run(cr, fonts, run);
-        cairo_show_page(cr);
-    }
-    cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    destroy_fonts(fonts);
-    cairo_font_options_destroy(options);
+void pdf_output_close::operator()(pdf_output* output) const {
+    if (!output->finished) output->target.refused = true;  // an abandoned PDF gets no trailer
+    if (output->cr != nullptr) cairo_destroy(output->cr);
+    if (output->surface != nullptr) cairo_surface_destroy(output->surface);
+    destroy_fonts(output->fonts);
+    if (output->options != nullptr) cairo_font_options_destroy(output->options);
+    delete output;
+}
 
-    if (target.refused) {
+pdf_output_ptr pdf_start(const paper_size& paper, const pdf_writer& write, std::string& error) {
+    pdf_output_ptr output(new pdf_output{});
+    output->target.write = &write;
+    output->options = cairo_font_options_create();
+    cairo_font_options_set_hint_style(output->options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(output->options, CAIRO_HINT_METRICS_OFF);
+    if (!load_fonts(output->fonts, output->options, error)) return nullptr;
+
+    output->surface =
+        cairo_pdf_surface_create_for_stream(write_to_target, &output->target, paper.width_points, paper.height_points);
+    cairo_pdf_surface_set_metadata(output->surface, CAIRO_PDF_METADATA_CREATOR, creator);
+    output->cr = cairo_create(output->surface);
+    cairo_set_font_options(output->cr, output->options);
+    cairo_set_source_rgb(output->cr, 0, 0, 0);
+    double scale = printer_scale(paper);
+    cairo_scale(output->cr, scale, scale);  // the transformation stays from page to page
+    if (cairo_status(output->cr) != CAIRO_STATUS_SUCCESS) {
+        error = std::string("cairo: ") + cairo_status_to_string(cairo_status(output->cr));
+        return nullptr;
+    }
+    return output;
+}
+
+bool pdf_draw_page(pdf_output& output, const printed_page& page) {
+    for (const text_run& run : page.runs) draw_run(output.cr, output.fonts, run);
+    cairo_show_page(output.cr);
+    return !output.target.refused && cairo_status(output.cr) == CAIRO_STATUS_SUCCESS;
+}
+
+bool pdf_finish(pdf_output& output, std::string& error) {
+    cairo_status_t status = cairo_status(output.cr);
+    cairo_destroy(output.cr);
+    output.cr = nullptr;
+    cairo_surface_finish(output.surface);
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(output.surface);
+    output.finished = true;
+    if (output.target.refused) {
         error = "cannot write the PDF";
         return false;
     }

@@ -1,4 +1,5 @@
-// Drawing the page model as PDF: cairo's PDF surface, DejaVu Sans Mono found through fontconfig.
+// Drawing the page model as PDF, page by page: cairo's PDF surface, DejaVu Sans Mono found
+// through fontconfig.
 #pragma once
 
 #include "pdf/escp_reader.h"
@@ -6,14 +7,29 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 // Takes the next bytes of the PDF; false when they could not be written.
 using pdf_writer = std::function<bool(const unsigned char* data, std::size_t length)>;
 
-// Draws every page of the document on the paper and hands the PDF to `write`. False, with the
-// reason in `error`, when a font is missing, cairo fails, or `write` refused some bytes.
-bool render_pdf(const printed_document& document, const paper_size& paper, const pdf_writer& write, std::string& error);
+// A PDF being written: the fonts, the surface, and whether its output still takes bytes.
+struct pdf_output;
+struct pdf_output_close {
+    void operator()(pdf_output* output) const;  // a PDF not finished gets no more bytes
+};
+using pdf_output_ptr = std::unique_ptr<pdf_output, pdf_output_close>;
+
+// Loads the fonts and starts a PDF on the paper; null, with the reason in `error`, when no
+// monospaced font is found or cairo fails. Nothing is written before the fonts are loaded.
+pdf_output_ptr pdf_start(const paper_size& paper, const pdf_writer& write, std::string& error);
+
+// Draws one page and sends it on; false once the PDF has failed (cairo, or `write` refused bytes).
+bool pdf_draw_page(pdf_output& output, const printed_page& page);
+
+// Writes the end of the PDF (its fonts and page list); false, with the reason in `error`, when
+// the PDF failed at any point.
+bool pdf_finish(pdf_output& output, std::string& error);
 
 // Hands back cairo's and fontconfig's caches; for the end of the program, once nothing is drawn.
 void release_render_caches();

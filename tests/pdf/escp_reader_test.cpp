@@ -68,6 +68,26 @@ TEST_P(stream_test, gives_the_page_model) {
     EXPECT_EQ(describe(read_printer_stream(c.stream, c.lines_per_page)), c.expected);
 }
 
+// The stream in pieces of `piece` bytes, as a pipe may hand it over.
+printed_document read_in_pieces(const std::string& stream, int lines_per_page, std::size_t piece) {
+    printed_document document;
+    page_handler keep = [&document](const printed_page& page) { document.pages.push_back(page); };
+    escp_reader reader = escp_reader_start(lines_per_page);
+    for (std::size_t at = 0; at < stream.size(); at += piece) {
+        escp_reader_feed(reader, stream.data() + at, std::min(piece, stream.size() - at), keep);
+    }
+    escp_reader_finish(reader, keep);
+    return document;
+}
+
+// Every sequence cut at every byte reads as the stream read whole.
+TEST_P(stream_test, gives_the_same_model_in_pieces) {
+    const stream_case& c = GetParam();
+    for (std::size_t piece : {1, 2, 3, 5}) {
+        EXPECT_EQ(describe(read_in_pieces(c.stream, c.lines_per_page, piece)), c.expected) << "pieces of " << piece;
+    }
+}
+
 std::string case_name(const testing::TestParamInfo<stream_case>& info) { return info.param.name; }
 
 std::string line_of(std::size_t count, char c) { return std::string(count, c); }
@@ -155,7 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
                     stream_case{"a_second_form_feed_after_a_full_page_does", "A\nB\n\f\fD",
                                 "0@0 \"A\", 1@0 \"B\" / - / 0@0 \"D\"", 2},
                     stream_case{"wrapping_on_the_last_line_turns_the_page", line_of(81, 'a'),
-                                "0@0 \"" + line_of(80, 'a') + "\" / 0@0 \"a\"", 1}),
+                                "0@0 \"" + line_of(80, 'a') + "\" / 0@0 \"a\"", 1},
+                    stream_case{"a_character_wider_than_the_room_at_the_margin_ends_at_the_line_end",
+                                ESC "l\117" ESC "M" ESC "W1AB", "0@940 12 W \"A\", 1@940 12 W \"B\""}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,6 +233,43 @@ INSTANTIATE_TEST_SUITE_P(unknown_and_cut, stream_test,
                                          stream_case{"cut_in_an_extended_command", "AB" ESC "(U\001", "0@0 \"AB\""},
                                          stream_case{"cut_alone", ESC, "-"}),
                          case_name);
+
+// A page is handed on when it is done, not at the end of the stream, and is not kept.
+TEST(stream_reader_test, hands_on_each_page_when_it_is_done) {
+    std::vector<std::string> pages;
+    page_handler keep = [&pages](const printed_page& page) {
+        printed_document one{{page}};
+        pages.push_back(describe(one));
+    };
+    escp_reader reader = escp_reader_start(2);
+    escp_reader_feed(reader, "A\fB", 3, keep);
+    EXPECT_EQ(pages, std::vector<std::string>{"0@0 \"A\""});
+    escp_reader_feed(reader, "\nC\nD", 4, keep);  // the second line fills the page
+    EXPECT_EQ(pages, (std::vector<std::string>{"0@0 \"A\"", "0@0 \"B\", 1@0 \"C\""}));
+    EXPECT_TRUE(reader.page.runs.size() == 1);
+    escp_reader_finish(reader, keep);
+    EXPECT_EQ(pages, (std::vector<std::string>{"0@0 \"A\"", "0@0 \"B\", 1@0 \"C\"", "0@0 \"D\""}));
+}
+
+// Image data longer than any piece is stepped over as it comes, without being held.
+TEST(stream_reader_test, steps_over_image_data_across_pieces) {
+    printed_document document;
+    page_handler keep = [&document](const printed_page& page) { document.pages.push_back(page); };
+    escp_reader reader = escp_reader_start(64);
+    escp_reader_feed(reader, "A" ESC "*\047", 4, keep);
+    EXPECT_EQ(reader.pending, ESC "*\047");  // the column count is still to come
+    escp_reader_feed(reader, "\377\377", 2, keep);
+    EXPECT_EQ(reader.pending, "");
+    const std::string data(4096, '\n');
+    std::size_t image_bytes = 65535 * 3;
+    for (std::size_t sent = 0; sent < image_bytes; sent += data.size()) {
+        escp_reader_feed(reader, data.data(), std::min(data.size(), image_bytes - sent), keep);
+        EXPECT_EQ(reader.pending, "");
+    }
+    escp_reader_feed(reader, "B", 1, keep);
+    escp_reader_finish(reader, keep);
+    EXPECT_EQ(describe(document), "0@0 \"AB\"");
+}
 
 TEST(stream_test, garbage_of_every_byte_keeps_runs_on_the_page) {
     std::string garbage;

@@ -87,6 +87,21 @@ expect "129 lines on A4" 3 "$(pages_of one_line_more)"
 lines 121 | to_pdf letter_lines KVPRIEST_PAPER=letter
 expect "121 lines on Letter" 3 "$(pages_of letter_lines)"
 
+# Pages are drawn and sent on while the stream is still coming: the PDF of the first 500 pages is
+# written (in part) before the writer has closed its end.
+mkfifo "$work/stream.fifo"
+"$binary" <"$work/stream.fifo" >"$work/streaming.pdf" 2>"$work/streaming.err" &
+streaming_filter=$!
+exec 3>"$work/stream.fifo"
+for _ in $(seq 1 500); do printf 'a page of its own\f'; done >&3
+waited=0
+while [ ! -s "$work/streaming.pdf" ] && [ "$waited" -lt 100 ]; do sleep 0.1; waited=$((waited + 1)); done
+expect "PDF written before the stream ends" yes "$([ -s "$work/streaming.pdf" ] && echo yes || echo no)"
+exec 3>&-
+wait "$streaming_filter"
+expect "streaming exit status" 0 $?
+expect "streaming pages" 500 "$(pages_of streaming)"
+
 printf 'first\fsecond\fthird' | to_pdf form_feeds
 expect_pdf form_feeds
 expect "three pages by form feeds" 3 "$(pages_of form_feeds)"
@@ -123,8 +138,26 @@ printf 'x' | to_pdf a4
 expect "A4 by default" "595.276 x 841.89" "$(page_size_of a4)"
 printf 'x' | to_pdf letter KVPRIEST_PAPER=letter
 expect "Letter by KVPRIEST_PAPER" "612 x 792" "$(page_size_of letter)"
-printf 'x' | to_pdf ignored KVPRIEST_PAPER=tabloid
-expect "other KVPRIEST_PAPER ignored" "595.276 x 841.89" "$(page_size_of ignored)"
+# Each paper KVPRIEST_PAPER names, in any letter case: its size, and the lines one page holds.
+paper_cases=(
+  "a4|595.276 x 841.89|64"
+  "LETTER|612 x 792|60"
+  "Legal|612 x 1008|78"
+  "legal|612 x 1008|78"
+  "a5|419.528 x 595.276|66"
+)
+for paper_case in "${paper_cases[@]}"; do
+  IFS='|' read -r value size page_lines <<<"$paper_case"
+  lines $((page_lines + 1)) | to_pdf "paper_$value" KVPRIEST_PAPER="$value"
+  expect_pdf "paper_$value"
+  expect "KVPRIEST_PAPER=$value size" "$size" "$(page_size_of "paper_$value")"
+  expect "KVPRIEST_PAPER=$value lines" "line $((page_lines + 1))" \
+    "$(text_of -f 2 -l 2 "$work/paper_$value.pdf" | sed -n '1s/^ *//; 1s/ *$//p')"
+done
+# A5 is too narrow for a print line: the page is drawn smaller, and a full line still ends on it.
+printf '%080d\n' 0 | to_pdf a5_line KVPRIEST_PAPER=A5
+a5_right=$(pdftotext -bbox "$work/a5_line.pdf" - 2>/dev/null | sed -n 's/.*xMax="\([0-9.]*\)".*/\1/p' | sort -g | tail -1)
+expect "A5 line ends on the paper" yes "$(awk -v x="$a5_right" 'BEGIN { print (x > 380 && x < 419.5) ? "yes" : "no" }')"
 
 # A Letter locale: the machine's own, or one built here where its source is at hand.
 letter_locale=()
@@ -198,6 +231,10 @@ lines 50 >"$work/in.printer"
 "$binary" <"$work/in.printer" >/dev/full 2>"$work/full.err"
 echo $? >"$work/full.rc"
 expect_error full "No space left on device"
+"$binary" </ >"$work/unreadable.pdf" 2>"$work/unreadable.err"
+echo $? >"$work/unreadable.rc"
+expect_error unreadable "cannot read standard input: Is a directory"
+expect "unreadable input writes no PDF" 0 "$(wc -c <"$work/unreadable.pdf")"
 "$binary" <"$work/in.printer" >&- 2>"$work/closed.err"
 echo $? >"$work/closed.rc"
 expect_error closed "Bad file descriptor"
@@ -211,6 +248,33 @@ printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >"$work/no-fonts.con
 printf 'x' | to_pdf no_font FONTCONFIG_FILE="$work/no-fonts.conf"
 expect_error no_font "no monospaced font"
 expect "no_font writes no PDF" 0 "$(wc -c <"$work/no_font.pdf")"
+
+# fontconfig with one folder of fonts: the monospaced faces are drawn with, a proportional face
+# alone (which fontconfig still offers for "monospace") is refused.
+dejavu=$(find /usr/share/fonts -name DejaVuSans.ttf 2>/dev/null | head -1)
+if [ -n "$dejavu" ] && [ -e "$(dirname "$dejavu")/DejaVuSansMono.ttf" ]; then
+  for fonts in mono proportional; do
+    mkdir -p "$work/$fonts"
+    printf '<?xml version="1.0"?>\n<fontconfig><dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n' \
+      "$work/$fonts" "$work/$fonts-cache" >"$work/$fonts.conf"
+  done
+  cp "$(dirname "$dejavu")"/DejaVuSansMono*.ttf "$work/mono/"
+  cp "$dejavu" "$work/proportional/"
+  printf 'x' | to_pdf only_mono FONTCONFIG_FILE="$work/mono.conf"
+  expect_pdf only_mono
+  printf 'x' | to_pdf only_proportional FONTCONFIG_FILE="$work/proportional.conf"
+  expect_error only_proportional "no monospaced font"
+  expect "proportional font message" "kvpriest-pdf: no monospaced font found" "$(cat "$work/only_proportional.err")"
+  expect "only_proportional writes no PDF" 0 "$(wc -c <"$work/only_proportional.pdf")"
+else
+  echo "skipped: DejaVu Sans and DejaVu Sans Mono (fonts-dejavu-core) not found"
+fi
+# A KVPRIEST_PAPER that names no paper, or any other, is an error that names the ones there are.
+for value in tabloid "a4 " lett "$(printf 'a4\nletter')"; do
+  printf 'x' | to_pdf bad_paper KVPRIEST_PAPER="$value"
+  expect_error bad_paper "KVPRIEST_PAPER=.* is not a paper size \(A4, Letter, Legal or A5\)$"
+  expect "bad paper '$value' writes no PDF" 0 "$(wc -c <"$work/bad_paper.pdf")"
+done
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
