@@ -147,9 +147,9 @@ int pdf_render(const std::string& stream, int out_fd, std::string& problem) {
         problem = filter + " cannot be started";
         return -ENOEXEC;
     }
-    // Only our ends wait without blocking; the filter reads as any program does. It reads the whole
-    // printout before it writes, so its work after that has no limit (a first run may spend a
-    // while building its font cache).
+    // Only our ends wait without blocking; the filter reads as any program does. It draws each
+    // page as the printout brings it, so it takes the printout at a steady pace; once it has all
+    // of it, only the last page and the file's end are left, and that work has no limit.
     fcntl(input, F_SETFL, fcntl(input, F_GETFL) | O_NONBLOCK);
     fcntl(messages, F_SETFL, fcntl(messages, F_GETFL) | O_NONBLOCK);
     std::string kept;
