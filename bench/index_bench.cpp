@@ -7,8 +7,10 @@
 //     disk before it takes its name) against the single-pass C loop (bench/single_pass_peer.c)
 //     whose file this harness then syncs itself (fsync, as sync FILE does, without a process
 //     start of its own); kvpriest-index > FILE against plain cat copying the database and
-//     against mawk applying the same rule. Each output is checked byte for byte: every ASCII
-//     index (the peer's and mawk's too) equals kvpriest-index's, cat's copy the database.
+//     against mawk applying the same rule; for reference, against the C loop and against dd
+//     copying through read and write (cat copies in the kernel: copy_file_range). Each output
+//     is checked byte for byte: every ASCII index (the C loop's and mawk's too) equals
+//     kvpriest-index's, the copies of cat and dd the database.
 //   document: kvpriest-index --document > FILE against kvpriest-index > FILE, at each size asked
 //     for, on the benchmark's own database and on one whose entries vary as hand-made ones do.
 //
@@ -29,6 +31,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +63,8 @@ static const double cat_target = 1.3;        // > FILE against cat
 static const double mawk_target = 0.25;      // > FILE against mawk
 static const double document_target = 1.15;  // Document against ASCII Text
 
-static std::string work_dir;  // removed on every exit
+static std::string work_dir;               // removed on every exit
+static volatile sig_atomic_t interrupted;  // Ctrl-C or a TERM: the benchmark ends at the next step
 
 [[noreturn]] static void fail(const std::string& why) {
     fprintf(stderr, "kvpriest_index_bench: FAILED: %s\n", why.c_str());
@@ -69,6 +73,13 @@ static std::string work_dir;  // removed on every exit
         fs::remove_all(work_dir, ignored);
     }
     exit(1);
+}
+
+static void on_interrupt(int) { interrupted = 1; }
+
+// Ends the benchmark, its files removed, once it has been interrupted.
+static void stop_if_interrupted() {
+    if (interrupted) fail("interrupted");
 }
 
 // ---- The generated databases ---------------------------------------------------------------
@@ -104,6 +115,7 @@ struct database_writer {
         if (pending.size() >= generator_chunk) flush();
     }
     void flush() {
+        stop_if_interrupted();
         if (!pending.empty() && fwrite(pending.data(), 1, pending.size(), file) != pending.size())
             fail("cannot write the generated database");
         pending.clear();
@@ -285,6 +297,7 @@ static double seconds_since(std::chrono::steady_clock::time_point start) {
 // Starts the program, waits for it and checks that it succeeded: status 0, nothing on standard
 // error, an output that is not empty.
 static timing run_command(const command& c) {
+    stop_if_interrupted();
     if (unlink(c.output.c_str()) != 0 && errno != ENOENT) fail("cannot remove " + c.output);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -302,8 +315,14 @@ static timing run_command(const command& c) {
     if (error != 0) fail(c.name + ": cannot start " + c.argv[0] + ": " + strerror(error));
     int status = 0;
     struct rusage usage;
-    while (wait4(pid, &status, 0, &usage) < 0)
+    while (wait4(pid, &status, 0, &usage) < 0) {
         if (errno != EINTR) fail(c.name + ": wait4: " + strerror(errno));
+        if (interrupted) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            stop_if_interrupted();
+        }
+    }
     if (c.mode == output_mode::standard_output_synced) {
         int fd = open(c.output.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0 || fsync(fd) != 0) fail(c.name + ": cannot sync " + c.output + ": " + strerror(errno));
@@ -332,6 +351,7 @@ static void check_same(const std::string& path, const std::string& expected, con
     std::vector<char> x(compare_chunk), y(compare_chunk);
     long offset = 0;
     for (;;) {
+        stop_if_interrupted();
         size_t got_a = fread(x.data(), 1, x.size(), a), got_b = fread(y.data(), 1, y.size(), b);
         size_t same = 0;
         while (same < got_a && same < got_b && x[same] == y[same]) ++same;
@@ -540,6 +560,11 @@ static void measure_peers(const programs& p, database_kind kind, long lines, int
          output_mode::standard_output,
          ascii},
         {"cat > FILE", {"cat", database}, out + "6.txt", output_mode::standard_output, database},
+        {"dd bs=1M > FILE",
+         {"dd", "if=" + database, "bs=1M", "status=none"},
+         out + "8.txt",
+         output_mode::standard_output,
+         database},
         {"mawk > FILE", {"mawk", mawk_program(), database}, out + "7.txt", output_mode::standard_output, ascii},
     };
     std::map<std::string, std::vector<timing>> t = run_rounds(commands, rounds);
@@ -557,6 +582,8 @@ static void measure_peers(const programs& p, database_kind kind, long lines, int
               t["cat > FILE, synced"], "`cat`", 0);
     print_row("`> FILE` against the single-pass C loop", t["kvpriest-index > FILE"], t["single-pass loop > FILE"],
               "C loop", 0);
+    print_row("`> FILE` against a copy through read and write (`dd bs=1M`)", t["kvpriest-index > FILE"],
+              t["dd bs=1M > FILE"], "`dd`", 0);
     print_cpu(t);
     for (const command& c : commands) unlink(c.output.c_str());
     unlink(ascii.c_str());
@@ -689,6 +716,10 @@ int main(int argc, char** argv) {
     std::string pattern = (fs::temp_directory_path() / "kvpriest-index-bench-XXXXXX").string();
     if (!mkdtemp(&pattern[0])) fail("cannot create a folder in " + fs::temp_directory_path().string());
     work_dir = pattern;
+    // Interrupted, the benchmark stops its program and removes its files (the databases are large).
+    struct sigaction action = {};
+    action.sa_handler = on_interrupt;
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
     const char* file_system = file_system_name(work_dir);
     printf("kvpriest_index_bench: files in %s (%s), %d rounds\n", work_dir.c_str(), file_system, rounds);
     if (std::string(file_system) == "tmpfs")
