@@ -448,9 +448,9 @@ static std::string megabytes(const std::string& path) {
     return text;
 }
 
-// A table row: the measure, the two medians, the median of the ratios within each round with
-// their range and quartiles, and the target (0: a figure for reference). The ratio within a
-// round compares runs close in time, so that a slow stretch of the machine shows in both.
+// A table row: the measure, the two medians (the program measured, its peer), the median of the ratios within each
+// round with their range and quartiles, and the target (0: a figure for reference). The ratio within a round compares
+// runs close in time, so that a slow stretch of the machine shows in both.
 static void print_row(const std::string& measure, const std::vector<timing>& own, const std::vector<timing>& peer,
                       const std::string& peer_name, double target) {
     std::vector<double> ratios;
@@ -536,7 +536,7 @@ static std::string reference_index(const programs& p, const std::string& databas
 }
 
 static void print_table_head() {
-    printf("| Measure | kvpriest-index | Peer | Ratio (over the rounds: range; quartiles) | Target |\n");
+    printf("| Measure | Time | Peer | Ratio (over the rounds: range; quartiles) | Target |\n");
     printf("|---|---|---|---|---|\n");
 }
 
@@ -584,6 +584,8 @@ static void measure_peers(const programs& p, database_kind kind, long lines, int
               "C loop", 0);
     print_row("`> FILE` against a copy through read and write (`dd bs=1M`)", t["kvpriest-index > FILE"],
               t["dd bs=1M > FILE"], "`dd`", 0);
+    print_row("the single-pass C loop itself, `> FILE`, against `cat`", t["single-pass loop > FILE"], t["cat > FILE"],
+              "`cat`", 0);
     print_cpu(t);
     for (const command& c : commands) unlink(c.output.c_str());
     unlink(ascii.c_str());
