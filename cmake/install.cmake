@@ -15,8 +15,6 @@ include(GNUInstallDirs)
 set(KVPRIEST_LIBEXEC_DIR ${CMAKE_INSTALL_LIBEXECDIR}/kvpriest)
 set(KVPRIEST_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/kvpriest)
 
-target_compile_definitions(kvpriest PRIVATE KVPRIEST_VERSION="${PROJECT_VERSION}")
-
 # The path from the installed bin folder to an installed folder: relative while both are relative
 # to the prefix (so that the installation can be moved), else absolute.
 function(kvpriest_path_from_bin out dir)
@@ -46,14 +44,21 @@ kvpriest_path_from_bin(KVPRIEST_LAUNCHER_SHIPPED_DIR ${KVPRIEST_SHARE_DIR})
 configure_file(${kvpriest_launcher_template} ${CMAKE_BINARY_DIR}/launcher/kvpriest @ONLY
                FILE_PERMISSIONS ${kvpriest_launcher_mode})
 
-# The man page, compressed as Debian wants it (gzip -n: the same bytes on every build).
+# A man page of doc/, its version line configured (build/doc/NAME), then compressed as Debian
+# wants it (gzip -n: the same bytes on every build) into build/doc/NAME.gz.
+function(kvpriest_man_page name)
+  set(page ${CMAKE_BINARY_DIR}/doc/${name})
+  configure_file(${PROJECT_SOURCE_DIR}/doc/${name} ${page} @ONLY)
+  add_custom_command(OUTPUT ${page}.gz
+    COMMAND sh -c "gzip -9nc < \"$0\" > \"$1\"" ${page} ${page}.gz
+    DEPENDS ${page}
+    COMMENT "Compressing the man page ${name}" VERBATIM)
+  add_custom_target(man_page_${name} ALL DEPENDS ${page}.gz)
+endfunction()
+kvpriest_man_page(kvpriest.1)
+kvpriest_man_page(kvpriest-index.1)
 set(kvpriest_man_page ${CMAKE_BINARY_DIR}/doc/kvpriest.1.gz)
-add_custom_command(OUTPUT ${kvpriest_man_page}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
-  COMMAND sh -c "gzip -9nc < \"$0\" > \"$1\"" ${PROJECT_SOURCE_DIR}/doc/kvpriest.1 ${kvpriest_man_page}
-  DEPENDS ${PROJECT_SOURCE_DIR}/doc/kvpriest.1
-  COMMENT "Compressing the man page" VERBATIM)
-add_custom_target(kvpriest_man_page ALL DEPENDS ${kvpriest_man_page})
+set(kvpriest_index_man_page ${CMAKE_BINARY_DIR}/doc/kvpriest-index.1.gz)
 
 install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/kvpriest DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS kvpriest RUNTIME DESTINATION ${KVPRIEST_LIBEXEC_DIR})
@@ -63,13 +68,6 @@ install(FILES README.md doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The command-line index goes on the PATH once it is built, with its man page; its target may be
 # defined anywhere in the project, so the rule is made when the top folder has been read.
-set(kvpriest_index_man_page ${CMAKE_BINARY_DIR}/doc/kvpriest-index.1.gz)
-add_custom_command(OUTPUT ${kvpriest_index_man_page}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
-  COMMAND sh -c "gzip -9nc < \"$0\" > \"$1\"" ${PROJECT_SOURCE_DIR}/doc/kvpriest-index.1 ${kvpriest_index_man_page}
-  DEPENDS ${PROJECT_SOURCE_DIR}/doc/kvpriest-index.1
-  COMMENT "Compressing the man page of kvpriest-index" VERBATIM)
-add_custom_target(kvpriest_index_man_page ALL DEPENDS ${kvpriest_index_man_page})
 function(kvpriest_install_index)
   if(TARGET kvpriest-index)
     install(TARGETS kvpriest-index RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

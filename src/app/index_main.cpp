@@ -1,14 +1,11 @@
 // The kvpriest-index executable: the spell index from the command line. Everything it does lives
 // in the core library (app/index_command.h); it links no terminal backend.
 #include "app/index_command.h"
+#include "version.h"
 
 #include <csignal>
 #include <string>
 #include <vector>
-
-#ifndef KVPRIEST_VERSION
-#error "KVPRIEST_VERSION is set by the build"
-#endif
 
 int main(int argc, char** argv) {
     // A reader that goes away (a pipe, a printer FIFO) is a failed write, reported as one.

@@ -37,7 +37,7 @@ layout_is_the_usual_one() {
 installed_files_are_the_sources() {
   local source=$(dirname "$0")/../..
   cmp "$KV_TEMPLATE/DATA/KVSPELLS.TXT" "$PREFIX/share/kvpriest/DATA/KVSPELLS.TXT" &&
-    cmp <(gzip -dc "$PREFIX/share/man/man1/kvpriest.1.gz") "$source/doc/kvpriest.1" &&
+    cmp <(gzip -dc "$PREFIX/share/man/man1/kvpriest.1.gz") "$KV_BUILD/doc/kvpriest.1" &&
     cmp "$source/README.md" "$PREFIX/share/doc/kvpriest/README.md" &&
     cmp "$source/doc/copyright" "$PREFIX/share/doc/kvpriest/copyright" &&
     cmp "$KV_BINARY" "$PREFIX/libexec/kvpriest/kvpriest"
