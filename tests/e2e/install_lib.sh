@@ -57,3 +57,14 @@ kv_as_user() {
   shift
   "${KV_AS[@]}" env -u XDG_DATA_HOME -u KVPRIEST_HOME -u TERM "HOME=$home" "$@" </dev/null
 }
+
+# kv_as_user on a terminal of its own: a pseudo-terminal from script(1), TERM=xterm unless the
+# caller sets it. Standard output and error both reach the terminal, and come out here with its
+# CR LF line ends made LF; the exit code is the command's.
+kv_as_user_on_terminal() {
+  local home=$1 command
+  shift
+  command=$(printf '%q ' "${KV_AS[@]}" env -u XDG_DATA_HOME -u KVPRIEST_HOME "HOME=$home" TERM=xterm "$@")
+  SHELL=/bin/bash script -qec "$command" /dev/null </dev/null | tr -d '\r'
+  return "${PIPESTATUS[0]}"
+}
