@@ -9,6 +9,7 @@
 #   share/kvpriest/DATA/KVSPELLS.TXT     the shipped spell database, copied into user folders
 #   share/man/man1/kvpriest.1.gz         the man page
 #   share/man/man1/kvpriest-index.1.gz   the command-line index's man page, with the index
+#   share/man/man1/kvpriest-pdf.1.gz     the PDF filter's man page, with the filter
 #   share/doc/kvpriest/                  README.md and copyright
 include(GNUInstallDirs)
 
@@ -57,6 +58,7 @@ function(kvpriest_man_page name)
 endfunction()
 kvpriest_man_page(kvpriest.1)
 kvpriest_man_page(kvpriest-index.1)
+kvpriest_man_page(kvpriest-pdf.1)
 set(kvpriest_man_page ${CMAKE_BINARY_DIR}/doc/kvpriest.1.gz)
 set(kvpriest_index_man_page ${CMAKE_BINARY_DIR}/doc/kvpriest-index.1.gz)
 
@@ -66,12 +68,16 @@ install(FILES template/DATA/KVSPELLS.TXT DESTINATION ${KVPRIEST_SHARE_DIR}/DATA)
 install(FILES ${kvpriest_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The command-line index goes on the PATH once it is built, with its man page; its target may be
-# defined anywhere in the project, so the rule is made when the top folder has been read.
+# The command-line index goes on the PATH once it is built, and the PDF filter beside the program,
+# each with its man page; their targets may be defined anywhere in the project, so the rules are
+# made when the top folder has been read.
 function(kvpriest_install_index)
   if(TARGET kvpriest-index)
     install(TARGETS kvpriest-index RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES ${kvpriest_index_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+  if(TARGET kvpriest-pdf)
+    install(FILES ${CMAKE_BINARY_DIR}/doc/kvpriest-pdf.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL kvpriest_install_index)
