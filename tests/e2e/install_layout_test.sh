@@ -1,47 +1,35 @@
 #!/usr/bin/env bash
-# `cmake --install --prefix DIR`: the files under the usual prefixes and nothing else, with their
-# modes; the shipped database is the template's; the man page lints clean with groff and mandoc.
+# `cmake --install --prefix DIR`: the files of the README's table and nothing else, with their
+# modes; the shipped database is the template's; the man pages lint clean with groff and mandoc
+# and are of the programs' version; `make uninstall` takes away what was installed and nothing
+# else.
 source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/install_lib.sh"
 
 PREFIX=$(kv_install_prefix) || exit 1
 
-# mode | path; the programs built only with their libraries (kvpriest-pdf with cairo, and the
-# command-line index) are checked where they are installed.
-required=(
-  "755 bin/kvpriest"
-  "755 libexec/kvpriest/kvpriest"
-  "644 share/kvpriest/DATA/KVSPELLS.TXT"
-  "644 share/man/man1/kvpriest.1.gz"
-  "644 share/man/man1/kvpriest-index.1.gz"
-  "644 share/doc/kvpriest/README.md"
-  "644 share/doc/kvpriest/copyright"
-)
-optional=(
-  "755 libexec/kvpriest/kvpriest-pdf"
-  "644 share/man/man1/kvpriest-pdf.1.gz"
-  "755 bin/kvpriest-index"
-)
-
+# The files are those of the README's table, each with its mode: the programs executable.
 layout_is_the_usual_one() {
   local listed wanted
   listed=$(cd "$PREFIX" && find . ! -type d -printf '%m %P\n' | LC_ALL=C sort)
-  wanted=$(for entry in "${required[@]}"; do echo "$entry"; done
-    for entry in "${optional[@]}"; do [ -e "$PREFIX/${entry#* }" ] && echo "$entry"; done)
-  wanted=$(LC_ALL=C sort <<<"$wanted")
-  [ "$listed" = "$wanted" ] || { diff <(echo "$wanted") <(echo "$listed"); return 1; }
-  # kvpriest-pdf is installed wherever it was built.
-  [ ! -e "$(dirname "$KV_BINARY")/kvpriest-pdf" ] || [ -e "$PREFIX/libexec/kvpriest/kvpriest-pdf" ] ||
-    { echo "kvpriest-pdf was built but not installed"; return 1; }
+  wanted=$(kv_readme_files | while read -r path; do
+    case $path in bin/* | libexec/*) echo "755 $path" ;; *) echo "644 $path" ;; esac
+  done | LC_ALL=C sort)
+  [ -n "$wanted" ] && [ "$listed" = "$wanted" ] || { diff <(echo "$wanted") <(echo "$listed"); return 1; }
 }
 
 installed_files_are_the_sources() {
-  local source=$(dirname "$0")/../..
+  local source=$(dirname "$0")/../.. file
   cmp "$KV_TEMPLATE/DATA/KVSPELLS.TXT" "$PREFIX/share/kvpriest/DATA/KVSPELLS.TXT" &&
     cmp <(gzip -dc "$PREFIX/share/man/man1/kvpriest.1.gz") "$KV_BUILD/doc/kvpriest.1" &&
-    cmp "$source/README.md" "$PREFIX/share/doc/kvpriest/README.md" &&
+    cmp <(gzip -dc "$PREFIX/share/doc/kvpriest/README.md.gz") "$source/README.md" &&
     cmp "$source/doc/copyright" "$PREFIX/share/doc/kvpriest/copyright" &&
-    cmp "$KV_BINARY" "$PREFIX/libexec/kvpriest/kvpriest"
+    cmp "$source/dist/kvpriest.desktop" "$PREFIX/share/applications/kvpriest.desktop" &&
+    cmp "$source/dist/kvpriest.svg" "$PREFIX/share/icons/hicolor/scalable/apps/kvpriest.svg" &&
+    cmp "$KV_BINARY" "$PREFIX/libexec/kvpriest/kvpriest" || return 1
+  for file in kvpriest kvpriest-index; do
+    cmp "$source/dist/bash-completion/$file" "$PREFIX/share/bash-completion/completions/$file" || return 1
+  done
 }
 
 # The installed man pages (kvpriest-index's is checked with the index) | the sections a reader
@@ -114,7 +102,32 @@ examples_agree_on_the_class() {
   return "$bad"
 }
 
-kv_check "the installed layout is the usual one" layout_is_the_usual_one
+# A prefix that holds files and folders of others; after an installation, an uninstallation leaves
+# it as it was, but for a file the user put into a folder of kvpriest's (kept, with the folder).
+uninstall_takes_back_what_was_installed() {
+  local prefix=$KV_WORK/shared before after
+  rm -rf "$prefix"
+  mkdir -p "$prefix/bin" "$prefix/share/man/man1" "$prefix/share/applications" "$prefix/share/doc"
+  touch "$prefix/bin/other" "$prefix/share/man/man1/other.1.gz"
+  before=$(cd "$prefix" && find . | LC_ALL=C sort)
+  uninstall() { cmake --build "$KV_BUILD" --target uninstall >"$KV_WORK/uninstall.log" 2>&1 || { cat "$KV_WORK/uninstall.log"; return 1; }; }
+  # Installed twice (the second over the first), then once more after the user's note.
+  cmake --install "$KV_BUILD" --prefix "$prefix" >/dev/null && cmake --install "$KV_BUILD" --prefix "$prefix" >/dev/null &&
+    uninstall || return 1
+  after=$(cd "$prefix" && find . | LC_ALL=C sort)
+  [ "$after" = "$before" ] || { echo "after an uninstallation:"; diff <(echo "$before") <(echo "$after"); return 1; }
+  cmake --install "$KV_BUILD" --prefix "$prefix" >/dev/null || return 1
+  echo mine >"$prefix/share/kvpriest/NOTES.TXT"
+  uninstall || return 1
+  after=$(cd "$prefix" && find . | LC_ALL=C sort)
+  [ "$after" = "$(printf '%s\n' "$before" ./share/kvpriest ./share/kvpriest/NOTES.TXT | LC_ALL=C sort)" ] ||
+    { echo "with the user's file:"; diff <(echo "$before") <(echo "$after"); return 1; }
+  # Nothing is left to uninstall now: said so, and an error.
+  ! cmake --build "$KV_BUILD" --target uninstall >"$KV_WORK/uninstall.log" 2>&1 &&
+    grep -q "Nothing to uninstall" "$KV_WORK/uninstall.log" || { cat "$KV_WORK/uninstall.log"; return 1; }
+}
+
+kv_check "the installed layout is the README's" layout_is_the_usual_one
 kv_check "the installed files are those of the build and the sources" installed_files_are_the_sources
 for spec in "${man_pages[@]}"; do
   [ -e "$PREFIX/share/man/man1/${spec%%|*}.gz" ] || continue
@@ -127,4 +140,5 @@ kv_check "kvpriest(1) describes every option of the launcher" man_page_describes
 kv_check "the man page names every environment variable" man_page_names_every_variable
 kv_check "every program and man page is of the project's version" programs_and_pages_are_of_the_version
 kv_check "the examples agree on the Sand Caller class" examples_agree_on_the_class
+kv_check "an uninstallation takes back what was installed and nothing else" uninstall_takes_back_what_was_installed
 kv_finish
