@@ -15,6 +15,7 @@
 #   share/bash-completion/completions/   kvpriest and kvpriest-index, loaded by bash-completion
 #   share/doc/kvpriest/                  README.md.gz and copyright; changelog.Debian.gz in the
 #                                        package only
+#   share/lintian/overrides/kvpriest     in the package only
 include(GNUInstallDirs)
 
 set(KVPRIEST_LIBEXEC_DIR ${CMAKE_INSTALL_LIBEXECDIR}/kvpriest)
@@ -49,16 +50,22 @@ kvpriest_path_from_bin(KVPRIEST_LAUNCHER_SHIPPED_DIR ${KVPRIEST_SHARE_DIR})
 configure_file(${kvpriest_launcher_template} ${CMAKE_BINARY_DIR}/launcher/kvpriest @ONLY
                FILE_PERMISSIONS ${kvpriest_launcher_mode})
 
-# A man page of doc/, its version line configured (build/doc/NAME), then compressed as Debian
-# wants it (gzip -n: the same bytes on every build) into build/doc/NAME.gz.
+# A file compressed by the build into build/doc/NAME.gz, as Debian wants its documentation
+# (gzip -n: the same bytes on every build).
+function(kvpriest_compressed target file)
+  get_filename_component(name ${file} NAME)
+  set(compressed ${CMAKE_BINARY_DIR}/doc/${name}.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND sh -c "gzip -9nc < \"$0\" > \"$1\"" ${file} ${compressed}
+    DEPENDS ${file}
+    COMMENT "Compressing ${name}" VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${compressed})
+endfunction()
+
+# A man page of doc/, its version line configured (build/doc/NAME), then compressed.
 function(kvpriest_man_page name)
-  set(page ${CMAKE_BINARY_DIR}/doc/${name})
-  configure_file(${PROJECT_SOURCE_DIR}/doc/${name} ${page} @ONLY)
-  add_custom_command(OUTPUT ${page}.gz
-    COMMAND sh -c "gzip -9nc < \"$0\" > \"$1\"" ${page} ${page}.gz
-    DEPENDS ${page}
-    COMMENT "Compressing the man page ${name}" VERBATIM)
-  add_custom_target(man_page_${name} ALL DEPENDS ${page}.gz)
+  configure_file(${PROJECT_SOURCE_DIR}/doc/${name} ${CMAKE_BINARY_DIR}/doc/${name} @ONLY)
+  kvpriest_compressed(man_page_${name} ${CMAKE_BINARY_DIR}/doc/${name})
 endfunction()
 kvpriest_man_page(kvpriest.1)
 kvpriest_man_page(kvpriest-index.1)
@@ -86,13 +93,8 @@ install(FILES dist/bash-completion/kvpriest dist/bash-completion/kvpriest-index
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 # The README compressed, as Debian wants documentation of its size.
-set(kvpriest_readme ${CMAKE_BINARY_DIR}/doc/README.md.gz)
-add_custom_command(OUTPUT ${kvpriest_readme}
-  COMMAND sh -c "gzip -9nc < \"$0\" > \"$1\"" ${PROJECT_SOURCE_DIR}/README.md ${kvpriest_readme}
-  DEPENDS ${PROJECT_SOURCE_DIR}/README.md
-  COMMENT "Compressing the README" VERBATIM)
-add_custom_target(kvpriest_readme ALL DEPENDS ${kvpriest_readme})
-install(FILES ${kvpriest_readme} doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+kvpriest_compressed(kvpriest_readme ${PROJECT_SOURCE_DIR}/README.md)
+install(FILES ${CMAKE_BINARY_DIR}/doc/README.md.gz doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The command-line index goes on the PATH once it is built, and the PDF filter beside the program,
 # each with its man page; their targets may be defined anywhere in the project, so the rules are
@@ -169,13 +171,8 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS cups)
 # The package's change log and lintian overrides, in the package only: installed by the component
 # "debian", which a plain installation leaves out and the package adds to everything else.
 configure_file(dist/changelog.Debian.in ${CMAKE_BINARY_DIR}/doc/changelog.Debian @ONLY)
-set(kvpriest_changelog ${CMAKE_BINARY_DIR}/doc/changelog.Debian.gz)
-add_custom_command(OUTPUT ${kvpriest_changelog}
-  COMMAND sh -c "gzip -9nc < \"$0\" > \"$1\"" ${CMAKE_BINARY_DIR}/doc/changelog.Debian ${kvpriest_changelog}
-  DEPENDS ${CMAKE_BINARY_DIR}/doc/changelog.Debian
-  COMMENT "Compressing the package's change log" VERBATIM)
-add_custom_target(kvpriest_changelog ALL DEPENDS ${kvpriest_changelog})
-install(FILES ${kvpriest_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+kvpriest_compressed(kvpriest_changelog ${CMAKE_BINARY_DIR}/doc/changelog.Debian)
+install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES dist/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME kvpriest
         COMPONENT debian EXCLUDE_FROM_ALL)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};kvpriest;ALL;/;${CMAKE_BINARY_DIR};kvpriest;debian;/")
