@@ -1,7 +1,7 @@
 # Installation and packaging: the launcher (in the build tree for `make run`, and installed), the
-# layout under the usual prefixes, the man page, and the Debian package. Included from
-# CMakeLists.txt after the kvpriest target and before src/pdf, whose install rule uses
-# KVPRIEST_LIBEXEC_DIR.
+# layout under the usual prefixes, the man pages, the desktop entry and shell completion, the
+# uninstall target, and the Debian package. Included from CMakeLists.txt after the kvpriest
+# target and before src/pdf, whose install rule uses KVPRIEST_LIBEXEC_DIR.
 #
 #   bin/kvpriest                         the launcher (POSIX sh)
 #   bin/kvpriest-index                   the command-line index, where that target exists
@@ -9,13 +9,17 @@
 #   share/kvpriest/DATA/KVSPELLS.TXT     the shipped spell database, copied into user folders
 #   share/man/man1/kvpriest.1.gz         the man page
 #   share/man/man1/kvpriest-index.1.gz   the command-line index's man page, with the index
-#   share/doc/kvpriest/                  README.md and copyright
+#   share/man/man1/kvpriest-pdf.1.gz     the PDF filter's man page, with the filter
+#   share/applications/kvpriest.desktop  the desktop menu entry
+#   share/icons/hicolor/scalable/apps/kvpriest.svg   its icon
+#   share/bash-completion/completions/   kvpriest and kvpriest-index, loaded by bash-completion
+#   share/doc/kvpriest/                  README.md.gz and copyright; changelog.Debian.gz in the
+#                                        package only
+#   share/lintian/overrides/kvpriest     in the package only
 include(GNUInstallDirs)
 
 set(KVPRIEST_LIBEXEC_DIR ${CMAKE_INSTALL_LIBEXECDIR}/kvpriest)
 set(KVPRIEST_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/kvpriest)
-
-target_compile_definitions(kvpriest PRIVATE KVPRIEST_VERSION="${PROJECT_VERSION}")
 
 # The path from the installed bin folder to an installed folder: relative while both are relative
 # to the prefix (so that the installation can be moved), else absolute.
@@ -46,42 +50,101 @@ kvpriest_path_from_bin(KVPRIEST_LAUNCHER_SHIPPED_DIR ${KVPRIEST_SHARE_DIR})
 configure_file(${kvpriest_launcher_template} ${CMAKE_BINARY_DIR}/launcher/kvpriest @ONLY
                FILE_PERMISSIONS ${kvpriest_launcher_mode})
 
-# The man page, compressed as Debian wants it (gzip -n: the same bytes on every build).
+# A file compressed by the build into build/doc/NAME.gz, as Debian wants its documentation
+# (gzip -n: the same bytes on every build).
+function(kvpriest_compressed target file)
+  get_filename_component(name ${file} NAME)
+  set(compressed ${CMAKE_BINARY_DIR}/doc/${name}.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND sh -c "gzip -9nc < \"$0\" > \"$1\"" ${file} ${compressed}
+    DEPENDS ${file}
+    COMMENT "Compressing ${name}" VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${compressed})
+endfunction()
+
+# A man page of doc/, its version line configured (build/doc/NAME), then compressed.
+function(kvpriest_man_page name)
+  configure_file(${PROJECT_SOURCE_DIR}/doc/${name} ${CMAKE_BINARY_DIR}/doc/${name} @ONLY)
+  kvpriest_compressed(man_page_${name} ${CMAKE_BINARY_DIR}/doc/${name})
+endfunction()
+kvpriest_man_page(kvpriest.1)
+kvpriest_man_page(kvpriest-index.1)
+kvpriest_man_page(kvpriest-pdf.1)
 set(kvpriest_man_page ${CMAKE_BINARY_DIR}/doc/kvpriest.1.gz)
-add_custom_command(OUTPUT ${kvpriest_man_page}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
-  COMMAND sh -c "gzip -9nc < \"$0\" > \"$1\"" ${PROJECT_SOURCE_DIR}/doc/kvpriest.1 ${kvpriest_man_page}
-  DEPENDS ${PROJECT_SOURCE_DIR}/doc/kvpriest.1
-  COMMENT "Compressing the man page" VERBATIM)
-add_custom_target(kvpriest_man_page ALL DEPENDS ${kvpriest_man_page})
+set(kvpriest_index_man_page ${CMAKE_BINARY_DIR}/doc/kvpriest-index.1.gz)
+
+# The record of what an installation puts in place, for the uninstall target: begun before the
+# first rule, written after the last (kvpriest_install_late).
+set(kvpriest_destinations ${CMAKE_INSTALL_BINDIR} ${KVPRIEST_LIBEXEC_DIR} ${KVPRIEST_SHARE_DIR}/DATA
+    ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DATADIR}/applications
+    ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+    ${CMAKE_INSTALL_DOCDIR})
+set(kvpriest_install_record ${CMAKE_BINARY_DIR}/install_record.txt)
+install(CODE "include(\"${CMAKE_CURRENT_LIST_DIR}/install_record.cmake\")
+  kvpriest_record_begin(\"${kvpriest_install_record}\" ${kvpriest_destinations})")
 
 install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/kvpriest DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS kvpriest RUNTIME DESTINATION ${KVPRIEST_LIBEXEC_DIR})
 install(FILES template/DATA/KVSPELLS.TXT DESTINATION ${KVPRIEST_SHARE_DIR}/DATA)
 install(FILES ${kvpriest_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES dist/kvpriest.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES dist/kvpriest.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES dist/bash-completion/kvpriest dist/bash-completion/kvpriest-index
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
-# The command-line index goes on the PATH once it is built, with its man page; its target may be
-# defined anywhere in the project, so the rule is made when the top folder has been read.
-set(kvpriest_index_man_page ${CMAKE_BINARY_DIR}/doc/kvpriest-index.1.gz)
-add_custom_command(OUTPUT ${kvpriest_index_man_page}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
-  COMMAND sh -c "gzip -9nc < \"$0\" > \"$1\"" ${PROJECT_SOURCE_DIR}/doc/kvpriest-index.1 ${kvpriest_index_man_page}
-  DEPENDS ${PROJECT_SOURCE_DIR}/doc/kvpriest-index.1
-  COMMENT "Compressing the man page of kvpriest-index" VERBATIM)
-add_custom_target(kvpriest_index_man_page ALL DEPENDS ${kvpriest_index_man_page})
-function(kvpriest_install_index)
+# The README compressed, as Debian wants documentation of its size.
+kvpriest_compressed(kvpriest_readme ${PROJECT_SOURCE_DIR}/README.md)
+install(FILES ${CMAKE_BINARY_DIR}/doc/README.md.gz doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The command-line index goes on the PATH once it is built, and the PDF filter beside the program,
+# each with its man page; their targets may be defined anywhere in the project, so the rules are
+# made when the top folder has been read. They come last, after every program is in place: a
+# stripped installation (the package's) also loses the compiler's notes then, as Debian strips
+# them.
+function(kvpriest_install_late)
+  set(programs ${KVPRIEST_LIBEXEC_DIR}/$<TARGET_FILE_NAME:kvpriest>)
   if(TARGET kvpriest-index)
     install(TARGETS kvpriest-index RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES ${kvpriest_index_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    list(APPEND programs ${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:kvpriest-index>)
   endif()
+  if(TARGET kvpriest-pdf)
+    install(FILES ${CMAKE_BINARY_DIR}/doc/kvpriest-pdf.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    list(APPEND programs ${KVPRIEST_LIBEXEC_DIR}/$<TARGET_FILE_NAME:kvpriest-pdf>)
+  endif()
+  foreach(file ${programs})
+    if(NOT IS_ABSOLUTE ${file})
+      set(file "\${CMAKE_INSTALL_PREFIX}/${file}")
+    endif()
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                                \"\$ENV{DESTDIR}${file}\" COMMAND_ERROR_IS_FATAL ANY)
+      endif()")
+  endforeach()
+  install(CODE "kvpriest_record_end()")
 endfunction()
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL kvpriest_install_index)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL kvpriest_install_late)
 
-# The Debian package: `make deb`, or `cpack -G DEB` in the build folder.
+# `cmake --build build --target uninstall` (`make uninstall`): removes what `cmake --install` of
+# this build folder put in place, by its record.
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DRECORD=${kvpriest_install_record} -P ${CMAKE_CURRENT_LIST_DIR}/uninstall.cmake
+  COMMENT "Removing what was installed" VERBATIM)
+
+# The Debian package: `make deb`, or `cpack -G DEB` in the build folder. Its version is the
+# project's with the package's own revision (1.0-1), as the change log says.
+set(KVPRIEST_MAINTAINER "kvpriest developers <kvpriest@example.org>"
+    CACHE STRING "The Maintainer field of the Debian package and its change log: a name and <an e-mail address>")
+if(NOT KVPRIEST_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<> ]+>$")
+  message(WARNING "KVPRIEST_MAINTAINER is \"${KVPRIEST_MAINTAINER}\": the package wants a name and <an e-mail address>")
+endif()
+set(KVPRIEST_PACKAGE_REVISION 1)
+set(KVPRIEST_PACKAGE_VERSION ${PROJECT_VERSION}-${KVPRIEST_PACKAGE_REVISION})
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kvpriest)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${KVPRIEST_PACKAGE_REVISION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "priest classes and spell indexes for Korvalen players")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "A full-screen terminal program for players of the role-playing game\n"
@@ -89,12 +152,13 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "as a small profile file, and print its spell index from the spell database\n"
     "that comes with it, to a text file, a document file with Epson ESC/P codes,\n"
     "or a printer.")
-set(KVPRIEST_PACKAGE_MAINTAINER "kvpriest developers" CACHE STRING "The Maintainer field of the Debian package")
-set(CPACK_PACKAGE_CONTACT ${KVPRIEST_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_CONTACT ${KVPRIEST_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# A tool for the players of a game rather than a game: Debian's games section wants its programs
+# in /usr/games.
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Dependencies from the binaries' own libraries, by dpkg-shlibdeps (dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -103,4 +167,13 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 # wanted), and CUPS queues need a scheduler.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-dejavu-core)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS cups)
+
+# The package's change log and lintian overrides, in the package only: installed by the component
+# "debian", which a plain installation leaves out and the package adds to everything else.
+configure_file(dist/changelog.Debian.in ${CMAKE_BINARY_DIR}/doc/changelog.Debian @ONLY)
+kvpriest_compressed(kvpriest_changelog ${CMAKE_BINARY_DIR}/doc/changelog.Debian)
+install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES dist/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME kvpriest
+        COMPONENT debian EXCLUDE_FROM_ALL)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};kvpriest;ALL;/;${CMAKE_BINARY_DIR};kvpriest;debian;/")
 include(CPack)

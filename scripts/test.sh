@@ -1,44 +1,197 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: installs what the tests need, builds from nothing with warnings as
 # errors, runs all tests, then runs them again in an AddressSanitizer and UBSan build, and runs
-# each fuzz target for a short while.
+# each fuzz target for a short while. Each suite's full output goes to a log file; the end is a
+# summary: per suite its passed, failed and skipped tests, the fuzz targets' executions, and the
+# names of the tests that failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+started=$SECONDS
 
+# The Debian packages the tests need, by the same name on every release.
 packages=(cmake ninja-build g++ libgtest-dev tmux libcups2-dev cups-daemon cups-client
-  pkgconf libcairo2-dev fonts-dejavu-core poppler-utils locales clang libclang-rt-14-dev strace
-  dpkg-dev mandoc groff-base screen xvfb xterm rxvt-unicode xdotool imagemagick x11-utils)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-  else
-    echo "The tests need these Debian packages: ${missing[*]}" >&2
-    echo "Install them (apt-get install ${missing[*]}) and run this again." >&2
-    exit 1
-  fi
-fi
+  pkgconf libcairo2-dev fonts-dejavu-core poppler-utils locales clang strace
+  dpkg-dev mandoc groff-base lintian desktop-file-utils bash-completion
+  screen xvfb xterm rxvt-unicode xdotool imagemagick x11-utils)
+# What the tests need from packages whose names differ between releases: a check that it is
+# there, and the packages that may bring it, the one to prefer first. The clang runtime with
+# libFuzzer is named after clang's version; older releases have it in clang's common files.
+tools=("have_hardening_check|hardening-check devscripts")
+late_tools=("have_libfuzzer|libclang-rt-CLANG-dev libclang-common-CLANG-dev")
 
-jobs=$(nproc 2>/dev/null || echo 2)
-
-run_suite() {
-  local dir=$1
-  shift
+have_hardening_check() { command -v hardening-check >/dev/null; }
+clang_major() { clang --version 2>/dev/null | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1; }
+have_libfuzzer() {
+  command -v clang++ >/dev/null || return 1
+  local dir status=0
+  dir=$(mktemp -d)
+  printf '%s\n' '#include <cstddef>' '#include <cstdint>' \
+    'extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }' >"$dir/probe.cpp"
+  clang++ -fsanitize=fuzzer,address "$dir/probe.cpp" -o "$dir/probe" >/dev/null 2>&1 || status=1
   rm -rf "$dir"
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -- -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs")
+  return "$status"
 }
 
-echo "== tests =="
-run_suite build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
-echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
+available() { LC_ALL=C apt-cache policy "$1" 2>/dev/null | grep -q 'Candidate: [^(]'; }
+unavailable=()
+updated=false
+
+# Installs what is missing of the packages and tools given (tools as check|candidates); what this
+# release lacks is named, and the tests that need it skip themselves.
+set_up() {
+  local wanted=() package entry candidates candidate found
+  local -a missing_packages=() missing_tools=()
+  for entry in "$@"; do
+    if [[ $entry == *"|"* ]]; then
+      "${entry%%|*}" || missing_tools+=("$entry")
+    else
+      installed "$entry" || missing_packages+=("$entry")
+    fi
+  done
+  [ $((${#missing_packages[@]} + ${#missing_tools[@]})) -gt 0 ] || return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    local names=("${missing_packages[@]}")
+    for entry in "${missing_tools[@]}"; do
+      candidates=${entry#*|}
+      names+=("${candidates// / or }")
+    done
+    echo "The tests need these Debian packages: ${names[*]}" >&2
+    echo "Install them (apt-get install, as root) and run this again." >&2
+    exit 1
+  fi
+  $updated || { apt-get update -qq; updated=true; }
+  for package in "${missing_packages[@]}"; do
+    if available "$package"; then wanted+=("$package"); else unavailable+=("$package"); fi
+  done
+  for entry in "${missing_tools[@]}"; do
+    found=false
+    for candidate in ${entry#*|}; do
+      if ! installed "$candidate" && available "$candidate"; then
+        wanted+=("$candidate")
+        found=true
+        break
+      fi
+    done
+    candidates=${entry#*|}
+    $found || unavailable+=("${candidates// / or }")
+  done
+  if [ ${#wanted[@]} -gt 0 ]; then
+    echo "== installing ${wanted[*]} =="
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${wanted[@]}" >/dev/null
+  fi
+}
+
+set_up "${packages[@]}" "${tools[@]}"
+major=$(clang_major)
+if [ -n "$major" ]; then
+  set_up "${late_tools[@]//CLANG/$major}"
+fi
+for package in ${unavailable[@]+"${unavailable[@]}"}; do
+  echo "not on this release: $package; the tests that need it are skipped" >&2
+done
+
+# At most 8 jobs at once (the machines are shared), or TEST_JOBS.
+jobs=${TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}
+[ -n "${TEST_JOBS:-}" ] || [ "$jobs" -le 8 ] || jobs=8
+
+# suite name | counts | failing tests, one a line; filled as the suites end.
+summary=()
+failures=()
+
+# Builds a suite from nothing and runs its tests; all output goes to the log. Usage:
+# run_suite NAME FOLDER CMAKE-OPTIONS...
+run_suite() {
+  local name=$1 dir=$2 log junit counts total failed skipped disabled
+  shift 2
+  log=$dir/test.log
+  junit=$dir/junit.xml
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  echo "== $name: building $dir (log: $log) =="
+  if ! { cmake -S . -B "$dir" -G Ninja "$@" && cmake --build "$dir" -- -j "$jobs"; } >"$log" 2>&1; then
+    tail -n 30 "$log"
+    summary+=("$name: the build failed (see $log)")
+    failures+=("$name: the build")
+    return 0
+  fi
+  echo "== $name: running the tests =="
+  # Failures show as they happen; everything else is in the log.
+  (cd "$dir" && ctest --output-on-failure --output-junit junit.xml -j "$jobs") 2>&1 | tee -a "$log" |
+    grep --line-buffered -E '\*\*\*(Failed|Timeout|Exception)' || true
+  if [ ! -f "$junit" ]; then
+    summary+=("$name: ctest gave no results (see $log)")
+    failures+=("$name: ctest")
+    return 0
+  fi
+  attribute() { sed -n "s/^[[:space:]]*$1=\"\([0-9]*\)\".*/\1/p" "$junit" | head -n 1; }
+  total=$(attribute tests) failed=$(attribute failures) skipped=$(attribute skipped) disabled=$(attribute disabled)
+  skipped=$((${skipped:-0} + ${disabled:-0}))
+  counts="$((total - failed - skipped)) passed, $failed failed, $skipped skipped"
+  summary+=("$name: $counts")
+  while IFS= read -r test; do
+    failures+=("$name: $test")
+  done < <(grep -o '<testcase name="[^"]*"[^>]*status="fail"' "$junit" | sed 's/<testcase name="\([^"]*\)".*/\1/')
+}
+
+run_suite tests build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKVPRIEST_SANITIZE=ON
-echo "== fuzz targets, ${FUZZ_SECONDS:=15} s each =="
+  run_suite sanitize build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKVPRIEST_SANITIZE=ON
+
+# The fuzz targets: each a test that passes when it ran its time without a finding.
+: "${FUZZ_SECONDS:=15}"
+fuzz_lines=()
 rm -rf build-fuzz
-FUZZ_SECONDS=$FUZZ_SECONDS bash tests/fuzz/run.sh
+if ! have_libfuzzer; then
+  summary+=("fuzz: 0 passed, 0 failed, 1 skipped")
+  fuzz_lines+=("  skipped: clang's libFuzzer is not installed")
+else
+  mkdir -p build-fuzz
+  echo "== fuzz: ${FUZZ_SECONDS} s each (log: build-fuzz/fuzz.log) =="
+  FUZZ_SECONDS=$FUZZ_SECONDS bash tests/fuzz/run.sh >build-fuzz/fuzz.log 2>&1 || true
+  passed=0 failed=0
+  for target in $(sed -n 's/^== fuzzing \([a-z_]*\) for .*/\1/p' build-fuzz/fuzz.log); do
+    if grep -q "^fuzz target $target failed" build-fuzz/fuzz.log; then
+      failed=$((failed + 1))
+      failures+=("fuzz: $target (its input is in build-fuzz/findings/$target/)")
+    else
+      passed=$((passed + 1))
+    fi
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build-fuzz/${target}_fuzz.log" 2>/dev/null | tail -n 1)
+    fuzz_lines+=("  $target: ${runs:-no} executions in $FUZZ_SECONDS s")
+  done
+  if [ $((passed + failed)) -eq 0 ]; then
+    tail -n 30 build-fuzz/fuzz.log
+    failed=1
+    failures+=("fuzz: the build (see build-fuzz/fuzz.log)")
+  fi
+  summary+=("fuzz: $passed passed, $failed failed, 0 skipped")
+fi
+
+elapsed=$((SECONDS - started))
+echo
+echo "== summary (full logs: build-test/test.log, build-sanitize/test.log, build-fuzz/fuzz.log) =="
+for package in ${unavailable[@]+"${unavailable[@]}"}; do
+  echo "not on this release: $package"
+done
+for line in "${summary[@]}"; do
+  echo "$line"
+  [[ $line != fuzz:* ]] || printf '%s\n' ${fuzz_lines[@]+"${fuzz_lines[@]}"}
+done
+if [ ${#failures[@]} -eq 0 ]; then
+  echo "failing tests: none"
+else
+  echo "failing tests:"
+  printf '  %s\n' "${failures[@]}"
+fi
+echo "time: $((elapsed / 60)) min $((elapsed % 60)) s"
+# The totals, as a line a reader or a CI log scanner finds at the end.
+passed=0 failed=0 skipped=0
+for line in "${summary[@]}"; do
+  if [[ $line =~ ([0-9]+)\ passed,\ ([0-9]+)\ failed,\ ([0-9]+)\ skipped ]]; then
+    passed=$((passed + BASH_REMATCH[1])) failed=$((failed + BASH_REMATCH[2])) skipped=$((skipped + BASH_REMATCH[3]))
+  fi
+done
+failed=$((failed > ${#failures[@]} ? failed : ${#failures[@]}))
+echo "total: $passed passed, $failed failed, $skipped skipped"
+[ ${#failures[@]} -eq 0 ]

@@ -246,6 +246,9 @@ int as_unprivileged_user(const std::string& folder, const std::function<bool()>&
     pid_t child = fork();
     if (child < 0) return unprivileged_skip;
     if (child == 0) {
+        // The check starts in the folder, which is the user's own: the caller's current folder (the
+        // build folder) may be closed to that user, as in a checkout under a private folder.
+        if (chdir(folder.c_str()) != 0) _exit(unprivileged_skip);
         if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(unprivileged_skip);
         _exit(check() ? 0 : 1);
     }

@@ -86,8 +86,9 @@ long add_print(std::vector<memory_event>& script, long at, int letter);
 
 // Runs a check as an unprivileged user (root can write anything, so read-only files only show
 // their effect to another user): in a child process that takes the uid and gid of "nobody" when
-// the test runs as root, after giving that user the folder given. Returns 0 when the check held,
-// 1 when it did not, and unprivileged_skip where no such user can be had.
+// the test runs as root, after giving that user the folder given; the check starts in that folder
+// (the caller's own may be closed to the user). Returns 0 when the check held, 1 when it did not,
+// and unprivileged_skip where no such user can be had.
 constexpr int unprivileged_skip = 77;
 int as_unprivileged_user(const std::string& folder, const std::function<bool()>& check);
 

@@ -2,13 +2,10 @@
 // in the core library (app/index_command.h); it links no terminal backend.
 #include "app/index_command.h"
 #include "platform/platform.h"
+#include "version.h"
 
 #include <string>
 #include <vector>
-
-#ifndef KVPRIEST_VERSION
-#error "KVPRIEST_VERSION is set by the build"
-#endif
 
 int main(int argc, char** argv) {
     // A reader that goes away (a pipe, a printer FIFO) is a failed write, reported as one; a

@@ -9,6 +9,9 @@
 #include "screen/frame.h"
 #include "screen/highlight.h"
 #include "screen/input_wait.h"
+#include "version.h"
+
+#include <string>
 
 static const char info_title[] = " ~Info";
 static const int info_title_column = 3;
@@ -17,8 +20,9 @@ static const int ok_button_row = 7;                                             
 
 // The name-and-version line fills the box's 26 columns; it begins with a blank because the
 // label's closing blank wraps round onto its first cell.
-static const char version_line[] = " kvpriest version 1.0     ";
-static_assert(sizeof version_line - 1 == 26, "the version line fills the Info box");
+static const char version_text[] = " kvpriest version " KVPRIEST_VERSION;
+static const int version_line_width = 26;
+static_assert(sizeof version_text - 1 <= version_line_width, "the version line fits the Info box");
 
 // A click on the OK button's row closes the box; the menu bar left of the File title is its own.
 static const menu_item_row info_rows[] = {{row_y(ok_button_row), key_esc}};
@@ -27,6 +31,8 @@ static const menu_clicks info_clicks = {info_rows, 1, column_x(1), column_x(9)};
 void info_box() {
     open_menu_cycle(1, info_title_column, info_title);
     open_frame(colour_light_grey, info_left, info_top, info_right, info_bottom, 1);
+    std::string version_line = version_text;
+    version_line.resize(version_line_width, ' ');
     put_highlighted(colour_black, colour_red, 1, 1, version_line);
     put_highlighted(colour_black, colour_red, 4, 2, "the kvpriest authors");
     put_highlighted(colour_black, colour_red, 1, 3, "        ~Priest");

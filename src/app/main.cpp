@@ -2,13 +2,10 @@
 // core library. Arguments are answered before anything touches the terminal.
 #include "app/shell.h"
 #include "platform/platform.h"
+#include "version.h"
 
 #include <cstdio>
 #include <cstring>
-
-#ifndef KVPRIEST_VERSION
-#error "KVPRIEST_VERSION is set by the build"
-#endif
 
 namespace {
 

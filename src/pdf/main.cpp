@@ -2,6 +2,7 @@
 #include "pdf/escp_reader.h"
 #include "pdf/paper.h"
 #include "pdf/pdf_render.h"
+#include "version.h"
 
 #include <cerrno>
 #include <csignal>
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr const char* program_name = "kvpriest-pdf";
-constexpr const char* version_text = "kvpriest-pdf 1.0\n";
+constexpr const char* version_text = "kvpriest-pdf " KVPRIEST_VERSION "\n";
 constexpr const char* usage_line = "usage: kvpriest-pdf [--help | --version] < PRINTER-STREAM > PDF\n";
 constexpr const char* help_text =
     "usage: kvpriest-pdf [--help | --version] < PRINTER-STREAM > PDF\n"

@@ -4,6 +4,7 @@
 #include "pdf/pdf_render.h"
 
 #include "pdf/page_geometry.h"
+#include "version.h"
 
 #include <array>
 #include <cairo-ft.h>
@@ -16,7 +17,7 @@ namespace {
 
 constexpr const char* font_family = "DejaVu Sans Mono";
 constexpr const char* fallback_family = "monospace";
-constexpr const char* creator = "kvpriest-pdf 1.0";
+constexpr const char* creator = "kvpriest-pdf " KVPRIEST_VERSION;
 constexpr double line_height_points = points_per_inch / lines_per_inch;
 constexpr double text_height_points = 11;      // the glyphs' em, top to bottom
 constexpr double baseline_in_line_points = 9;  // from the top of a print line

@@ -125,7 +125,7 @@ version_is_the_programs() {
 
 # groff's warnings (-ww) and every mandoc message count; the sections a reader looks for.
 man_page_lints_clean() {
-  local page=$SOURCE/doc/kvpriest-index.1 out sections
+  local page=$build/doc/kvpriest-index.1 out sections
   command -v groff >/dev/null && command -v mandoc >/dev/null || { echo "groff or mandoc is missing"; return 1; }
   out=$(groff -man -ww -z "$page" 2>&1) && [ -z "$out" ] || { echo "groff: $out"; return 1; }
   out=$(mandoc -T lint -W all "$page" 2>&1) && [ -z "$out" ] || { echo "mandoc: $out"; return 1; }
@@ -140,7 +140,7 @@ man_page_lints_clean() {
 
 # Every option that --help names is described in OPTIONS, and every option described is one.
 man_page_describes_every_option() {
-  local page=$SOURCE/doc/kvpriest-index.1 helped described
+  local page=$build/doc/kvpriest-index.1 helped described
   helped=$("$INDEX" --help | grep -oE '^  --[a-z-]+' | tr -d ' ' | sort -u)
   described=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$page" | grep -A1 '^\.TP' | grep -oE '^\.B[IR]? "?\\-\\-[a-z\\-]+' |
     sed 's/^\.B[IR]* "*//; s/\\-/-/g' | sort -u)

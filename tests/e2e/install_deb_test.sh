@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The Debian package: built by CPack from the build folder, named kvpriest_VERSION_ARCH.deb, its
-# files where Debian wants them, its dependencies found by dpkg-shlibdeps; unpacked into a
-# folder of its own, its launcher starts the program from there.
+# The Debian package: built by CPack from the build folder, named kvpriest_VERSION-1_ARCH.deb;
+# lintian finds no error or warning in it, its programs are hardened and hold no compiler notes,
+# its desktop entry is valid, its files are the README's list, its dependencies come from
+# dpkg-shlibdeps; unpacked into a folder of its own (never installed here), its launcher starts
+# the program from there and its other programs run.
 source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/install_lib.sh"
 
@@ -9,23 +11,35 @@ for tool in cpack dpkg-deb dpkg-shlibdeps dpkg; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (dpkg-dev)"; exit 77; }
 done
 
-PACKAGE=$KV_WORK/package/kvpriest_1.0_$(dpkg --print-architecture).deb
+VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$KV_BUILD/CMakeCache.txt")-1
+PACKAGE=$KV_WORK/package/kvpriest_${VERSION}_$(dpkg --print-architecture).deb
 (cd "$KV_BUILD" && cpack -G DEB -B "$KV_WORK/package" >"$KV_WORK/cpack.log" 2>&1) ||
   { cat "$KV_WORK/cpack.log"; exit 1; }
+ROOT=$KV_WORK/root
+dpkg-deb -x "$PACKAGE" "$ROOT" || exit 1
+chmod 755 "$ROOT"
+PROGRAMS=(usr/bin/kvpriest-index usr/libexec/kvpriest/kvpriest)
+[ ! -e "$ROOT/usr/libexec/kvpriest/kvpriest-pdf" ] || PROGRAMS+=(usr/libexec/kvpriest/kvpriest-pdf)
 
+# A check that needs a tool the machine lacks is reported as skipped, not passed.
+skip_without() {
+  command -v "$1" >/dev/null && return 1
+  echo "skip - $2: $1 is not installed (${3:-$1})"
+}
+
+field() { dpkg-deb --field "$PACKAGE" "$1"; }
 package_is_named_and_described() {
   [ -f "$PACKAGE" ] || { echo "no $PACKAGE:"; ls "$KV_WORK/package"; return 1; }
-  [ "$(dpkg-deb --field "$PACKAGE" Package)" = kvpriest ] &&
-    [ "$(dpkg-deb --field "$PACKAGE" Version)" = 1.0 ] &&
-    [ "$(dpkg-deb --field "$PACKAGE" Architecture)" = "$(dpkg --print-architecture)" ] &&
-    [ -n "$(dpkg-deb --field "$PACKAGE" Maintainer)" ] &&
-    [ -n "$(dpkg-deb --field "$PACKAGE" Description)" ]
+  [ "$(field Package)" = kvpriest ] && [ "$(field Version)" = "$VERSION" ] &&
+    [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] && [ "$(field Section)" = misc ] &&
+    [[ $(field Maintainer) =~ ^[^\<\>]+\ \<[^@\<\>\ ]+@[^\<\>\ ]+\>$ ]] && [ -n "$(field Description)" ] &&
+    [ -z "$(field Homepage)" ] || { dpkg-deb --field "$PACKAGE"; return 1; }
 }
 
 # The dependencies are those of the binaries' libraries, versioned as dpkg-shlibdeps makes them.
 dependencies_come_from_the_binaries() {
   local depends
-  depends=$(dpkg-deb --field "$PACKAGE" Depends)
+  depends=$(field Depends)
   for library in libc6 'libstdc\+\+6'; do
     grep -qE "(^|, )$library \(>= [0-9.]+\)" <<<"$depends" || { echo "Depends: $depends"; return 1; }
   done
@@ -35,38 +49,101 @@ dependencies_come_from_the_binaries() {
   fi
 }
 
-package_holds_its_files() {
-  local listed
-  listed=$(dpkg-deb --contents "$PACKAGE" | awk '{print $1, $6}' | grep -v '^d' | sed 's|^\(....\)[^ ]* \./|\1 /|')
-  for entry in "-rwx /usr/bin/kvpriest" "-rwx /usr/libexec/kvpriest/kvpriest" \
-    "-rw- /usr/share/kvpriest/DATA/KVSPELLS.TXT" "-rw- /usr/share/man/man1/kvpriest.1.gz" \
-    "-rw- /usr/share/doc/kvpriest/README.md" "-rw- /usr/share/doc/kvpriest/copyright"; do
-    grep -qxF -- "$entry" <<<"$listed" || { echo "missing: $entry"; echo "$listed"; return 1; }
+# dpkg -c lists the files of the README's table under /usr, the programs executable, all owned
+# by root, and nothing else.
+package_holds_the_readmes_files() {
+  local listed wanted
+  listed=$(dpkg -c "$PACKAGE" | awk '$1 !~ /^d/ {print substr($1, 1, 4), $2, $6}' | LC_ALL=C sort)
+  wanted=$(kv_readme_files package | while read -r path; do
+    case $path in bin/* | libexec/*) echo "-rwx root/root ./usr/$path" ;; *) echo "-rw- root/root ./usr/$path" ;; esac
+  done | LC_ALL=C sort)
+  [ -n "$wanted" ] && [ "$listed" = "$wanted" ] || { diff <(echo "$wanted") <(echo "$listed"); return 1; }
+  ! dpkg -c "$PACKAGE" | awk '{print $2, $6}' | grep -vE '^root/root \./(usr/.*)?$' || { echo "owned by others or outside /usr"; return 1; }
+  cmp <(gzip -dc "$ROOT/usr/share/doc/kvpriest/README.md.gz") "$(dirname "$0")/../../README.md"
+}
+
+# Every error and warning counts, run as the unprivileged user (lintian warns about root).
+lintian_finds_nothing() {
+  local home out
+  home=$(kv_user_dir lintian-home)
+  out=$(cd "$home" && kv_as_user "$home" lintian --fail-on error,warning --display-info --pedantic "$PACKAGE" 2>&1) ||
+    { echo "$out"; return 1; }
+  ! grep -E '^[EW]: ' <<<"$out" || return 1
+  echo "$out" | sed 's/^/  lintian: /'
+}
+
+# Hardened as dpkg-buildflags builds (fortify, stack protector, PIE, relro, bind now); control flow
+# protection is not asked for: Debian 12's C start files lack it, so no program there has it.
+programs_are_hardened() {
+  local program out
+  for program in "${PROGRAMS[@]}"; do
+    out=$(hardening-check --nocfprotection "$ROOT/$program" 2>&1) || { echo "$out"; return 1; }
   done
-  # Owned by root, nothing outside /usr.
-  ! dpkg-deb --contents "$PACKAGE" | awk '{print $2}' | grep -vx 'root/root' || { echo "not owned by root"; return 1; }
-  ! dpkg-deb --contents "$PACKAGE" | awk '{print $6}' | grep -v '^\./usr/' | grep -vx '\./' || { echo "outside /usr"; return 1; }
+}
+
+# Stripped as Debian strips: no symbols, no .comment or .note section.
+programs_hold_no_notes() {
+  local program sections
+  for program in "${PROGRAMS[@]}"; do
+    sections=$(readelf -S -W "$ROOT/$program") || return 1
+    ! grep -qE '\.comment|\.symtab|\] \.note ' <<<"$sections" || { echo "$program: $sections"; return 1; }
+  done
+}
+
+# The desktop entry is valid, runs the packaged launcher in a terminal, and its icon is packaged.
+desktop_entry_is_valid() {
+  local entry=$ROOT/usr/share/applications/kvpriest.desktop out
+  out=$(desktop-file-validate "$entry" 2>&1) && [ -z "$out" ] || { echo "$out"; return 1; }
+  grep -qx 'Terminal=true' "$entry" && grep -qE '^Categories=(.*;)?Game;' "$entry" &&
+    grep -qx 'Exec=kvpriest' "$entry" && [ -x "$ROOT/usr/bin/kvpriest" ] &&
+    grep -qx 'Icon=kvpriest' "$entry" && grep -q '<svg' "$ROOT/usr/share/icons/hicolor/scalable/apps/kvpriest.svg" ||
+    { cat "$entry"; return 1; }
 }
 
 # Unpacked anywhere, the launcher starts the program from the unpacked tree, as an unprivileged
 # user, and sets up that user's folder from the unpacked database.
 unpacked_package_runs() {
-  local root=$KV_WORK/root home
-  dpkg-deb -x "$PACKAGE" "$root" || return 1
-  chmod 755 "$root"
+  local home
   home=$(kv_user_dir home)
-  kv_start 80 25 "cd / && $KV_AS_TEXT env -u XDG_DATA_HOME -u KVPRIEST_HOME HOME=$home $root/usr/bin/kvpriest; \
+  kv_start 80 25 "cd / && $KV_AS_TEXT env -u XDG_DATA_HOME -u KVPRIEST_HOME HOME=$home $ROOT/usr/bin/kvpriest; \
     echo EXIT-CODE \$?; sleep 30"
   kv_wait_for "Alt-X Quit" || return 1
   kv_keys M-x
   kv_wait_for "EXIT-CODE 0" || return 1
   kv_stop
-  cmp -s "$root/usr/share/kvpriest/DATA/KVSPELLS.TXT" "$home/.local/share/kvpriest/DATA/KVSPELLS.TXT" &&
+  cmp -s "$ROOT/usr/share/kvpriest/DATA/KVSPELLS.TXT" "$home/.local/share/kvpriest/DATA/KVSPELLS.TXT" &&
     [ -d "$home/.local/share/kvpriest/KORVALEN" ] && [ -d "$home/.local/share/kvpriest/SPECIALT" ]
 }
 
-kv_check "the package is kvpriest_1.0_ARCH.deb with its control fields" package_is_named_and_described
+# The unpacked kvpriest-index makes the index of the user's folder, and kvpriest-pdf turns it into
+# a PDF, both run from the unpacked tree.
+unpacked_programs_run() {
+  local home=$KV_WORK/root-home
+  mkdir -p "$home"
+  env -u XDG_DATA_HOME -u KVPRIEST_HOME HOME="$home" \
+    "$ROOT/usr/bin/kvpriest-index" --database "$ROOT/usr/share/kvpriest/DATA/KVSPELLS.TXT" \
+    --class 'Sand Caller' --spheres Ef --document >"$KV_WORK/index.doc" || return 1
+  grep -q 'Sand Caller' "$KV_WORK/index.doc" || return 1
+  [ -e "$ROOT/usr/libexec/kvpriest/kvpriest-pdf" ] || return 0
+  "$ROOT/usr/libexec/kvpriest/kvpriest-pdf" <"$KV_WORK/index.doc" >"$KV_WORK/index.pdf" &&
+    [ "$(head -c 5 "$KV_WORK/index.pdf")" = "%PDF-" ]
+}
+
+hardened=$(sed -n 's/^KVPRIEST_HARDENED:INTERNAL=//p' "$KV_BUILD/CMakeCache.txt")
+kv_check "the package is kvpriest_${VERSION}_ARCH.deb with its control fields" package_is_named_and_described
 kv_check "its dependencies come from the binaries" dependencies_come_from_the_binaries
-kv_check "it holds the launcher, the program, the database, the man page, README and copyright" package_holds_its_files
+kv_check "dpkg -c lists the README's files" package_holds_the_readmes_files
+skip_without lintian "lintian finds no error or warning" ||
+  kv_check "lintian finds no error or warning" lintian_finds_nothing
+if [ "$hardened" != ON ]; then
+  echo "skip - the programs are hardened: this build is instrumented instead (sanitizers or fuzzing)"
+else
+  skip_without hardening-check "the programs are hardened" "devscripts, or hardening-check" ||
+    kv_check "the programs are hardened" programs_are_hardened
+fi
+kv_check "the programs hold no symbols or compiler notes" programs_hold_no_notes
+skip_without desktop-file-validate "the desktop entry is valid" desktop-file-utils ||
+  kv_check "the desktop entry is valid" desktop_entry_is_valid
 kv_check "unpacked, its launcher starts the program" unpacked_package_runs
+kv_check "unpacked, kvpriest-index and kvpriest-pdf run" unpacked_programs_run
 kv_finish

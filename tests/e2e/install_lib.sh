@@ -57,3 +57,26 @@ kv_as_user() {
   shift
   "${KV_AS[@]}" env -u XDG_DATA_HOME -u KVPRIEST_HOME -u TERM "HOME=$home" "$@" </dev/null
 }
+
+# kv_as_user on a terminal of its own: a pseudo-terminal from script(1), TERM=xterm unless the
+# caller sets it. Standard output and error both reach the terminal, and come out here with its
+# CR LF line ends made LF; the exit code is the command's.
+kv_as_user_on_terminal() {
+  local home=$1 command
+  shift
+  command=$(printf '%q ' "${KV_AS[@]}" env -u XDG_DATA_HOME -u KVPRIEST_HOME "HOME=$home" TERM=xterm "$@")
+  SHELL=/bin/bash script -qec "$command" /dev/null </dev/null | tr -d '\r'
+  return "${PIPESTATUS[0]}"
+}
+
+# The installed files as the README's table under Files lists them, one path a line relative to
+# the prefix, without those of programs this build lacks (kvpriest-pdf needs cairo); with the
+# argument "package", also those that the package alone holds.
+kv_readme_files() {
+  local readme
+  readme=$(dirname "${BASH_SOURCE[0]}")/../../README.md
+  sed -n '/^Installed (/,/^## /p' "$readme" | grep '^| `' |
+    if [ "${1:-}" = package ]; then cat; else grep -vF '(in the package only)'; fi |
+    awk -F'|' '{print $2}' | grep -oE '`[^`]+`' | tr -d '`' |
+    if [ -e "$(dirname "$KV_BINARY")/kvpriest-pdf" ]; then cat; else grep -v kvpriest-pdf; fi
+}

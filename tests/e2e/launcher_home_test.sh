@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
 # The installed launcher, started as an unprivileged user: the user folder it chooses, sets up and
 # keeps; the program in tmux from an unrelated folder, saving into that folder and reading its
-# edited database; folders that cannot be made or written; an installation moved elsewhere.
+# edited database; no terminal, and folders that cannot be made or written, refused with the
+# reason before anything is made; an installation moved elsewhere.
 source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/install_lib.sh"
+command -v script >/dev/null || { echo "script (util-linux) is missing"; exit 77; }
 
 PREFIX=$(kv_install_prefix) || exit 1
 SHIPPED=$PREFIX/share/kvpriest/DATA/KVSPELLS.TXT
+
+# An installation whose program only says where it was started: the launcher's own work is then
+# seen without a full screen to drive.
+STUBBED=$(kv_install_prefix stubbed) || exit 1
+cat >"$STUBBED/libexec/kvpriest/kvpriest" <<'EOF_STUB'
+#!/bin/sh
+printf 'PROGRAM STARTED IN %s\n' "$(pwd -P)"
+EOF_STUB
 
 # The user folder holds its three parts, the database a copy of the shipped one.
 holds_three_parts() {
@@ -59,15 +69,22 @@ first_start_then_a_second_one_keeps_the_users_files() {
   grep -qF "Quartz Lantern" "$dir/SPECIALT/SAND_CAL.TXT" || { echo "the index was not made from the user's database"; return 1; }
 }
 
-# Runs the launcher with no terminal: it sets the folder up, then the program ends at once, for
-# want of a terminal or of a spell database.
+# Runs a command that starts a stubbed launcher, as the user on a terminal, from the current
+# folder: the launcher must set the folder given up (relative to the current one) and start the
+# program in it.
+starts_in() {
+  local home=$1 folder=$2 out code
+  shift 2
+  out=$(kv_as_user_on_terminal "$home" "$@")
+  code=$?
+  [ "$code" -eq 0 ] && [ "$out" = "PROGRAM STARTED IN $(cd "$folder" 2>/dev/null && pwd -P)" ] ||
+    { echo "the program did not start in $folder (exit code $code): $out"; return 1; }
+}
+# The same for the stubbed launcher with these settings (NAME=VALUE).
 setup_only() {
-  local home=$1
-  shift
-  kv_as_user "$home" "$@" "$PREFIX/bin/kvpriest" >"$KV_WORK/out" 2>&1
-  local code=$?
-  grep -qE "no terminal|re-install from the original file" "$KV_WORK/out" ||
-    { echo "the program did not start (exit code $code):"; cat "$KV_WORK/out"; return 1; }
+  local home=$1 folder=$2
+  shift 2
+  starts_in "$home" "$folder" "$@" "$STUBBED/bin/kvpriest"
 }
 
 # settings beside HOME=$W/home (W: a folder of the user's own, the current folder) | where the
@@ -90,7 +107,7 @@ folder_is_chosen() {
   W=$(kv_user_dir "choice-$n")
   kv_user_dir "choice-$n/home" >/dev/null
   eval "settings=($settings)"
-  (cd "$W" && setup_only "$W/home" "${settings[@]}") || return 1
+  (cd "$W" && setup_only "$W/home" "$W/$expected" "${settings[@]}") || return 1
   holds_three_parts "$W/$expected" || return 1
   # Nothing was made elsewhere: W holds the home folder and the expected folder's top only.
   top=${expected%%/*}
@@ -127,7 +144,7 @@ prepared_folder_is_kept() {
   dir=$(kv_user_dir "kept-$RANDOM")
   (cd "$dir" && eval "$prepare") || return 1
   [ ${#KV_AS[@]} -eq 0 ] || chown -R -h "$(id -u nobody):$(id -g nobody)" "$dir"
-  setup_only "$dir" "KVPRIEST_HOME=$dir" || return 1
+  (cd "$dir" && setup_only "$dir" "$dir" "KVPRIEST_HOME=$dir") || return 1
   (cd "$dir" && export LC_ALL=C && eval "$check") || { echo "after the start:"; ls -lRA "$dir"; return 1; }
 }
 for i in "${!prepares[@]}"; do
@@ -135,11 +152,12 @@ for i in "${!prepares[@]}"; do
     prepared_folder_is_kept "${prepares[$i]}" "${checks[$i]}"
 done
 
-# A folder that cannot be made or written: one line naming it, exit code 1, nothing started.
+# A folder that cannot be made or written: one line naming it and the system's reason, exit code
+# 1, nothing started.
 refused() {
   local expected_message=$1 out code
   shift
-  out=$(kv_as_user "$KV_WORK/locked" "$@" "$PREFIX/bin/kvpriest" 2>&1)
+  out=$(cd / && kv_as_user_on_terminal "$KV_WORK/locked" "$@" "$PREFIX/bin/kvpriest")
   code=$?
   [ "$code" -eq 1 ] && [ "$out" = "$expected_message" ] || { echo "exit code $code: [$out]"; return 1; }
 }
@@ -147,41 +165,68 @@ mkdir -p "$KV_WORK/locked"
 chmod 555 "$KV_WORK/locked"
 L=$KV_WORK/locked
 hint=" (set KVPRIEST_HOME to use another folder)"
+denied=": Permission denied"
 kv_check "a user folder that cannot be made" refused \
-  "kvpriest: cannot create the folder $L/.local/share/kvpriest$hint"
+  "kvpriest: cannot create the folder $L/.local/share/kvpriest$denied$hint"
 kv_check "a chosen folder that cannot be made" refused \
-  "kvpriest: cannot create the folder $L/new" "KVPRIEST_HOME=$L/new"
+  "kvpriest: cannot create the folder $L/new$denied" "KVPRIEST_HOME=$L/new"
 kv_check "a chosen folder that is not writable" refused \
-  "kvpriest: cannot write in the folder $L" "KVPRIEST_HOME=$L"
+  "kvpriest: cannot write in the folder $L$denied" "KVPRIEST_HOME=$L"
 kv_check "an XDG folder that cannot be made" refused \
-  "kvpriest: cannot create the folder $L/kvpriest$hint" "XDG_DATA_HOME=$L"
+  "kvpriest: cannot create the folder $L/kvpriest$denied$hint" "XDG_DATA_HOME=$L"
 kv_check "no HOME and no chosen folder" refused \
   "kvpriest: HOME is not set: set KVPRIEST_HOME to the folder to use" "HOME="
 printf 'x' >"$KV_WORK/plain"
 kv_check "a chosen folder that is a file" refused \
-  "kvpriest: cannot create the folder $KV_WORK/plain" "KVPRIEST_HOME=$KV_WORK/plain"
+  "kvpriest: cannot create the folder $KV_WORK/plain: File exists" "KVPRIEST_HOME=$KV_WORK/plain"
+kv_check "a chosen folder below a file" refused \
+  "kvpriest: cannot create the folder $KV_WORK/plain/sub: Not a directory" "KVPRIEST_HOME=$KV_WORK/plain/sub"
+
+# Without a terminal the launcher ends as the program would, before it makes anything.
+no_terminal="kvpriest: no terminal: standard input and output must be a terminal (and TERM not \"dumb\")."
+# how the launcher is run | its settings
+terminal_cases=(
+  "no terminal|"
+  "terminal|TERM=dumb"
+  "terminal|TERM="
+  "terminal, standard input elsewhere|"
+)
+refused_without_terminal() {
+  local how=$1 settings=$2 home out code
+  home=$(kv_user_dir "no-terminal-$RANDOM")
+  case $how in
+    "no terminal") out=$(cd / && kv_as_user "$home" $settings "$PREFIX/bin/kvpriest" 2>&1) ;;
+    terminal) out=$(cd / && kv_as_user_on_terminal "$home" $settings "$PREFIX/bin/kvpriest") ;;
+    *) out=$(cd / && kv_as_user_on_terminal "$home" sh -c 'exec "$0" </dev/null' "$PREFIX/bin/kvpriest") ;;
+  esac
+  code=$?
+  [ "$code" -eq 1 ] && [ "$out" = "$no_terminal" ] || { echo "exit code $code: [$out]"; return 1; }
+  [ -z "$(ls -A "$home")" ] || { echo "made: $(ls -A "$home")"; return 1; }
+}
+for spec in "${terminal_cases[@]}"; do
+  kv_check "${spec%|*} [${spec#*|}]: refused before anything is made" refused_without_terminal "${spec%|*}" "${spec#*|}"
+done
 
 # The installation moved elsewhere and reached through a symbolic link on the PATH: the launcher
 # finds the program and the shipped database from its own folder.
 moved_installation_runs() {
   local moved=$KV_WORK/moved home
-  cp -a "$PREFIX" "$moved"
-  mv "$PREFIX" "$KV_WORK/gone"
+  cp -a "$STUBBED" "$moved"
+  mv "$STUBBED" "$KV_WORK/gone"
   mkdir -p "$KV_WORK/path"
   ln -s ../moved/bin/kvpriest "$KV_WORK/path/kvpriest"
   home=$(kv_user_dir home-moved)
   SHIPPED=$moved/share/kvpriest/DATA/KVSPELLS.TXT
-  kv_as_user "$home" "PATH=$KV_WORK/path:/usr/bin:/bin" sh -c 'kvpriest' 2>"$KV_WORK/err"
-  grep -qF "no terminal" "$KV_WORK/err" || { cat "$KV_WORK/err"; return 1; }
+  (cd "$home" && starts_in "$home" "$home/.local/share/kvpriest" "PATH=$KV_WORK/path:/usr/bin:/bin" sh -c kvpriest) || return 1
   holds_three_parts "$home/.local/share/kvpriest" || return 1
   # Without its program: a message that names it, and no user folder made.
   rm "$moved/libexec/kvpriest/kvpriest"
   home=$(kv_user_dir home-broken)
   local out
-  out=$(kv_as_user "$home" "$KV_WORK/path/kvpriest" 2>&1)
+  out=$(cd / && kv_as_user "$home" "$KV_WORK/path/kvpriest" 2>&1)
   [ $? -eq 1 ] && [ "$out" = "kvpriest: cannot find the program $moved/libexec/kvpriest/kvpriest: re-install kvpriest" ] &&
     [ -z "$(ls -A "$home")" ] || { echo "[$out]"; return 1; }
-  mv "$KV_WORK/gone" "$PREFIX"
+  mv "$KV_WORK/gone" "$STUBBED"
   SHIPPED=$PREFIX/share/kvpriest/DATA/KVSPELLS.TXT
 }
 
@@ -189,8 +234,12 @@ moved_installation_runs() {
 build_tree_launcher_runs() {
   local home=$KV_WORK/build-home
   mkdir -p "$home"
-  env -u XDG_DATA_HOME -u KVPRIEST_HOME -u TERM HOME="$home" "$KV_BUILD/bin/kvpriest" </dev/null 2>"$KV_WORK/err"
-  grep -qF "no terminal" "$KV_WORK/err" || { cat "$KV_WORK/err"; return 1; }
+  kv_start 80 25 "cd / && env -u XDG_DATA_HOME -u KVPRIEST_HOME HOME=$home $KV_BUILD/bin/kvpriest; \
+    echo EXIT-CODE \$?; sleep 30"
+  kv_wait_for "Alt-X Quit" || return 1
+  kv_keys M-x
+  kv_wait_for "EXIT-CODE 0" || return 1
+  kv_stop
   SHIPPED=$KV_TEMPLATE/DATA/KVSPELLS.TXT holds_three_parts "$home/.local/share/kvpriest"
 }
 
