@@ -60,8 +60,13 @@ a_moved_tree() {
 after_the_launcher_made_the_user_folder() {
   local home out
   home=$(kv_user_dir launched-home)
-  # The launcher makes the user folder at its first start (and then needs a terminal).
-  kv_as_user "$home" "$PREFIX/bin/kvpriest" >/dev/null 2>&1
+  # The launcher makes the user folder at its first start, on a terminal (without one it refuses
+  # before it makes anything): the program it starts is ended as a user would end it.
+  kv_start 80 25 "$(printf '%q ' "${KV_AS[@]}" env -u XDG_DATA_HOME -u KVPRIEST_HOME "HOME=$home" \
+    "$PREFIX/bin/kvpriest")"
+  kv_wait_for "Alt-X Quit" || return 1
+  kv_keys M-x
+  kv_stop
   local users=$home/.local/share/kvpriest/DATA/KVSPELLS.TXT
   [ -f "$users" ] || { echo "no user folder was made"; return 1; }
   # The user's own copy is changed: the index follows it.
