@@ -1,20 +1,12 @@
 # The commands of the project: `make run` builds (if needed) and starts kvpriest through its
 # launcher, in the user's own folder; `make test` sets up and runs every test; `make deb` builds
-<<<<<<< HEAD
-# the Debian package; `make install` installs under PREFIX; `make fuzz` runs the fuzz targets;
-# `make screenshots` makes the README's pictures of the program in a real xterm.
-BUILD ?= build
-PREFIX ?= /usr/local
-
-.PHONY: run build test deb install fuzz screenshots
-=======
 # the Debian package; `make install` installs under PREFIX, `make uninstall` removes what it
-# installed; `make fuzz` runs the fuzz targets.
+# installed; `make fuzz` runs the fuzz targets; `make screenshots` makes the README's pictures of
+# the program in a real xterm.
 BUILD ?= build
 PREFIX ?= /usr/local
 
-.PHONY: run build test deb install uninstall fuzz
->>>>>>> i21
+.PHONY: run build test deb install uninstall fuzz screenshots
 
 build:
 	@[ -f $(BUILD)/build.ninja ] || [ -f $(BUILD)/Makefile ] || \
@@ -35,7 +27,7 @@ deb: build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# What the last `make install` from this build folder put in place (build/install_manifest.txt).
+# What the last `make install` from this build folder put in place (build/install_record.txt).
 uninstall:
 	cmake --build $(BUILD) --target uninstall
 
