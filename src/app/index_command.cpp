@@ -326,7 +326,9 @@ parse_result parse_arguments(const std::vector<std::string>& arguments, const st
     }
     std::string format_problem = format_combination_problem(r);
     if (!format_problem.empty()) return fail(format_problem);
+    // --document and --format document are one choice.
     if (r.options.document) r.format = index_format::document;
+    r.options.document = r.format == index_format::document;
     if (r.printer && r.output_given) return fail("--printer and --output exclude each other");
     if (r.pdf_given && r.printer) return fail("--pdf and --printer exclude each other");
     if (r.pdf_given && r.output_given) return fail("--pdf and --output exclude each other");
