@@ -35,15 +35,15 @@ TEST(index_exports, an_entry_line_read_into_its_fields) {
         bool reversible;
     } cases[] = {
         {"a spell line", database_entry("Ember Ward", "F W", "(R) touch"), "", "Ember Ward", "FW", "(R) touch", true},
-        {"separators, repeats and other letters in the field", database_entry("Reed", "C,E/c e X C"), "", "Reed",
-         "CE", "", false},
+        {"separators, repeats and other letters in the field", database_entry("Reed", "C,E/c e X C"), "", "Reed", "CE",
+         "", false},
         {"the last line, without its line feed", "__ Gust  A", "__ Gust  A", "Gust", "", "", false},
         {"a name with no pair of spaces stops at the sphere field",
          "__ " + std::string(40, 'n') + " E" + std::string(8, ' ') + "rest\n", "", std::string(33, 'n'), "E", "rest",
          false},
         {"a line shorter than the name field", "ab\n", "ab", "", "", "", false},
-        {"a line that ends inside the sphere field", "__ Short" + std::string(28, ' ') + "E F\n", "", "Short", "EF",
-         "", false},
+        {"a line that ends inside the sphere field", "__ Short" + std::string(28, ' ') + "E F\n", "", "Short", "EF", "",
+         false},
         {"(R) anywhere marks it reversible", database_entry("Mark (R) Here", "E"), "", "Mark (R) Here", "E", "", true},
     };
     for (const auto& c : cases) {
@@ -77,8 +77,8 @@ TEST(index_exports, the_admitting_spheres_agree_with_the_index_selection) {
         export_selection prepared = prepare_export_selection(code);
         std::vector<admitting_sphere> admitting = admitting_spheres(line, level, prepared);
         bool selected = select_entry(line, level, code, 0);
-        ASSERT_EQ(!admitting.empty(), selected) << "code \"" << code << "\", level " << level << ", line \"" << line
-                                                << "\"";
+        ASSERT_EQ(!admitting.empty(), selected)
+            << "code \"" << code << "\", level " << level << ", line \"" << line << "\"";
         listed += selected;
         for (const admitting_sphere& sphere : admitting) {
             EXPECT_NE(line.find(sphere.letter, 36), std::string::npos);
@@ -103,8 +103,7 @@ TEST(index_exports, the_class_access_per_sphere) {
     std::string line = database_entry("Four", "W F E A");
     std::vector<admitting_sphere> under_one = admitting_spheres(line, 1, prepared);
     ASSERT_EQ(under_one.size(), 4u);
-    EXPECT_EQ(std::string({under_one[0].letter, under_one[1].letter, under_one[2].letter, under_one[3].letter}),
-              "AEFW")
+    EXPECT_EQ(std::string({under_one[0].letter, under_one[1].letter, under_one[2].letter, under_one[3].letter}), "AEFW")
         << "in the order of the code";
     EXPECT_EQ(admitting_spheres(line, 4, prepared).size(), 2u) << "minor access ends at the third level";
     EXPECT_STREQ(sphere_name('C'), "cosmos");
@@ -127,7 +126,7 @@ TEST(index_exports, code_page_437_and_names_as_utf8) {
         {"Caf\x82", "Caf\xC3\xA9"},                                          // a DOS profile's code page 437
         {"tab\there", "tab\xE2\x97\x8Bhere"},                                // a control byte as its glyph
         {"\xC0\xAF", "\xE2\x94\x94\xC2\xBB"},                                // an overlong sequence is no UTF-8
-        {"\xED\xA0\x80", "\xCF\x86\xC3\xA1\xC3\x87"},                         // nor is a surrogate
+        {"\xED\xA0\x80", "\xCF\x86\xC3\xA1\xC3\x87"},                        // nor is a surrogate
     };
     for (const auto& c : names) EXPECT_EQ(name_as_utf8(c.name), c.utf8) << c.name;
     EXPECT_FALSE(utf8_is_valid("\xF4\x90\x80\x80")) << "above U+10FFFF";
