@@ -2,8 +2,9 @@
 // database (given, or found: the user folder's, the shipped one, the current installation
 // folder's); the destination (standard output, a file replaced only once complete, the printer,
 // a PDF file); and --check. The index is the full-screen program's own run (run_index) in the
-// Type menu's layout, so both write the same bytes. Only files and printers are used: no console,
-// no keyboard.
+// Type menu's layout, so both write the same bytes, or in one of the exports of --format (HTML,
+// Markdown, JSON, CSV) over the same run. Only files and printers are used: no console, no
+// keyboard.
 #include "app/index_command.h"
 
 #include "index/database_check.h"
