@@ -291,6 +291,110 @@ TEST_F(index_cli, lf_writes_line_feeds_alone) {
     }
 }
 
+// ---- The forms of --format ------------------------------------------------------------------
+
+// --format text and --format document are the Type menu's layouts, byte for byte, in every
+// destination and with the layout options.
+TEST_F(index_cli, format_text_and_document_are_the_layouts) {
+    struct {
+        const char* golden;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"golden/sand_caller_txt_1col.file", {"--format", "text"}},
+        {"golden/sand_caller_txt_2col.file", {"--format=text", "--columns", "2"}},
+        {"golden/sand_caller_txt_1col_no_underline.file", {"--no-underline", "--format", "text"}},
+        {"golden/sand_caller_doc_1col.file", {"--format", "document"}},
+        {"golden/sand_caller_doc_2col.file", {"--columns", "2", "--format", "document"}},
+        {"golden/sand_caller_doc_2col.file", {"--document", "--format", "document", "--columns", "2"}},
+        {"cli/sand_caller_doc_1col_no_underline.file", {"--format", "document", "--no-underline"}},
+        {"golden/sand_caller_doc_2col.printer", {"--format", "document", "--columns", "2", "--lf"}},
+    };
+    for (const auto& c : cases) {
+        outcome r = run(sand_caller(c.arguments));
+        EXPECT_EQ(r.status, 0) << c.golden << ": " << r.err;
+        EXPECT_EQ(r.out, fixture_bytes(c.golden)) << c.golden;
+    }
+    outcome printed = run(sand_caller({"--format", "document", "--printer"}));
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(file_bytes(at("paper")), fixture_bytes("golden/sand_caller_doc_1col.printer"));
+}
+
+// Each export of the example database, the shipped one and a database of hostile lines, for a
+// few classes, against its golden file; to standard output and to --output alike. The database is
+// named as it lies in the working folder, as the JSON form names it.
+TEST_F(index_cli, every_export_matches_its_golden_file) {
+    fs::copy_file(example_database, at("work/example_spells.txt"));
+    fs::copy_file(shipped_database, at("work/KVSPELLS.TXT"));
+    fs::copy_file(fixture_path("hostile_spells.txt"), at("work/hostile_spells.txt"));
+    const std::vector<std::string> sand = {"--database",  "example_spells.txt", "--class",
+                                           "Sand Caller", "--spheres",          "Ef"};
+    const std::vector<std::string> storm = {"--database",   "KVSPELLS.TXT", "--class",
+                                            "Storm Warden", "--spheres",    "AwC"};
+    const std::vector<std::string> tide = {"--database", "KVSPELLS.TXT", "--class", "Tide Singer", "--spheres", "w"};
+    const std::vector<std::string> hostile = {"--database",         "hostile_spells.txt", "--class",
+                                              "<Hostile> & \"Co\"", "--spheres",          "Ef"};
+    struct {
+        const char* golden;
+        const std::vector<std::string>& class_arguments;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"sand_caller_html_1col.html", sand, {"--format", "html"}},
+        {"sand_caller_html_1col.html", sand, {"--format", "html", "--columns", "1"}},
+        {"sand_caller_html_2col.html", sand, {"--format", "html", "--columns", "2"}},
+        {"sand_caller_markdown.md", sand, {"--format", "markdown"}},
+        {"sand_caller_json.json", sand, {"--format", "json"}},
+        {"sand_caller_json_no_underline.json", sand, {"--format", "json", "--no-underline"}},
+        {"sand_caller_csv.csv", sand, {"--format", "csv"}},
+        {"storm_warden_html_2col.html", storm, {"--format", "html", "--columns", "2"}},
+        {"storm_warden_markdown.md", storm, {"--format", "markdown"}},
+        {"storm_warden_json.json", storm, {"--format", "json"}},
+        {"storm_warden_csv.csv", storm, {"--format", "csv"}},
+        {"tide_singer_json_no_underline.json", tide, {"--format", "json", "--no-underline"}},
+        {"tide_singer_csv.csv", tide, {"--format", "csv"}},
+        {"hostile_html_1col.html", hostile, {"--format", "html"}},
+        {"hostile_markdown.md", hostile, {"--format", "markdown"}},
+        {"hostile_json.json", hostile, {"--format", "json"}},
+        {"hostile_csv.csv", hostile, {"--format", "csv"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.class_arguments;
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const std::string golden = fixture_bytes(std::string("cli/") + c.golden);
+        outcome r = run(arguments);
+        EXPECT_EQ(r.status, 0) << c.golden << ": " << r.err;
+        EXPECT_EQ(r.out, golden) << c.golden;
+        arguments.insert(arguments.end(), {"--output", "EXPORT"});
+        r = run(arguments);
+        EXPECT_EQ(r.status, 0) << c.golden << ": " << r.err;
+        EXPECT_EQ(r.out + r.err, "") << c.golden;
+        EXPECT_EQ(file_bytes(at("work/EXPORT")), golden) << c.golden << " (--output)";
+    }
+    // CSV rows end with CR LF as RFC 4180 has them, or with LF alone by --lf.
+    std::vector<std::string> arguments = sand;
+    arguments.insert(arguments.end(), {"--format", "csv", "--lf"});
+    std::string crlf = fixture_bytes("cli/sand_caller_csv.csv"), lf;
+    for (char ch : crlf)
+        if (ch != '\r') lf += ch;
+    EXPECT_NE(crlf, lf);
+    EXPECT_EQ(run(arguments).out, lf);
+}
+
+// An export into --output is written beside the file and takes its name only once complete: a
+// failed write leaves the earlier file whole and nothing behind.
+TEST_F(index_cli, an_export_replaces_its_output_only_once_complete) {
+    for (const char* format : {"html", "markdown", "json", "csv"}) {
+        write_file(at("work/OUT"), "the earlier export\n");
+        outcome failed = run(sand_caller({"--format", format, "--output", "OUT"}), 100);
+        EXPECT_EQ(failed.status, 1) << format;
+        EXPECT_EQ(failed.err, "kvpriest-index: OUT: File too large\n") << format;
+        EXPECT_EQ(file_bytes(at("work/OUT")), "the earlier export\n") << format;
+        EXPECT_EQ(names_in(at("work")), std::vector<std::string>({"OUT"})) << format << ": no temporary file left";
+        outcome done = run(sand_caller({"--format", format, "--output", "OUT"}));
+        EXPECT_EQ(done.status, 0) << format << ": " << done.err;
+        EXPECT_EQ(file_bytes(at("work/OUT")), run(sand_caller({"--format", format})).out) << format;
+    }
+}
+
 // ---- The output file ------------------------------------------------------------------------
 
 TEST_F(index_cli, output_replaces_an_earlier_file_only_once_complete) {
@@ -399,6 +503,31 @@ TEST_F(index_cli, wrong_command_lines) {
         {{"--check", "--columns", "2"}, "--columns is an option of the index, not of --check"},
         {{"--check", "--output", "X.TXT"}, "--output is an option of the index, not of --check"},
         {{"--check", "--printer"}, "--printer is an option of the index, not of --check"},
+        {{"--check", "--format", "json"}, "--format is an option of the index, not of --check"},
+        {{"--format", "xml", "A.KVP"}, "--format takes text, document, html, markdown, json or csv, not \"xml\""},
+        {{"--format", "HTML", "A.KVP"}, "--format takes text, document, html, markdown, json or csv, not \"HTML\""},
+        {{"--format", "A.KVP"}, "--format takes text, document, html, markdown, json or csv, not \"A.KVP\""},
+        {{"--format=json", "--format", "csv", "A.KVP"}, "--format is given twice"},
+        {{"--document", "--format", "text", "A.KVP"},
+         "--document and --format text exclude each other (--document is --format document)"},
+        {{"--format", "html", "--document", "A.KVP"},
+         "--document and --format html exclude each other (--document is --format document)"},
+        {{"--format", "html", "--printer", "A.KVP"}, "--printer prints the text or document form, not --format html"},
+        {{"--format", "csv", "--pdf", "X.PDF", "A.KVP"}, "--pdf renders the text or document form, not --format csv"},
+        {{"--format", "markdown", "--columns", "2", "A.KVP"},
+         "--columns is for the text, document and html forms, not --format markdown"},
+        {{"--format", "json", "--columns", "1", "A.KVP"},
+         "--columns is for the text, document and html forms, not --format json"},
+        {{"--format", "csv", "--columns=2", "A.KVP"},
+         "--columns is for the text, document and html forms, not --format csv"},
+        {{"--format", "html", "--lf", "A.KVP"},
+         "--lf is for the forms whose lines end with CR LF (text, document, csv); --format html ends its lines with "
+         "LF"},
+        {{"--format", "json", "--lf", "A.KVP"},
+         "--lf is for the forms whose lines end with CR LF (text, document, csv); --format json ends its lines with "
+         "LF"},
+        {{"--class", "", "--spheres", "E", "--format", "html"},
+         "--class \"\": an index file needs a class name (--printer prints without a title)"},
     };
     for (const auto& c : cases) {
         outcome r = run(c.arguments);

@@ -2,11 +2,13 @@
 // database (given, or found: the user folder's, the shipped one, the current installation
 // folder's); the destination (standard output, a file replaced only once complete, the printer,
 // a PDF file); and --check. The index is the full-screen program's own run (run_index) in the
-// Type menu's layout, so both write the same bytes. Only files and printers are used: no console,
-// no keyboard.
+// Type menu's layout, so both write the same bytes, or in one of the exports of --format (HTML,
+// Markdown, JSON, CSV) over the same run. Only files and printers are used: no console, no
+// keyboard.
 #include "app/index_command.h"
 
 #include "index/database_check.h"
+#include "index/index_exports.h"
 #include "index/index_layout.h"
 #include "index/index_outputs.h"
 #include "index/index_run.h"
@@ -40,6 +42,8 @@ const char help_text[] =
     "  --document        Document, with Epson ESC/P printer codes\n"
     "  --columns 1|2     one column, or two columns of 40 characters\n"
     "  --no-underline    leaves out the underline lines of the database\n"
+    "  --format FORMAT   text (the default) or document (as --document); or the same spells as\n"
+    "                    html, markdown, json or csv, for web pages, wikis, scripts, spreadsheets\n"
     "Where from and where to:\n"
     "  --database FILE   the spell database; by default DATA/KVSPELLS.TXT of the user folder the\n"
     "                    kvpriest command uses, else the one shipped with kvpriest, else that of\n"
@@ -82,6 +86,8 @@ struct request {
     bool pdf_given = false;
     std::string pdf;  // --pdf FILE
     bool lf = false;
+    bool format_given = false;
+    index_format format = index_format::text;  // --format, or document by --document
 };
 
 // Where the messages and the standard output go.
@@ -157,6 +163,24 @@ std::string class_name_problem(const std::string& name) {
 }
 
 enum parse_result { parse_run, parse_done, parse_failed };
+
+// What --format does not go with: another form named by --document; the printer, which takes
+// the text and document forms only; two columns, which only the text, document and html forms
+// lay out; --lf, for the forms whose lines end with CR LF (text, document, csv). "" when it goes.
+std::string format_combination_problem(const request& r) {
+    std::string named = std::string("--format ") + index_format_name(r.format);
+    if (r.format_given && r.options.document && r.format != index_format::document)
+        return "--document and " + named + " exclude each other (--document is --format document)";
+    if (!is_export_format(r.format)) return "";
+    if (r.printer) return "--printer prints the text or document form, not " + named;
+    if (r.pdf_given) return "--pdf renders the text or document form, not " + named;
+    if (r.columns_given && r.format != index_format::html)
+        return "--columns is for the text, document and html forms, not " + named;
+    if (r.lf && r.format != index_format::csv)
+        return "--lf is for the forms whose lines end with CR LF (text, document, csv); " + named +
+               " ends its lines with LF";
+    return "";
+}
 
 // The printer form: to the printer, or rendered as a PDF file.
 bool printer_form(const request& r) { return r.printer || r.pdf_given; }
@@ -239,6 +263,10 @@ parse_result parse_arguments(const std::vector<std::string>& arguments, const st
             if (value != "1" && value != "2") return fail("--columns takes 1 or 2, not \"" + value + "\"");
             r.options.two_columns = value == "2";
             layout();
+        } else if (name == "--format") {
+            if (!take_value(r.format_given)) return parse_failed;
+            if (!index_format_named(value, r.format))
+                return fail("--format takes text, document, html, markdown, json or csv, not \"" + value + "\"");
         } else if (name == "--database") {
             if (!take_value(r.database_given)) return parse_failed;
             if (value.empty()) return fail("--database needs a file name");
@@ -292,10 +320,16 @@ parse_result parse_arguments(const std::vector<std::string>& arguments, const st
                                  : r.pdf_given    ? "--pdf"
                                  : r.output_given ? "--output"
                                  : r.lf           ? "--lf"
+                                 : r.format_given ? "--format"
                                                   : nullptr;
         if (index_only) return fail(std::string(index_only) + " is an option of the index, not of --check");
         return parse_run;
     }
+    std::string format_problem = format_combination_problem(r);
+    if (!format_problem.empty()) return fail(format_problem);
+    // --document and --format document are one choice.
+    if (r.options.document) r.format = index_format::document;
+    r.options.document = r.format == index_format::document;
     if (r.printer && r.output_given) return fail("--printer and --output exclude each other");
     if (r.pdf_given && r.printer) return fail("--pdf and --printer exclude each other");
     if (r.pdf_given && r.output_given) return fail("--pdf and --output exclude each other");
@@ -409,7 +443,19 @@ int write_index(const request& r, const std::string& class_name, const std::stri
     // The file form ends its lines with 13 10 (or 10 with --lf), the printer form with 10.
     index_options options = r.options;
     options.crlf = !printer_form(r) && !r.lf;
-    layout_form form(options, class_name, printer_form(r) && class_name.empty());
+    layout_form layout(options, class_name, printer_form(r) && class_name.empty());
+    std::unique_ptr<index_form> exported;
+    if (is_export_format(r.format)) {
+        export_request what;
+        what.class_name = class_name;
+        what.sphere_code = sphere_code;
+        what.database = database_path;
+        what.two_columns = options.two_columns;
+        what.underline = options.underline;
+        what.crlf = options.crlf;
+        exported = make_export_form(r.format, what);
+    }
+    index_form& form = exported ? *exported : layout;
     index_request run;
     run.database_path = database_path;
     run.sphere_code = sphere_code;

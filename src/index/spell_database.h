@@ -17,6 +17,8 @@ constexpr int database_line_limit = 254;
 constexpr size_t underline_column = 34;    // column 35: "_" makes an underline line
 constexpr size_t sphere_field_start = 36;  // columns 37 to 47: the sphere letters
 constexpr size_t sphere_field_length = 11;
+// The letters of the five spheres in the sphere field: Air, Earth, Fire, Water, Cosmos.
+constexpr char sphere_field_letters[] = "AEFWC";
 
 // The kind of a line as read (its line feed included). Inline: the index asks for every line.
 inline int classify_line(std::string_view line) {

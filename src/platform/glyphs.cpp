@@ -86,6 +86,21 @@ size_t utf8_character_length(const std::string& text, size_t at) {
     return length ? length : 1;
 }
 
+bool utf8_is_valid(const std::string& text) {
+    size_t at = 0;
+    while (at < text.size()) {
+        unsigned codepoint = 0;
+        size_t length = utf8_decode(text, at, codepoint);
+        if (length == 0) return false;
+        // The shortest form only, and only the code points of Unicode.
+        static const unsigned smallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (codepoint < smallest[length] || codepoint > 0x10FFFF || (codepoint >= 0xD800 && codepoint < 0xE000))
+            return false;
+        at += length;
+    }
+    return true;
+}
+
 std::string cp437_from_utf8(const std::string& text) {
     std::string out;
     size_t at = 0;

@@ -17,6 +17,9 @@ std::string cp437_from_utf8(const std::string& text);
 // The bytes of the character that begins at a position of a name, as cp437_from_utf8 reads it:
 // a whole UTF-8 sequence, else one byte.
 size_t utf8_character_length(const std::string& text, size_t at);
+// Whether a text is well-formed UTF-8: no broken or overlong sequence, no surrogate, nothing
+// above U+10FFFF.
+bool utf8_is_valid(const std::string& text);
 // For a terminal without UTF-8: the VT100 line-drawing character that draws a byte's glyph
 // (lines, corners, tees, shades, arrows), or 0 where the set has none.
 char cp437_line_drawing(unsigned char byte);

@@ -2,8 +2,8 @@
 # kvpriest-index installed (`cmake --install --prefix DIR`), run as an unprivileged user: before any
 # user folder exists it reads the shipped database (and --check names it), creating nothing;
 # --printer to pdf:FILE and --pdf FILE render through the installed libexec/kvpriest/kvpriest-pdf,
-# also when the tree has been moved; once the launcher has made the user folder, its database is
-# the one read.
+# also when the tree has been moved; the exports of --format from the installed tree; once the
+# launcher has made the user folder, its database is the one read.
 source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/install_lib.sh"
 
@@ -78,6 +78,24 @@ after_the_launcher_made_the_user_folder() {
   [ "$(tail -1 <<<"$out")" = "$users: 1 problem found" ] || { echo "--check: $out"; return 1; }
 }
 
+# The exports from the installed tree read the shipped database (which the JSON names) and give the
+# build's bytes, to standard output and to --output.
+exports_from_the_installed_tree() {
+  local home format out class=(--class "Sand Caller" --spheres Ef)
+  home=$(kv_user_dir export-home)
+  for format in html markdown json csv; do
+    out=$(kv_as_user "$home" "$INDEX" "${class[@]}" --format "$format") || { echo "$format: exit $?"; return 1; }
+    [ -n "$out" ] && [ "$out" = "$("$KV_BUILD/bin/kvpriest-index" --database "$SHIPPED" "${class[@]}" --format "$format")" ] ||
+      { echo "$format: not the build's export of the shipped database"; return 1; }
+    kv_as_user "$home" "$INDEX" "${class[@]}" --format "$format" --output "$home/index.$format" ||
+      { echo "$format --output: exit $?"; return 1; }
+    [ "$(cat "$home/index.$format")" = "$out" ] || { echo "$format: --output differs"; return 1; }
+  done
+  grep -qF "\"database\": \"$SHIPPED\"" "$home/index.json" || { echo "the JSON names $(grep database "$home/index.json")"; return 1; }
+  [ "$(ls -A "$home")" = "$(printf 'index.csv\nindex.html\nindex.json\nindex.markdown')" ] ||
+    { echo "left: $(ls -A "$home")"; return 1; }
+}
+
 kv_check "before any user folder exists: the shipped database, named by --check, nothing created" \
   before_any_user_folder
 if [ -x "$PREFIX/libexec/kvpriest/kvpriest-pdf" ]; then
@@ -86,5 +104,6 @@ if [ -x "$PREFIX/libexec/kvpriest/kvpriest-pdf" ]; then
 else
   echo "skipped: kvpriest-pdf is not installed (cairo missing)"
 fi
+kv_check "--format html, markdown, json and csv from the installed tree" exports_from_the_installed_tree
 kv_check "once the launcher made the user folder, its database is read" after_the_launcher_made_the_user_folder
 kv_finish

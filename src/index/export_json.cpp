@@ -1,0 +1,112 @@
+// The index as one JSON document for scripts: the class (its name, sphere code and access to
+// each sphere), the database, the Underline option, and the levels in order, each with its
+// heading and its entries; each entry with its fields, its database line and the class's spheres
+// that admit it. The field names are stable; kvpriest-index(1) describes each.
+#include "index/index_exports.h"
+
+namespace {
+
+class json_form : public index_form {
+public:
+    explicit json_form(const export_request& request)
+        : request_(request), selection_(prepare_export_selection(request.sphere_code)) {}
+
+    void title(std::string& out) override {
+        out += "{\n  \"class\": {\n    \"name\": ";
+        append_json_string(name_as_utf8(request_.class_name), out);
+        out += ",\n    \"sphere_code\": ";
+        append_json_string(name_as_utf8(request_.sphere_code), out);
+        out += ",\n    \"access\": {";
+        for (int i = 0; sphere_field_letters[i]; ++i) {
+            out += i ? ", " : "";
+            append_json_string(sphere_name(sphere_field_letters[i]), out);
+            out += ": ";
+            append_json_string(access_name(access_of(selection_, sphere_field_letters[i])), out);
+        }
+        out += "}\n  },\n  \"database\": ";
+        append_json_string(name_as_utf8(request_.database), out);
+        out += ",\n  \"underline\": ";
+        out += request_.underline ? "true" : "false";
+        out += ",\n  \"levels\": [";
+    }
+
+    void level_line(std::string_view line, int level, long line_number, std::string& out) override {
+        close_level(out);
+        open_level(level, out);
+        append_json_string(cp437_as_utf8(heading_text(line)), out);
+        out += ",\n      \"line\": " + std::to_string(line_number) + ",\n      \"entries\": [";
+    }
+
+    void entry(std::string_view line, bool underline_line, int level, long line_number, std::string& out) override {
+        if (!level_open_) {
+            // The entries before the first Level line: level 0, without a heading.
+            open_level(0, out);
+            out += "null,\n      \"line\": null,\n      \"entries\": [";
+        }
+        out += entries_ ? ",\n        {" : "\n        {";
+        ++entries_;
+        entry_fields fields = read_entry_fields(line);
+        if (underline_line) fields = entry_fields{fields.text, {}, {}, false, {}};
+        out += underline_line ? "\"kind\": \"underline\"" : "\"kind\": \"spell\"";
+        out += ", \"line\": " + std::to_string(line_number) + ", \"name\": ";
+        append_json_string(cp437_as_utf8(fields.name), out);
+        out += ", \"spheres\": ";
+        append_json_string(fields.spheres, out);
+        out += fields.reversible ? ", \"reversible\": true" : ", \"reversible\": false";
+        out += ", \"rest\": ";
+        append_json_string(cp437_as_utf8(fields.rest), out);
+        out += ", \"admitted_by\": [";
+        // An underline line is listed for the Underline option, whatever its sphere field holds.
+        if (!underline_line) {
+            bool first = true;
+            for (const admitting_sphere& sphere : admitting_spheres(line, level, selection_)) {
+                out += first ? "{\"sphere\": " : ", {\"sphere\": ";
+                first = false;
+                const char* name = sphere_name(sphere.letter);
+                if (name) append_json_string(name, out);
+                else out += "null";
+                out += ", \"letter\": ";
+                append_json_string(cp437_as_utf8(std::string_view(&sphere.letter, 1)), out);
+                out += ", \"access\": ";
+                append_json_string(access_name(sphere.access), out);
+                out += '}';
+            }
+        }
+        out += "], \"text\": ";
+        append_json_string(cp437_as_utf8(fields.text), out);
+        out += '}';
+    }
+
+    void end(std::string& out) override {
+        bool any_level = levels_ > 0;
+        close_level(out);
+        out += any_level ? "\n  ]\n}\n" : "]\n}\n";
+    }
+
+private:
+    export_request request_;
+    export_selection selection_;
+    bool level_open_ = false;
+    int levels_ = 0;   // level objects begun
+    int entries_ = 0;  // entries of the level open
+
+    // Up to the heading's value.
+    void open_level(int level, std::string& out) {
+        out += levels_ ? ",\n    {\n      \"level\": " : "\n    {\n      \"level\": ";
+        out += std::to_string(level) + ",\n      \"heading\": ";
+        ++levels_;
+        level_open_ = true;
+        entries_ = 0;
+    }
+    void close_level(std::string& out) {
+        if (!level_open_) return;
+        out += entries_ ? "\n      ]\n    }" : "]\n    }";
+        level_open_ = false;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<index_form> make_json_form(const export_request& request) {
+    return std::make_unique<json_form>(request);
+}

@@ -1,0 +1,72 @@
+// The index as Markdown (CommonMark): the title as a heading, a level-2 heading per Level line,
+// a list item per spell with its sphere letters and the rest of its line (a reversible spell's
+// name in italics), and a thematic break for each underline line. Every text from the database
+// is escaped, so that it renders as the text it is.
+#include "index/index_exports.h"
+
+namespace {
+
+const char separator[] = " \xE2\x80\x94 ";  // an em dash between a spell's name, letters and rest
+
+class markdown_form : public index_form {
+public:
+    explicit markdown_form(const export_request& request) : request_(request) {}
+
+    void title(std::string& out) override {
+        out += "# ";
+        append_markdown_escaped(name_as_utf8(request_.class_name) + " Spells", out);
+        out += '\n';
+    }
+
+    void level_line(std::string_view line, int, long, std::string& out) override {
+        out += "\n## ";
+        append_text(heading_text(line), out);
+        out += '\n';
+        list_open_ = false;
+    }
+
+    void entry(std::string_view line, bool underline_line, int, long, std::string& out) override {
+        // Blocks are set apart by an empty line; the items of one list follow each other.
+        if (underline_line) {
+            out += "\n***\n";
+            list_open_ = false;
+            return;
+        }
+        if (!list_open_) out += '\n';
+        list_open_ = true;
+        entry_fields fields = read_entry_fields(line);
+        out += "- ";
+        bool italic = fields.reversible && !fields.name.empty();
+        if (italic) out += '*';
+        append_text(fields.name, out);
+        if (italic) out += '*';
+        if (!fields.spheres.empty()) {
+            out += separator;
+            for (size_t i = 0; i < fields.spheres.size(); ++i) {
+                if (i > 0) out += ' ';
+                out += fields.spheres[i];
+            }
+        }
+        if (!fields.rest.empty()) {
+            out += separator;
+            append_text(fields.rest, out);
+        }
+        out += '\n';
+    }
+
+    void end(std::string&) override {}
+
+private:
+    export_request request_;
+    bool list_open_ = false;
+
+    static void append_text(std::string_view bytes, std::string& out) {
+        append_markdown_escaped(cp437_as_utf8(bytes), out);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<index_form> make_markdown_form(const export_request& request) {
+    return std::make_unique<markdown_form>(request);
+}
