@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real binary in tmux under what a hostile terminal or machine does: a NUL from the keyboard,
-# a printer whose reader goes away, a signal in the middle of an index run, a database that is a
+# a paste that never ends, a printer whose reader goes away, a signal in the middle of an index run, a database that is a
 # FIFO, and the order of a finished file's flush and rename. Afterwards the program still answers
 # keys, the terminal is as it was found, and the earlier index is whole.
 source "$(dirname "$0")/lib.sh" "$@"
@@ -110,7 +110,25 @@ flushed_before_renamed() {
   kv_stop
 }
 
+paste_that_never_ends() {
+  local dir
+  dir=$(kv_install)
+  kv_start_watched "$dir"
+  kv_wait_for "Alt-X Quit" || return 1
+  # The start of a bracketed paste and some text, and never its end.
+  kv_keys -H 1b 5b 32 30 30 7e 61 62 63
+  sleep 0.8
+  kv_keys M-i
+  kv_wait_for "kvpriest version 1.0" || { echo "keys after the paste's pause are still taken for it"; return 1; }
+  kv_keys Escape
+  sleep 0.2
+  kv_keys M-x
+  kv_wait_for "STTY-SAME 0" || return 1
+  kv_stop
+}
+
 kv_check "Ctrl-Space is no half of an extended key" ctrl_space_is_no_half_key
+kv_check "a paste that never ends gives the keys back after its pause" paste_that_never_ends
 kv_check "a printer reader that goes away is a printer not ready" printer_reader_that_goes_away
 kv_check "a signal during an index run leaves no temporary file and the earlier index whole" signal_during_an_index_run
 kv_check "a FIFO as the database ends start-up with its message" fifo_database_at_start_up
