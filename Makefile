@@ -1,10 +1,11 @@
 # The commands of the project: `make run` builds (if needed) and starts kvpriest through its
 # launcher, in the user's own folder; `make test` sets up and runs every test; `make deb` builds
-# the Debian package; `make install` installs under PREFIX; `make fuzz` runs the fuzz targets.
+# the Debian package; `make install` installs under PREFIX; `make fuzz` runs the fuzz targets;
+# `make screenshots` makes the README's pictures of the program in a real xterm.
 BUILD ?= build
 PREFIX ?= /usr/local
 
-.PHONY: run build test deb install fuzz
+.PHONY: run build test deb install fuzz screenshots
 
 build:
 	@[ -f $(BUILD)/build.ninja ] || [ -f $(BUILD)/Makefile ] || \
@@ -28,3 +29,7 @@ install: build
 # Every fuzz target for FUZZ_SECONDS seconds each (default 60), with clang's libFuzzer.
 fuzz:
 	bash tests/fuzz/run.sh
+
+# The README's pictures (doc/screen_*.png): the program in an xterm on a private X display.
+screenshots: build
+	bash scripts/screenshots.sh $(BUILD)

@@ -1,5 +1,5 @@
 // The line input field: accepted characters, the limit, Backspace, Enter, Esc, F2, F3 and clicks
-// on the menu bar, and what it leaves on screen and in the shell state.
+// on the menu bar, an initial text kept whole, and what it leaves on screen and in the shell state.
 #include "screen/line_input.h"
 
 #include "app/shell_state.h"
@@ -73,13 +73,13 @@ const field_case cases[] = {
     {"the accepted punctuation", "", 18, "o'neil (x)-_y\r", {}, "O'neil (x)-_y", "O'neil (x)-_y", 0, 0, 0},
     {"a digit first stays", "", 18, "7th\r", {}, "7th", "7th", 0, 0, 0},
     {"a parenthesis first stays", "", 18, "(a)\r", {}, "(a)", "(a)", 0, 0, 0},
-    {"an over-long initial text is cut to what the field holds",
-     std::string(40, 'q'),
+    {"an over-long initial text is kept whole and shows its end",
+     std::string(39, 'q') + "z",
      18,
      "\r",
      {},
-     std::string(1, 'Q') + std::string(18, 'q'),
-     "",
+     std::string(39, 'q') + "z",
+     std::string(18, 'q') + "z ",
      0,
      0,
      0},
@@ -88,12 +88,54 @@ const field_case cases[] = {
      18,
      "z\x08\x08z\r",
      {},
-     "Abcdefghijklmnopqz",
-     "",
+     "abcdefghijklmnopqrs",
+     "abcdefghijklmnopqrs ",
      0,
      0,
      0},
-    {"the initial text keeps the field's characters only", "../../p\xe9w", 18, "\r", {}, "Pw", "Pw ", 0, 0, 0},
+    {"a character is added once the text holds the limit",
+     "abcdefghijklmnopqrstu",
+     18,
+     "\x08\x08\x08z\r",
+     {},
+     "abcdefghijklmnopqrz",
+     "abcdefghijklmnopqrz ",
+     0,
+     0,
+     0},
+    {"backspace in an over-long text shows more of its start",
+     "abcdefghijklmnopqrstu",
+     18,
+     "\x08",
+     {},
+     "",
+     "bcdefghijklmnopqrst ",
+     0,
+     0,
+     0},
+    {"a first letter of the initial text stays as it is", "dune", 18, "s\r", {}, "dunes", "dunes ", 0, 0, 0},
+    {"a first letter typed again is made upper case",
+     "dune",
+     18,
+     "\x08\x08\x08\x08"
+     "dune\r",
+     {},
+     "Dune",
+     "Dune ",
+     0,
+     0,
+     0},
+    {"the initial text keeps every character", "../../p\xe9w", 18, "\r", {}, "../../p\xe9w", "../../p?w ", 0, 0, 0},
+    {"backspace removes a whole character of a name from the disk",
+     "\xc3\x89lan \xe2\x82\xac",
+     18,
+     "\x08\x08\x08\r",
+     {},
+     "\xc3\x89la",
+     "\x90la ",
+     0,
+     0,
+     0},
     {"F2 accepts and asks for Save", "", 18, "kor", {60}, "Kor", "Kor ", 0, 1, 3},
     {"F3 cancels and asks for Open", "", 18, "kor", {61}, "***", "kor ", 0, 1, 1},
     {"other extended keys are ignored", "", 18, "ab", {72, 59, 28}, "", "ab ", 0, 0, 0},
@@ -111,7 +153,8 @@ TEST(line_input_field, key_sequences) {
             at += 10;
         }
         memory_run r = memory_run_program(run_field, script);
-        bool finished = c.name != std::string("other extended keys are ignored");
+        bool finished = c.name != std::string("other extended keys are ignored") &&
+                        c.name != std::string("backspace in an over-long text shows more of its start");
         EXPECT_EQ(!r.exited && r.snapshots.size() == 1, true) << c.name;
         if (finished) {
             EXPECT_EQ(input_result, c.result) << c.name;
@@ -143,6 +186,19 @@ TEST(line_input_field, cursor_stands_behind_the_text) {
     EXPECT_EQ(s.cursor_column, 53 + 3);
     EXPECT_EQ(s.cursor_row, 12);
     EXPECT_EQ(s.cursor_shape, 1);
+}
+
+TEST(line_input_field, a_long_initial_text_stays_inside_the_field) {
+    field_initial = std::string(40, 'q');
+    field_limit = 18;
+    memory_run r = memory_run_program(run_field, {snap_at(50, "open"), key_at(60, 8), snap_at(100, "shortened")});
+    for (const char* label : {"open", "shortened"}) {
+        const screen_snapshot& s = shot(r, label);
+        EXPECT_EQ(s.text(12, 53, 72), std::string(19, 'q') + " ") << label;
+        EXPECT_EQ(s.cursor_column, 72) << label << ": the cursor on the field's last cell";
+        for (int column : {52, 73, 74, 80}) EXPECT_NE(s.char_at(column, 12), 'q') << label << ", column " << column;
+        for (int column = 1; column <= 80; ++column) EXPECT_NE(s.char_at(column, 13), 'q') << "nothing wraps";
+    }
 }
 
 TEST(line_input_field, keys_typed_while_one_is_handled_are_lost) {

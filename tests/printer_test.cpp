@@ -2,6 +2,7 @@
 // creating nothing); stuck and vanished readers; PDF files through the filter; the bytes a print
 // run sends, untranslated.
 #include "harness.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "platform/printer_devices.h"
 
@@ -287,6 +288,7 @@ TEST(printer, a_pdf_file_shows_the_printout) {
     at = add_type_option(s, at, 'd');
     at = add_print(s, at, 'p');
     s.push_back(snap_at(at + 100, "done"));
+    s.push_back(ext_at(at + 200, scan_alt_x));
     memory_run r;
     {
         real_printer printer("pdf:" + pdf, dir.root);
@@ -295,6 +297,7 @@ TEST(printer, a_pdf_file_shows_the_printout) {
     }
     EXPECT_EQ(shot(r, "done").text(25, 1, 9), " F2 Save ") << "no error";
     EXPECT_EQ(file_bytes(pdf).substr(0, 5), "%PDF-");
+    EXPECT_EQ(r.standard_error, "kvpriest: wrote " + fs::canonical(pdf).string() + "\n") << "named at the end";
     EXPECT_EQ(entries_of(dir.root + "/out"), std::set<std::string>{"index.pdf"}) << "no temporary file is left";
     if (system("command -v pdftotext >/dev/null 2>&1") == 0) {
         std::string text = command_output("pdftotext -layout '" + pdf + "' - | tr -s ' '");

@@ -80,6 +80,7 @@ TEST_F(profiles, exit_ends_with_code_zero_and_a_cleared_screen) {
         {{ext_at(10, scan_alt_f), key_at(100, 'X')}},
         {{ext_at(10, scan_alt_f), mouse_at(100, 1, 12, 7), mouse_at(100, 0, 12, 7)}},
         {{mouse_at(10, 1, 25, 25), mouse_at(10, 0, 25, 25)}},
+        {{key_at(10, key_ctrl_c)}},  // Ctrl-C at the top level
     };
     for (auto& c : cases) {
         memory_run r = run(c.script);
@@ -90,6 +91,37 @@ TEST_F(profiles, exit_ends_with_code_zero_and_a_cleared_screen) {
             for (int col = 1; col <= 80; ++col)
                 ASSERT_EQ(s.cells[(row - 1) * 80 + col - 1], 0x0720) << col << "," << row;
     }
+}
+
+// Only at the top level is Ctrl-C the way out: in a menu, a dialog, the editor or a name field it
+// is a key like any other that the place does not take.
+TEST_F(profiles, ctrl_c_anywhere_else_ends_nothing) {
+    struct {
+        const char* place;
+        std::vector<memory_event> script;
+        bool (*still_open)(const screen_snapshot&);
+    } cases[] = {
+        {"File menu", {ext_at(10, scan_alt_f)}, file_menu_open},
+        {"Info box", {ext_at(10, scan_alt_i)}, info_box_open},
+        {"Type menu", {ext_at(10, scan_alt_t)}, type_menu_open},
+        {"Open dialog", {ext_at(10, scan_f3)}, open_dialog_open},
+        {"sphere editor", {ext_at(10, scan_alt_e)}, sphere_window_open},
+        {"class name field", {ext_at(10, scan_alt_e), key_at(50, key_tab), key_at(60, 'a')}, sphere_window_open},
+    };
+    write("DUNE.KVP", "Dune\r\nE\r\n");  // the Open dialog has a list to show
+    for (auto& c : cases) {
+        long at = c.script.back().at + 50;
+        c.script.push_back(key_at(at, key_ctrl_c));
+        c.script.push_back(snap_at(at + 50, "after"));
+        memory_run r = run(c.script);
+        EXPECT_FALSE(r.exited) << c.place;
+        EXPECT_TRUE(c.still_open(shot(r, "after"))) << c.place;
+    }
+    // The name field keeps what was typed, and goes on.
+    memory_run r = run({ext_at(10, scan_alt_e), key_at(50, key_tab), key_at(60, 'a'), key_at(70, key_ctrl_c),
+                        key_at(80, 'b'), key_at(90, key_enter), key_at(100, key_esc), snap_at(150, "desktop")});
+    EXPECT_EQ(class_name, "Ab");
+    EXPECT_FALSE(r.exited);
 }
 
 TEST_F(profiles, alt_x_inside_the_menu_is_discarded) {

@@ -384,4 +384,49 @@ TEST_F(shell, works_from_the_keyboard_alone_without_a_mouse) {
     EXPECT_TRUE(info_box_open(shot(r, "info")));
 }
 
+// The program's end names on standard error each file it wrote in the run, once, in the order of
+// their first writing; files it did not write whole are not named.
+TEST_F(shell, the_end_names_each_file_written) {
+    std::vector<memory_event> s;
+    long at = add_sand_caller(s, 10);
+    auto add = [&s, &at](std::initializer_list<memory_event> events) {
+        for (memory_event event : events) {
+            event.at = at;
+            s.push_back(event);
+            at += 50;
+        }
+    };
+    add({ext_at(0, scan_f2), key_at(0, key_enter)});                                            // SAND_CAL.KVP
+    add({ext_at(0, scan_alt_p), key_at(0, 'f'), key_at(0, key_enter)});                         // SAND_CAL.TXT
+    add({ext_at(0, scan_f2), key_at(0, key_enter)});                                            // SAND_CAL.KVP again
+    add({ext_at(0, scan_alt_p), key_at(0, 'f'), key_at(0, key_esc)});                           // cancelled
+    add({ext_at(0, scan_f2), key_at(0, key_backspace), key_at(0, 'X'), key_at(0, key_enter)});  // SAND_CAX.KVP
+    add({ext_at(0, scan_alt_p), key_at(0, 'p')});                                               // the printer
+    add({key_at(0, key_ctrl_c)});
+    memory_run r = run(s);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_code, 0);
+    std::string root = std::filesystem::canonical(installation.root).string();
+    EXPECT_EQ(r.standard_error, "kvpriest: wrote " + root + "/KORVALEN/SAND_CAL.KVP\n" + "kvpriest: wrote " + root +
+                                    "/SPECIALT/SAND_CAL.TXT\n" + "kvpriest: wrote " + root +
+                                    "/KORVALEN/SAND_CAX.KVP\n");
+    EXPECT_EQ(r.printer_runs, 1) << "printed, to a printer that is no file";
+}
+
+TEST_F(shell, the_end_names_nothing_when_nothing_was_written) {
+    std::filesystem::create_directory(installation.root + "/KORVALEN/SAND_CAL.KVP");  // no profile can take the name
+    std::vector<memory_event> s;
+    long at = add_sand_caller(s, 10);
+    s.push_back(ext_at(at, scan_f2));
+    s.push_back(key_at(at + 50, key_enter));
+    s.push_back(key_at(at + 600, key_esc));  // the error message
+    s.push_back(ext_at(at + 700, scan_alt_x));
+    memory_run r = run(s);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.standard_error, "");
+    r = run({ext_at(10, scan_alt_x)});
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.standard_error, "") << "a run that wrote nothing";
+}
+
 }  // namespace

@@ -1,10 +1,12 @@
-// The program around the edges of the terminal: pastes into name fields and nowhere else, names
-// from the disk in any character set, a class name longer than its field, a long path in an
-// error message, and profile names with angle brackets.
+// The program around the edges of the terminal: nothing drawn on the screen row a window of 24 rows
+// leaves out, pastes into name fields and nowhere else, names from the disk in any character set,
+// a class name longer than its field kept whole, a long path in an error message, and profile
+// names with angle brackets.
 #include "app/shell_state.h"
 #include "harness.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
+#include "platform/platform.h"
 #include "screen/error_line.h"
 
 #include <gtest/gtest.h>
@@ -61,18 +63,86 @@ TEST_F(fit, a_paste_anywhere_else_is_dropped_whole) {
     EXPECT_EQ(class_name, "");
 }
 
-TEST_F(fit, a_class_name_longer_than_its_field_is_cut_when_the_field_opens) {
-    write("KORVALEN/LONG.KVP", std::string(40, 'w') + "\r\nE\r\n");
+TEST_F(fit, a_class_name_longer_than_its_field_is_kept_whole) {
+    const std::string name = std::string(39, 'w') + "z";
+    write("KORVALEN/LONG.KVP", name + "\r\nE\r\n");
     memory_run r = run({ext_at(10, scan_f3), key_at(60, key_enter), snap_at(120, "loaded"), ext_at(200, scan_alt_e),
-                        key_at(250, key_tab), snap_at(300, "field"), key_at(350, key_enter), key_at(400, key_esc)});
-    const screen_snapshot& field = shot(r, "field");
-    EXPECT_EQ(field.text(12, 53, 72), std::string(19, 'w') + " ") << "19 characters in the field's 20 cells";
-    EXPECT_EQ(field.text(12, 36, 51), "Character Class:");
-    for (int column = 72; column <= 74; ++column)
-        EXPECT_NE(field.char_at(column, 12), 'w') << "nothing written past the field, column " << column;
-    EXPECT_EQ(field.char_at(75, 12), cp437_double_vertical) << "the window's frame";
+                        key_at(250, key_tab), snap_at(300, "field"), key_at(350, key_enter), snap_at(400, "accepted"),
+                        key_at(450, key_esc)});
+    for (const char* label : {"field", "accepted"}) {
+        const screen_snapshot& field = shot(r, label);
+        EXPECT_EQ(field.text(12, 53, 72), std::string(18, 'w') + "z ") << label << ": the name's end, then the cursor";
+        EXPECT_EQ(field.text(12, 36, 51), "Character Class:") << label;
+        for (int column = 73; column <= 74; ++column)
+            EXPECT_NE(field.char_at(column, 12), 'w') << label << ": nothing written past the field, column " << column;
+        EXPECT_EQ(field.char_at(75, 12), cp437_double_vertical) << label << ": the window's frame";
+    }
     EXPECT_EQ(shot(r, "loaded").text(12, 53, 72), std::string(20, 'w')) << "the window shows the field's 20 cells";
-    EXPECT_EQ(class_name, "W" + std::string(18, 'w'));
+    EXPECT_EQ(class_name, name) << "the name is the user's, whole";
+}
+
+// The name loaded from a profile is the name saved and the index's title, whatever its length and
+// characters: the field's rule makes only the proposed file name.
+TEST_F(fit, a_loaded_class_name_survives_the_field_into_the_profile_and_the_index) {
+    for (const std::string& name : {std::string("Bard.Priest!"), std::string("Keeper of the Long Dunes (X)")}) {
+        write("KORVALEN/HAND.KVP", name + "\r\nEf\r\n");
+        memory_run r = run({ext_at(10, scan_f3), key_at(60, key_enter), ext_at(200, scan_alt_e), key_at(250, key_tab),
+                            key_at(300, key_enter), key_at(350, key_esc), ext_at(400, scan_f2), snap_at(450, "save"),
+                            key_at(500, key_enter), ext_at(600, scan_alt_p), key_at(650, 'f'), key_at(700, key_enter),
+                            snap_at(800, "done")});
+        EXPECT_EQ(class_name, name);
+        std::string stem = name == "Bard.Priest!" ? "BARDPRIE" : "KEEPER_O";
+        EXPECT_EQ(shot(r, "save").text(13, 2, 11 + static_cast<int>(stem.size())), "Savename: " + stem) << name;
+        EXPECT_EQ(file_bytes(installation.root + "/KORVALEN/" + stem + ".KVP"), name + "\r\nEf\r\n") << name;
+        std::string index = file_bytes(installation.specialt() + "/" + stem + ".TXT");
+        EXPECT_NE(index.find(name), std::string::npos) << name << ": the title\n" << index.substr(0, 200);
+        fs::remove(installation.root + "/KORVALEN/" + stem + ".KVP");
+        fs::remove(installation.specialt() + "/" + stem + ".TXT");
+    }
+}
+
+// A window of 24 rows leaves screen row 24 out, so nothing may ever be drawn there: every window
+// the program opens stays above it, and row 24 keeps the desktop's shading.
+TEST_F(fit, no_window_reaches_screen_row_24) {
+    write("KORVALEN/LONG.KVP", std::string(60, 'w') + "\r\nEf\r\n");
+    for (int i = 0; i < 12; ++i) write("KORVALEN/P" + std::to_string(i) + ".KVP", "P\r\nA\r\n");
+    struct {
+        const char* window;
+        std::vector<memory_event> script;
+        bool (*open)(const screen_snapshot&);
+    } cases[] = {
+        {"Info box", {ext_at(10, scan_alt_i)}, info_box_open},
+        {"File menu", {ext_at(10, scan_alt_f)}, file_menu_open},
+        {"Print menu", {ext_at(10, scan_alt_p)}, print_menu_open},
+        {"Type menu", {ext_at(10, scan_alt_t)}, type_menu_open},
+        {"Open dialog", {ext_at(10, scan_f3), ext_at(50, scan_end)}, open_dialog_open},
+        {"sphere window with a long class name",
+         {ext_at(10, scan_f3), key_at(50, key_enter), ext_at(100, scan_alt_e), key_at(150, key_tab), key_at(200, 'x'),
+          key_at(250, key_backspace)},
+         sphere_window_open},
+        {"Save dialog", {ext_at(10, scan_f3), key_at(50, key_enter), ext_at(100, scan_f2)}, save_dialog_open},
+        {"print-to-file dialog",
+         {ext_at(10, scan_f3), key_at(50, key_enter), ext_at(100, scan_alt_p), key_at(150, 'f')},
+         file_name_dialog_open},
+        {"an error on row 25",
+         {ext_at(10, scan_f3), key_at(50, key_enter), ext_at(100, scan_alt_p), key_at(150, 'p')},
+         nullptr},
+    };
+    for (auto& c : cases) {
+        if (!c.open) memory_printer_setup(0x10, false);  // not ready
+        c.script.push_back(snap_at(c.script.back().at + 100, "open"));
+        memory_run r = run(c.script);
+        const screen_snapshot& s = shot(r, "open");
+        if (c.open) {
+            EXPECT_TRUE(c.open(s)) << c.window;
+        } else {
+            EXPECT_EQ(s.text(25, 1, 6), "ERROR:") << c.window;
+        }
+        for (int column = 1; column <= screen_columns; ++column) {
+            ASSERT_TRUE(desktop_shows_at(s, column, 24)) << c.window << ": " << describe_cell(s, column, 24);
+            ASSERT_EQ(s.attr_at(column, 24), 0x71) << c.window << ": " << describe_cell(s, column, 24);
+        }
+    }
 }
 
 TEST(error_line, paths_shortened_from_the_left) {

@@ -111,6 +111,54 @@ TEST_F(terminal_writer, cursor_shown_underlined_where_the_console_has_it) {
     EXPECT_EQ(render(), "\x1b[?25l");
 }
 
+// A window of 24 rows: screen row 24 is never sent, row 25 goes to the terminal's row 24, and the
+// cursor follows it there.
+TEST_F(terminal_writer, a_window_of_24_rows_leaves_out_screen_row_24) {
+    terminfo_entry entry;
+    terminal_charset charset = terminal_charset_for(true, entry);
+    auto render_short = [&] {
+        std::string out;
+        terminal_render_changes(front, 16, charset, row_layout::without_row_24, out);
+        return out;
+    };
+    std::string first = render_short();
+    EXPECT_NE(first.find("\x1b[24;1H"), std::string::npos);
+    EXPECT_EQ(first.find("\x1b[25;"), std::string::npos) << "nothing below the terminal's row 24";
+    console_goto(5, 23);
+    console_put('a');
+    console_goto(5, 24);
+    console_put('b');
+    console_goto(5, 25);
+    console_put('c');
+    EXPECT_EQ(render_short(), "\x1b[23;5H\x1b[0;37;40ma\x1b[24;5Hc") << "row 24 left out, row 25 on row 24";
+    console_goto(3, 25);
+    console_cursor_shape(cursor_underline);
+    EXPECT_EQ(render_short(), "\x1b[24;3H\x1b[4 q\x1b[?25h");
+    console_goto(3, 24);
+    EXPECT_EQ(render_short(), "\x1b[?25l") << "no cursor on a row that is not shown";
+    terminal_front_forget(front);  // as a change of layout does
+    std::string full = render();
+    EXPECT_NE(full.find("b"), std::string::npos) << "the full layout shows row 24";
+    const std::string cursor_there = "\x1b[24;3H\x1b[4 q\x1b[?25h";
+    EXPECT_EQ(full.substr(full.size() - cursor_there.size()), cursor_there) << "and the cursor on it";
+}
+
+TEST(row_layout, terminal_and_screen_rows) {
+    const struct {
+        int screen_row, full_row, short_row;
+    } rows[] = {{1, 1, 1}, {12, 12, 12}, {23, 23, 23}, {24, 24, 0}, {25, 25, 24}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(terminal_row_of(row_layout::full, r.screen_row), r.full_row) << r.screen_row;
+        EXPECT_EQ(terminal_row_of(row_layout::without_row_24, r.screen_row), r.short_row) << r.screen_row;
+        EXPECT_EQ(screen_row_of(row_layout::full, r.full_row), r.screen_row) << r.full_row;
+        if (r.short_row != 0) {
+            EXPECT_EQ(screen_row_of(row_layout::without_row_24, r.short_row), r.screen_row) << r.short_row;
+        }
+    }
+    EXPECT_GT(screen_row_of(row_layout::without_row_24, 25), screen_rows) << "below the screen stays below it";
+    EXPECT_EQ(screen_row_of(row_layout::full, 26), 26);
+}
+
 // The screen of a menu over the desktop: frames, shade, a check mark and an accented name.
 void draw_sample_screen() {
     console_window(1, 1, screen_columns, screen_rows);

@@ -1,4 +1,5 @@
 // The File menu: Open, New, Save and Exit, by letter, by click, and from the file shortcuts.
+#include "app/files_written.h"
 #include "app/shell.h"
 #include "app/shell_state.h"
 #include "platform/colours.h"
@@ -43,7 +44,7 @@ static void save_dialog() {
     console_goto(11, 4);
     console_write(std::string(9, ' '));
     show_pointer();
-    save_profile();
+    note_file_written(save_profile());
     close_name_dialog();
 }
 

@@ -51,7 +51,8 @@ void main_loop() {
         wait_for_release();
         if (event == event_key) {
             int first = read_key();
-            command_letter = first != key_extended ? no_letter : top_level_key(read_key());
+            if (first == key_ctrl_c) command_letter = top_level_key(scan_alt_x);  // ends the program as Alt-X does
+            else command_letter = first != key_extended ? no_letter : top_level_key(read_key());
         } else if (event == event_click) {
             if (pointer_y == menu_bar_y || (pointer_y == key_bar_y && screen_depth == 0))
                 command_letter = key_bar_click();

@@ -1,4 +1,5 @@
 // The Print menu: the spell index To File or To Printer, and the printer's readiness test.
+#include "app/files_written.h"
 #include "app/shell.h"
 #include "app/shell_state.h"
 #include "index/index_writer.h"
@@ -34,7 +35,7 @@ static void to_file_dialog() {
     console_goto(11, 1);
     console_write(std::string(9, ' '));
     show_pointer();
-    write_spell_index(destination_file, proposed_file_name());
+    note_file_written(write_spell_index(destination_file, proposed_file_name()).file);
     close_name_dialog();
 }
 
@@ -69,8 +70,8 @@ void print_menu() {
             break;
         case 'P':
             if (!printer_possible) break;
-            if (printer_ready() == 1) write_spell_index(destination_printer, "");
-            else show_error(53, "Printer not ready !");
+            if (printer_ready() != 1) show_error(53, "Printer not ready !");
+            else if (write_spell_index(destination_printer, "").written) note_file_written(printer_output_file());
             done = true;
             break;
         default: break;

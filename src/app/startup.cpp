@@ -1,5 +1,6 @@
 // Program start-up: the mouse driver, the installation checks with their directory paths, the
 // desktop, then the main loop and the normal end.
+#include "app/files_written.h"
 #include "app/main_loop.h"
 #include "app/shell.h"
 #include "app/shell_state.h"
@@ -32,6 +33,7 @@ static bool enter_installation_dir(const char* name, std::string& full_path) {
 void kvpriest_main() {
     platform_start();
     reset_shell_state();
+    forget_files_written();
     console_set_line_wrap(1);
 
     if (mouse_reset() == 0) {

@@ -57,18 +57,18 @@ static void show_progress_dot() {
     console_present();
 }
 
-void write_spell_index(int destination, const std::string& proposed_name) {
+index_run_result write_spell_index(int destination, const std::string& proposed_name) {
     std::string path;
     if (destination == destination_file) {
         line_input(colour_light_grey, colour_black, name_field_column, name_field_row, proposed_name, name_limit);
-        if (input_result == cancel_marker) return;
+        if (input_result == cancel_marker) return {};
         path = index_dir + input_result + (layout_document == 1 ? ".DOC" : ".TXT");
     }
 
     int database = text_open_read(database_path);
     if (database < 0) {
         show_error(59, "Cannot open file KVSPELLS.TXT !");
-        return;
+        return {};
     }
     run_destination = destination;
     run_write_failed = false;
@@ -80,12 +80,12 @@ void write_spell_index(int destination, const std::string& proposed_name) {
         if (run_file < 0) {
             show_error(57, cannot_write_message(path));
             text_close(database);
-            return;
+            return {};
         }
     } else if (printer_open() != 0) {
         show_error(53, "Printer not ready !");
         text_close(database);
-        return;
+        return {};
     }
 
     index_options options;
@@ -124,5 +124,7 @@ void write_spell_index(int destination, const std::string& proposed_name) {
         // as one that is not ready.
         if (destination == destination_file) show_error(57, cannot_write_message(path));
         else show_error(53, "Printer not ready !");
+        return {};
     }
+    return {true, destination == destination_file ? dos_resolve_path(path) : ""};
 }

@@ -32,5 +32,5 @@ void backend_clear_stdout();
 [[noreturn]] void backend_exit(int code);
 
 // The printer services of platform.h (printer_status, printer_open, printer_write,
-// printer_close) are defined by each backend too: the terminal backend hands them to the printer
+// printer_close, printer_output_file) are defined by each backend too: the terminal backend hands them to the printer
 // devices (printer_devices.h), the memory backend captures the bytes.

@@ -58,28 +58,41 @@ unsigned cp437_codepoint(unsigned char byte) { return cp437_unicode[byte]; }
 
 const char* cp437_glyph(unsigned char byte) { return glyph_text.text[byte]; }
 
+// The character at a position of a UTF-8 text: its code point and its length in bytes, 0 for a
+// byte that begins no whole sequence.
+static size_t utf8_decode(const std::string& text, size_t at, unsigned& codepoint) {
+    unsigned char lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) {
+        codepoint = lead;
+        return 1;
+    }
+    size_t length = lead >= 0xF0 && lead < 0xF8   ? 4
+                    : lead >= 0xE0 && lead < 0xF0 ? 3
+                    : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                  : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    codepoint = lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        unsigned char next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80) return 0;
+        codepoint = codepoint << 6 | (next & 0x3F);
+    }
+    return length;
+}
+
+size_t utf8_character_length(const std::string& text, size_t at) {
+    unsigned codepoint = 0;
+    size_t length = utf8_decode(text, at, codepoint);
+    return length ? length : 1;
+}
+
 std::string cp437_from_utf8(const std::string& text) {
     std::string out;
     size_t at = 0;
     while (at < text.size()) {
-        unsigned char lead = static_cast<unsigned char>(text[at]);
-        if (lead < 0x80) {
-            out += static_cast<char>(lead);
-            ++at;
-            continue;
-        }
-        size_t length = lead >= 0xF0 && lead < 0xF8   ? 4
-                        : lead >= 0xE0 && lead < 0xF0 ? 3
-                        : lead >= 0xC2 && lead < 0xE0 ? 2
-                                                      : 0;
-        unsigned codepoint = length ? lead & (0x7F >> length) : 0;
-        bool whole = length != 0 && at + length <= text.size();
-        for (size_t i = 1; whole && i < length; ++i) {
-            unsigned char next = static_cast<unsigned char>(text[at + i]);
-            if ((next & 0xC0) != 0x80) whole = false;
-            codepoint = codepoint << 6 | (next & 0x3F);
-        }
-        if (!whole) {
+        unsigned codepoint = 0;
+        size_t length = utf8_decode(text, at, codepoint);
+        if (length == 0) {
             out += '?';
             ++at;
             continue;

@@ -1,6 +1,7 @@
 // Code page 437: the Unicode character of every byte, as the screen shows it, and back.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The Unicode code point of a code page 437 byte's glyph (0x00 shows as a space).
@@ -13,6 +14,9 @@ int cp437_from_unicode(unsigned codepoint);
 // the screen: each character the code page holds becomes its byte, any other (and every byte of
 // a broken sequence) becomes "?". Control bytes stay, to be shown as their glyphs.
 std::string cp437_from_utf8(const std::string& text);
+// The bytes of the character that begins at a position of a name, as cp437_from_utf8 reads it:
+// a whole UTF-8 sequence, else one byte.
+size_t utf8_character_length(const std::string& text, size_t at);
 // For a terminal without UTF-8: the VT100 line-drawing character that draws a byte's glyph
 // (lines, corners, tees, shades, arrows), or 0 where the set has none.
 char cp437_line_drawing(unsigned char byte);

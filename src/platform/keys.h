@@ -4,6 +4,7 @@
 
 // Ordinary keys.
 constexpr int key_extended = 0;  // first byte of an extended key: its scan code follows
+constexpr int key_ctrl_c = 3;
 constexpr int key_backspace = 8;
 constexpr int key_tab = 9;
 constexpr int key_enter = 13;

@@ -179,6 +179,9 @@ int printer_open();
 int printer_write(const char* bytes, size_t count);
 // Ends the print run; 0 when every byte reached the printer (or its spooler), else -1.
 int printer_close();
+// The full path of the file that a print run writes whole, a PDF file (KVPRIEST_PRINTER=pdf:FILE);
+// "" for every other printer.
+std::string printer_output_file();
 
 // ---- Program -------------------------------------------------------------------------------
 
@@ -186,3 +189,6 @@ int printer_close();
 void platform_start();
 // Ends the program with an exit code, leaving the terminal as it was found.
 [[noreturn]] void platform_exit(int code);
+// The text that goes to standard error when the program ends, after the terminal is restored
+// (however it ends, short of a signal); replaces the text set before. Empty: nothing.
+void platform_set_farewell(const std::string& text);

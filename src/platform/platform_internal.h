@@ -31,3 +31,9 @@ bool console_take_changes();
 void temporary_file_note(const std::string& path);
 void temporary_file_forget(const std::string& path);
 void temporary_files_remove();
+
+// The text the program's end writes to standard error once the terminal is restored (program.cpp).
+const std::string& platform_farewell();
+// The full path of the PDF file that KVPRIEST_PRINTER names (pdf:FILE), else "" (program.cpp):
+// printer_output_file of a backend that prints through the printer devices.
+std::string printer_pdf_file_named();

@@ -66,21 +66,40 @@ terminal_charset terminal_charset_for(bool utf8, const terminfo_entry& entry) {
     return charset;
 }
 
+// The screen row that a window of 24 rows leaves out: the last of the desktop's shading.
+static const int row_left_out = screen_rows - 1;
+
+int terminal_row_of(row_layout layout, int screen_row) {
+    if (layout == row_layout::full || screen_row < row_left_out) return screen_row;
+    return screen_row == row_left_out ? 0 : screen_row - 1;
+}
+
+int screen_row_of(row_layout layout, int terminal_row) {
+    return layout == row_layout::full || terminal_row < row_left_out ? terminal_row : terminal_row + 1;
+}
+
 void terminal_render_changes(terminal_front& front, int colours, std::string& out) {
     static const terminal_charset utf8;
     terminal_render_changes(front, colours, utf8, out);
 }
 
 void terminal_render_changes(terminal_front& front, int colours, const terminal_charset& charset, std::string& out) {
+    terminal_render_changes(front, colours, charset, row_layout::full, out);
+}
+
+void terminal_render_changes(terminal_front& front, int colours, const terminal_charset& charset, row_layout layout,
+                             std::string& out) {
     size_t start = out.size();
     int attr_now = -1;
     int at_col = -1, at_row = -1;  // where the terminal's cursor stands after our writes
     bool in_line_drawing = false;  // the terminal is in its line-drawing set
     for (int r = 1; r <= screen_rows; ++r) {
+        int shown_row = terminal_row_of(layout, r);
+        if (shown_row == 0) continue;
         for (int c = 1; c <= screen_columns; ++c) {
             int cell = console_cell(c, r);
             if (front.cells[r - 1][c - 1] == cell) continue;
-            if (at_col != c || at_row != r) append_move(out, c, r);
+            if (at_col != c || at_row != shown_row) append_move(out, c, shown_row);
             int attr = cell >> 8;
             if (attr != attr_now) {
                 append_attribute(out, attr, colours);
@@ -100,15 +119,18 @@ void terminal_render_changes(terminal_front& front, int colours, const terminal_
             }
             front.cells[r - 1][c - 1] = cell;
             at_col = c < screen_columns ? c + 1 : -1;  // the last column leaves it unknown
-            at_row = r;
+            at_row = shown_row;
         }
     }
     if (in_line_drawing) out += charset.leave_line_drawing;
     int shape = console_get_cursor_shape();
     int col = console_cursor_absolute_column();
     int row = console_cursor_absolute_row();
+    int shown_row = terminal_row_of(layout, row);
+    if (shown_row == 0) shape = cursor_off;
     if (shape) {
-        if (out.size() != start || col != front.cursor_column || row != front.cursor_row) append_move(out, col, row);
+        if (out.size() != start || col != front.cursor_column || row != front.cursor_row)
+            append_move(out, col, shown_row);
         if (front.cursor_shape != shape) out += "\x1b[4 q\x1b[?25h";
     } else if (front.cursor_shape != 0) {
         out += "\x1b[?25l";

@@ -26,6 +26,16 @@ struct terminal_charset {
     char line_drawing[128] = {};                // the terminal's character for each VT100 line-drawing one; 0 none
 };
 
+// How the screen's rows stand on the terminal: all 25 from the top, or, in a window of exactly 24
+// rows, without screen row 24 (which only ever shows the desktop's shading): rows 1 to 23 in place
+// and row 25 on the terminal's row 24.
+enum class row_layout { full, without_row_24 };
+// The terminal row that shows a screen row, or 0 where the layout leaves the row out.
+int terminal_row_of(row_layout layout, int screen_row);
+// The screen row a terminal row stands for (mouse reports); a terminal row below the screen gives
+// a row below the screen too.
+int screen_row_of(row_layout layout, int terminal_row);
+
 // The charset of a terminal: UTF-8, or the line-drawing set its terminfo entry names (the VT100
 // one where it names none).
 terminal_charset terminal_charset_for(bool utf8, const terminfo_entry& entry);
@@ -38,3 +48,7 @@ void terminal_front_forget(terminal_front& front);
 void terminal_render_changes(terminal_front& front, int colours, std::string& out);
 // The same for a terminal of the given charset.
 void terminal_render_changes(terminal_front& front, int colours, const terminal_charset& charset, std::string& out);
+// The same with the screen's rows laid out on the terminal as given. A cursor on a row the layout
+// leaves out is not shown.
+void terminal_render_changes(terminal_front& front, int colours, const terminal_charset& charset, row_layout layout,
+                             std::string& out);

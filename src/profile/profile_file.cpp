@@ -13,15 +13,18 @@
 static const int name_field_column = 11, name_field_row = 4;  // in the Save dialog
 static const int name_limit = 7;                              // the name holds up to 8 characters
 
-void save_profile() {
+std::string save_profile() {
     line_input(colour_light_grey, colour_black, name_field_column, name_field_row, proposed_file_name(), name_limit);
-    if (input_result == cancel_marker) return;
+    if (input_result == cancel_marker) return "";
     // An empty name would make a file of the extension alone, which DOS cannot create either; a
     // name of other characters than the field's could lead out of the folder.
     // The profile takes its name only once all of it is on disk: a failed write keeps the old one.
-    if (!name_accepted(input_result) ||
-        write_profile_file(profile_dir + input_result + ".KVP", class_name, sphere_code) != 0)
+    std::string path = profile_dir + input_result + ".KVP";
+    if (!name_accepted(input_result) || write_profile_file(path, class_name, sphere_code) != 0) {
         show_error(59, "Cannot open output file !");
+        return "";
+    }
+    return dos_resolve_path(path);
 }
 
 // The number of folders a real path lies below the real path of KORVALEN, or -1 where it lies

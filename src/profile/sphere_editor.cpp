@@ -17,7 +17,7 @@
 static const char edit_title[] = " ~Edit";
 static const int edit_title_column = 25;
 static const int sphere_window_bottom = 22;  // the editor's text window reaches down to row 22
-static const int name_limit = 18;            // the class name holds up to 19 characters
+static const int name_limit = 18;            // typed characters go up to 19 in the 20-cell field
 // Mark cells on screen: the left boxes' column and the Cosmos box's, the first box's row.
 static const int left_mark_column = 37, cosmos_mark_column = 60, first_mark_row = 6;
 // The name zone: the field on screen row 12, columns 48 to 67.
@@ -56,8 +56,8 @@ static int moved_cursor(int sphere, int scan) {
 }
 
 static void class_name_entry() {
-    // The empty field first: a name longer than it (from a hand-made profile) is cut when the
-    // field opens, and nothing of the longer one stays behind.
+    // The empty field first: the field shows the end of a name longer than it (from a hand-made
+    // profile), and nothing of the start the window showed stays behind.
     hide_pointer();
     console_background(colour_light_grey);
     console_goto(name_field_column, name_field_row);

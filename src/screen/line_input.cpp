@@ -3,6 +3,7 @@
 #include "screen/line_input.h"
 
 #include "app/shell_state.h"
+#include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
@@ -38,19 +39,45 @@ static void write_text_at(int column, int row, const std::string& text) {
     show_pointer();
 }
 
+// The field's text as the screen shows it, one code page 437 glyph per character.
+static std::string field_glyphs(const std::string& text) { return cp437_from_utf8(text); }
+
+// Shows the text in the field's limit + 2 cells: as much of its end as fits in front of the
+// cursor's cell, the rest blank. Returns the column of the cursor's cell.
+static int show_field(int column, int row, const std::string& text, int limit) {
+    std::string glyphs = field_glyphs(text);
+    size_t room = static_cast<size_t>(limit) + 1;
+    if (glyphs.size() > room) glyphs.erase(0, glyphs.size() - room);
+    int cursor_column = column + static_cast<int>(glyphs.size());
+    glyphs.resize(room + 1, ' ');
+    hide_pointer();
+    console_goto(column, row);
+    console_write_glyphs(glyphs);
+    show_pointer();
+    return cursor_column;
+}
+
+// Where the last character of the text begins (a name from the disk may hold UTF-8).
+static size_t last_character_start(const std::string& text) {
+    size_t start = 0;
+    for (size_t at = 0; at < text.size(); at += utf8_character_length(text, at)) start = at;
+    return start;
+}
+
 void line_input(int background, int text_colour, int column, int row, const std::string& initial, int limit) {
-    // The initial text (a class name from a hand-made profile, a name proposed from it) goes
-    // through the same rule as typed keys, and is cut to what the field can hold.
-    std::string text = accepted_name_characters(initial).substr(0, static_cast<size_t>(limit) + 1);
+    // The initial text is kept whole, whatever its length and characters: the field's rule is for
+    // what is typed. A text longer than the field shows its end, and can only be shortened.
+    std::string text = initial;
+    size_t initial_kept = text.size();  // bytes of the initial text still there: a typed first letter is capitalised
     console_background(background);
     console_text_colour(text_colour);
-    write_text_at(column, row, text);
+    int cursor_column = show_field(column, row, text, limit);
     console_cursor_shape(cursor_underline);
+    auto has_room = [&text, limit] { return static_cast<int>(field_glyphs(text).size()) <= limit; };
 
     bool accepted = false;
     paste_accept(true);
     for (;;) {
-        int cursor_column = column + static_cast<int>(text.size());
         console_goto(cursor_column, row);
         pointer_buttons = 0;
         flush_keyboard();
@@ -60,10 +87,10 @@ void line_input(int background, int text_colour, int column, int row, const std:
             // in it ends the entry.
             for (char ch : paste_take()) {
                 if (!name_character_accepted(static_cast<unsigned char>(ch))) continue;
-                if (static_cast<int>(text.size()) > limit) break;
-                write_text_at(column + static_cast<int>(text.size()), row, std::string(1, ch));
+                if (!has_room()) break;
                 text += ch;
             }
+            cursor_column = show_field(column, row, text, limit);
             continue;
         }
         if (event == event_click) {
@@ -91,17 +118,19 @@ void line_input(int background, int text_colour, int column, int row, const std:
         }
         if (key == key_backspace) {
             if (text.empty()) continue;
-            text.pop_back();
-            write_text_at(cursor_column - 1, row, " ");
+            text.erase(last_character_start(text));
+            if (initial_kept > text.size()) initial_kept = text.size();
+            cursor_column = show_field(column, row, text, limit);
         } else if (key == key_enter) {
             accepted = true;
             break;
         } else if (key == key_esc) {
             break;
         } else if (name_character_accepted(key)) {
-            if (static_cast<int>(text.size()) > limit) continue;
+            if (!has_room()) continue;
             text += static_cast<char>(key);
             write_text_at(cursor_column, row, std::string(1, static_cast<char>(key)));
+            ++cursor_column;
         }
     }
 
@@ -111,8 +140,9 @@ void line_input(int background, int text_colour, int column, int row, const std:
         input_result = cancel_marker;
         return;
     }
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
-    write_text_at(column, row, text);
+    if (initial_kept == 0 && !text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    show_field(column, row, text, limit);
     input_result = text;
     if (text.empty()) class_unnamed = 1;
 }

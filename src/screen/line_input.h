@@ -13,6 +13,9 @@ std::string accepted_name_characters(const std::string& text);
 // Whether a name can stand in a path: not empty, and the field's characters alone.
 bool name_accepted(const std::string& name);
 
-// Edits a name at (column, row) of the text window, starting from initial; the text can reach
-// limit + 1 characters. Leaves the accepted text, or the cancel marker, in input_result.
+// Edits a name at (column, row) of the text window, starting from initial, in a field of
+// limit + 2 cells: typed characters are added up to limit + 1 characters. The initial text is
+// kept whole, whatever its length and characters; a longer one shows its end in the field and
+// can only be shortened. A first letter typed in the field is made upper case on Enter. Leaves the
+// accepted text, or the cancel marker, in input_result.
 void line_input(int background, int text_colour, int column, int row, const std::string& initial, int limit);

@@ -12,7 +12,7 @@ program_symbols=$(nm --defined-only "$program" | awk 'NF == 3 { print $3 }' | so
 [ -n "$program_symbols" ] || { echo "not ok - no symbols read from $program"; exit 1; }
 shared=$(comm -12 <(echo "$backend_symbols") <(echo "$program_symbols"))
 # Only the backend interface itself (what both backends define) may appear in both.
-shared=$(echo "$shared" | grep -v -E '^_Z[0-9]+(backend_|printer_(status|open|write|close))' | sed '/^$/d')
+shared=$(echo "$shared" | grep -v -E '^_Z[0-9]+(backend_|printer_(status|open|write|close|output_file))' | sed '/^$/d')
 if [ -n "$shared" ]; then
   echo "not ok - the program holds memory backend symbols:"
   echo "$shared" | c++filt

@@ -76,7 +76,7 @@ small_window_shows_a_notice_until_it_is_large_enough() {
   local dir
   dir=$(kv_install)
   kv_start 60 20 "cd $dir && ./kvpriest"
-  kv_wait_for "at least 80x25" || return 1
+  kv_wait_for "at least 80x24 (now 60x20)" || return 1
   tmux -L "$KV_SOCKET" resize-window -x 80 -y 25
   kv_wait_for "Alt-X Quit" || return 1
   kv_screen | sed -n 2p | grep -qF "░░░░░░░░░░" || return 1

@@ -112,7 +112,10 @@ void backend_stderr(const std::string& text) {
     if (current_run) current_run->standard_error += text;
 }
 
-void backend_exit(int code) { throw memory_run_end{true, code}; }
+void backend_exit(int code) {
+    if (current_run) current_run->standard_error += platform_farewell();
+    throw memory_run_end{true, code};
+}
 
 void memory_printer_setup(int status, bool stream_fails) {
     printer_state = status;
@@ -141,6 +144,8 @@ int printer_close() {
     if (printer_real) return printer_device_close();
     return printer_breaks ? -1 : 0;
 }
+
+std::string printer_output_file() { return printer_real ? printer_pdf_file_named() : ""; }
 
 void memory_backend_attach(const std::vector<memory_event>& script, bool mouse) {
     attached = true;

@@ -1,9 +1,11 @@
 // The terminal backend: raw mode on the controlling terminal, the writer that sends only the cells
-// that changed, the input wait in poll(), the window size notice, and the signals that must leave
-// the terminal as it was found.
+// that changed, the input wait in poll(), the window size (the screen without its row 24 in a
+// window of 24 rows, the notice in a smaller one), and the signals that must leave the terminal as
+// it was found.
 #include "platform/backend.h"
 #include "platform/colours.h"
 #include "platform/key_decoder.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 #include "platform/printer_devices.h"
@@ -24,7 +26,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-static const int ctrl_c = 3;                // the byte of Ctrl-C in raw mode
 static const int in_fd = 0;                 // keyboard and mouse reports
 static const int out_fd = 1;                // the display
 static struct termios saved_termios;        // the terminal's settings as found
@@ -35,9 +36,9 @@ static int wake_pipe[2] = {-1, -1};         // the signal handlers wake poll() t
 static key_decoder decoder;                 // bytes to keys and mouse reports
 static int colour_count = 8;                // from terminfo: 8 means bright colours are bold
 static terminal_charset charset;            // UTF-8, or the line-drawing set and ASCII
-static bool alternate_screen;               // the terminal has one: its own screen comes back
-static bool too_small;                      // the window is under 80x25: notice shown
+static bool too_small;                      // the window is under 80x24: notice shown
 static bool grow_asked;                     // the terminal was asked once to grow to 80x25
+static row_layout layout;                   // how the screen's rows stand in the window
 static terminal_front front;                // what the terminal shows
 static int bells_pending;
 static bool mouse_on;                        // a mouse driver answers: settled once at start
@@ -52,11 +53,13 @@ static const char enter_modes[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[?1036s\x1b[?
 static const char enter_mouse[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 static const char enter_clear[] = "\x1b[0m\x1b[H\x1b[2J";
 static const char leave_mouse[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
-static const char leave_modes[] = "\x1b[?2004l\x1b[?1036r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
-static const char clear_screen[] = "\x1b[0m\x1b[H\x1b[2J";  // the normal end without an alternate screen
-static const int write_stall_ms = 10000;                    // a display that takes nothing this long is given up
-static const int outside_text_mode_wait_ms = 10;            // an endless wait before text mode sleeps this long
-static char enter_sequence[128];                            // built when text mode starts, for the signal path too
+// On the way out the screen is cleared before the alternate screen is left: where the terminal
+// has none (or ignores it), the shell's prompt still comes back on a clean screen.
+static const char leave_modes[] = "\x1b[?2004l\x1b[?1036r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[H\x1b[2J\x1b[?1049l";
+static const int write_stall_ms = 10000;          // a display that takes nothing this long is given up
+static const int outside_text_mode_wait_ms = 10;  // an endless wait before text mode sleeps this long
+static const int fewest_rows = screen_rows - 1;   // the screen without its row 24 still fits
+static char enter_sequence[128];                  // built when text mode starts, for the signal path too
 static size_t enter_length;
 static char leave_sequence[128];
 static size_t leave_length;
@@ -209,26 +212,29 @@ void backend_start() {
 
 bool backend_mouse_attached() { return mouse_on; }
 
-// The notice shown instead of the program's screen while the window is under 80x25.
+// The notice shown instead of the program's screen while the window is under 80x24.
 static void show_size_notice(int columns, int rows) {
     char text[256];
     snprintf(text, sizeof text,
-             "\x1b[0m\x1b[2J\x1b[H\x1b[?25lkvpriest needs a window of at least 80x25 (now %dx%d).\r\n"
+             "\x1b[0m\x1b[2J\x1b[H\x1b[?25lkvpriest needs a window of at least %dx%d (now %dx%d).\r\n"
              "Make the window larger, or press q or Ctrl-C to quit.",
-             columns, rows);
+             screen_columns, fewest_rows, columns, rows);
     queue_output(text, strlen(text));
 }
 
-// Checks the window size: shows the notice while it is too small, and the whole screen again
-// once it is large enough.
+// Checks the window size: the whole screen from 25 rows on, the screen without its row 24 in a
+// window of 24 rows, the notice in a smaller one. Every check draws the whole screen again, so a
+// change between them shows at once and in full, whatever window or menu is open.
 static void check_size() {
     struct winsize size;
     memset(&size, 0, sizeof size);
     if (ioctl(out_fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
         too_small = false;  // size unknown: assume the window fits
+        layout = row_layout::full;
         return;
     }
-    bool small = size.ws_col < screen_columns || size.ws_row < screen_rows;
+    bool small = size.ws_col < screen_columns || size.ws_row < fewest_rows;
+    layout = size.ws_row < screen_rows ? row_layout::without_row_24 : row_layout::full;
     if (small && !grow_asked) {
         // Once, at start-up: the xterm window operation to grow to 80x25 (never to shrink a
         // side that is large enough); a terminal that does not do it ignores it.
@@ -275,7 +281,6 @@ void backend_enter_text_mode() {
     }
     terminfo_entry entry = terminfo_read(term);
     colour_count = entry.colours;
-    alternate_screen = entry.alternate_screen;
     charset = terminal_charset_for(locale_is_utf8(), entry);
     build_sequences(backend_mouse_attached());
     if (tcgetattr(in_fd, &saved_termios) != 0) {
@@ -313,7 +318,7 @@ void backend_present() {
     front_forgotten = false;
     frame.assign(unsent);
     unsent.clear();
-    terminal_render_changes(front, colour_count, charset, frame);
+    terminal_render_changes(front, colour_count, charset, layout, frame);
     for (; bells_pending > 0; --bells_pending) frame += '\a';
     if (!frame.empty()) write_all(out_fd, frame.data(), frame.size());
 }
@@ -322,13 +327,13 @@ static void deliver(const std::vector<decoded_input>& events) {
     for (const decoded_input& event : events) {
         if (too_small) {
             // While the notice shows, "q" or Ctrl-C ends the program; every other input is dropped.
-            if (event.kind == input_key && (event.key == 'q' || event.key == 'Q' || event.key == ctrl_c))
+            if (event.kind == input_key && (event.key == 'q' || event.key == 'Q' || event.key == key_ctrl_c))
                 backend_exit(1);
             continue;
         }
         if (event.kind == input_key) input_push_key(event.key);
         else if (event.kind == input_paste) input_push_paste(event.text);
-        else input_push_mouse(event.buttons, event.column, event.row);
+        else input_push_mouse(event.buttons, event.column, screen_row_of(layout, event.row));
     }
 }
 
@@ -393,13 +398,13 @@ void backend_bell() { ++bells_pending; }
 void backend_drop_partial_keys() { decoder_drop_keys(decoder); }
 
 void backend_exit(int code) {
-    // A terminal without an alternate screen would keep the desktop: the normal end clears it.
-    bool clear = text_mode_on && !alternate_screen && code == 0;
     if (text_mode_on) flush_unsent();
     restore_terminal();
-    if (clear) write_all(out_fd, clear_screen, sizeof clear_screen - 1);
     text_mode_on = 0;
     fflush(stdout);
+    // What the program has to say at its end goes out once the terminal is the user's again.
+    const std::string& farewell = platform_farewell();
+    if (!farewell.empty()) fwrite(farewell.data(), 1, farewell.size(), stderr);
     fflush(stderr);
     exit(code);
 }
@@ -423,3 +428,4 @@ int printer_status() { return printer_device_status(); }
 int printer_open() { return printer_device_open(); }
 int printer_write(const char* bytes, size_t count) { return printer_device_write(bytes, count); }
 int printer_close() { return printer_device_close(); }
+std::string printer_output_file() { return printer_pdf_file_named(); }
