@@ -187,7 +187,8 @@ std::string printer_output_file();
 
 // Prepares the platform at program start: the backend's input and output, signal handling.
 void platform_start();
-// Ends the program with an exit code, leaving the terminal as it was found.
+// Ends the program with an exit code, leaving the terminal as it was found. A display that takes
+// nothing (its reader stopped) is given up after half a second, and the program ends all the same.
 [[noreturn]] void platform_exit(int code);
 // The text that goes to standard error when the program ends, after the terminal is restored
 // (however it ends, short of a signal); replaces the text set before. Empty: nothing.

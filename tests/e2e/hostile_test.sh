@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real binary in tmux under what a hostile terminal or machine does: a NUL from the keyboard,
-# a paste that never ends, a printer whose reader goes away, a signal in the middle of an index run, a database that is a
-# FIFO, and the order of a finished file's flush and rename. Afterwards the program still answers
+# a paste that never ends, a printer whose reader goes away, a signal in the middle of an index run
+# (also with a display that stopped reading), a database that is a FIFO, and the order of a finished file's flush and rename. Afterwards the program still answers
 # keys, the terminal is as it was found, and the earlier index is whole.
 source "$(dirname "$0")/lib.sh" "$@"
 
@@ -59,10 +59,11 @@ printer_reader_that_goes_away() {
   kv_stop
 }
 
-signal_during_an_index_run() {
-  local dir
-  dir=$(kv_install)
-  # A database of zeros, sparse on disk, that takes a while to read: nothing of it is selected.
+# Starts an index run that lasts (a database of zeros, sparse on disk, that takes a while to read:
+# nothing of it is selected) beside an earlier index of the same name, and waits until it is under
+# way with its temporary file.
+index_run_under_way() {
+  local dir=$1
   truncate -s 16G "$dir/DATA/KVSPELLS.TXT" || return 77
   printf 'earlier index\r\n' > "$dir/SPECIALT/SAND_CAL.TXT"
   kv_start_watched "$dir"
@@ -73,10 +74,71 @@ signal_during_an_index_run() {
   kv_keys Enter
   kv_wait_for "Working..." || return 1
   ls -A "$dir/SPECIALT" | grep -q '^\.kvpriest-' || { echo "no temporary file while the run goes on"; return 1; }
+}
+
+# Only the earlier index is left in SPECIALT, whole.
+only_the_earlier_index() {
+  local dir=$1
+  [ "$(ls -A "$dir/SPECIALT")" = "SAND_CAL.TXT" ] || { ls -A "$dir/SPECIALT"; return 1; }
+  [ "$(cat "$dir/SPECIALT/SAND_CAL.TXT")" = $'earlier index\r' ]
+}
+
+signal_during_an_index_run() {
+  local dir
+  dir=$(kv_install)
+  index_run_under_way "$dir" || return 1
   kill -TERM "$(kv_pid)"
   kv_wait_for "STTY-SAME" || return 1
-  [ "$(ls -A "$dir/SPECIALT")" = "SAND_CAL.TXT" ] || { ls -A "$dir/SPECIALT"; return 1; }
-  [ "$(cat "$dir/SPECIALT/SAND_CAL.TXT")" = $'earlier index\r' ] || return 1
+  only_the_earlier_index "$dir" || return 1
+  kv_stop
+}
+
+# Writes to a terminal until it takes nothing more (its reader stopped): the kernel moves what
+# was written on towards the reader in the background, so it is full once several rounds in a row
+# got nothing in.
+fill_terminal() {
+  local tty=$1 empty=0 written
+  for _ in $(seq 1 500); do
+    written=$(LC_ALL=C dd if=/dev/zero of="$tty" bs=64 count=4096 oflag=nonblock 2>&1 | awk '/bytes/ { print $1; exit }')
+    if [ "${written:-0}" -eq 0 ]; then empty=$((empty + 1)); else empty=0; fi
+    [ "$empty" -ge 5 ] && return 0
+    sleep 0.02
+  done
+  echo "the terminal $tty never filled up"
+  return 1
+}
+
+# Waits up to a number of seconds for a process to end.
+wait_until_gone() {
+  local pid=$1 seconds=$2
+  for _ in $(seq 1 $((seconds * 20))); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.05
+  done
+  echo "process $pid still runs after $seconds s"
+  return 1
+}
+
+signal_with_a_display_that_stops_reading() {
+  local dir pid server tty ended=0
+  dir=$(kv_install)
+  index_run_under_way "$dir" || return 1
+  pid=$(kv_pid)
+  server=$(tmux -L "$KV_SOCKET" display-message -p '#{pid}')
+  tty=$(tmux -L "$KV_SOCKET" display-message -p '#{pane_tty}')
+  # tmux stops reading the pane (no tmux command answers until it goes on), and the pane's
+  # output is filled to the brim: every write to the display now blocks.
+  kill -STOP "$server"
+  if fill_terminal "$tty"; then
+    kill -TERM "$pid"
+    # The way out gives up on the display after half a second.
+    wait_until_gone "$pid" 3 && ended=1
+  fi
+  kill -CONT "$server"
+  [ "$ended" -eq 1 ] || return 1
+  only_the_earlier_index "$dir" || return 1
+  # Ended by its signal, with the terminal's settings as they were found.
+  kv_wait_for "STTY-SAME 143" || return 1
   kv_stop
 }
 
@@ -131,6 +193,8 @@ kv_check "Ctrl-Space is no half of an extended key" ctrl_space_is_no_half_key
 kv_check "a paste that never ends gives the keys back after its pause" paste_that_never_ends
 kv_check "a printer reader that goes away is a printer not ready" printer_reader_that_goes_away
 kv_check "a signal during an index run leaves no temporary file and the earlier index whole" signal_during_an_index_run
+kv_check "a display that stops reading holds no signal: the program ends at once, without its temporary file" \
+  signal_with_a_display_that_stops_reading
 kv_check "a FIFO as the database ends start-up with its message" fifo_database_at_start_up
 kv_check "a finished index is flushed to disk before it takes its name" flushed_before_renamed
 kv_finish

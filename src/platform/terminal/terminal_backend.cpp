@@ -57,12 +57,15 @@ static const char leave_mouse[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 // has none (or ignores it), the shell's prompt still comes back on a clean screen.
 static const char leave_modes[] = "\x1b[?2004l\x1b[?1036r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[H\x1b[2J\x1b[?1049l";
 static const int write_stall_ms = 10000;          // a display that takes nothing this long is given up
+static const int way_out_ms = 500;                // the writes of the way out give up after this long, all together
 static const int outside_text_mode_wait_ms = 10;  // an endless wait before text mode sleeps this long
 static const int fewest_rows = screen_rows - 1;   // the screen without its row 24 still fits
 static char enter_sequence[128];                  // built when text mode starts, for the signal path too
 static size_t enter_length;
 static char leave_sequence[128];
 static size_t leave_length;
+static int out_flags_found = -1;  // the display's and standard error's file status flags as found,
+static int err_flags_found = -1;  // put back after a write that made them non-blocking
 
 static long now_ms() {
     struct timespec ts;
@@ -89,6 +92,37 @@ static void write_all(int fd, const char* data, size_t length) {
     }
 }
 
+// Writes all of a buffer by a deadline on the monotonic clock, never blocking past it: the
+// descriptor is non-blocking while it writes (flags are its status flags as found, put back
+// afterwards; -1 reads them now). A display that stopped reading cannot hold the program's end
+// this way. False when it gave up or the write failed; async-signal-safe.
+static bool write_by(int fd, int flags, const char* data, size_t length, long deadline) {
+    if (flags < 0) flags = fcntl(fd, F_GETFL);
+    bool made_non_blocking = flags >= 0 && !(flags & O_NONBLOCK) && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+    bool written = true;
+    while (length > 0) {
+        ssize_t done = write(fd, data, length);
+        if (done >= 0) {
+            data += done;
+            length -= static_cast<size_t>(done);
+            continue;
+        }
+        if (errno == EINTR) continue;
+        long left = deadline - now_ms();
+        if ((errno != EAGAIN && errno != EWOULDBLOCK) || left <= 0) {
+            written = false;
+            break;
+        }
+        struct pollfd ready = {fd, POLLOUT, 0};
+        if (poll(&ready, 1, static_cast<int>(left)) == 0) {
+            written = false;
+            break;
+        }
+    }
+    if (made_non_blocking) fcntl(fd, F_SETFL, flags);
+    return written;
+}
+
 // Appends a text to a fixed buffer.
 static void append_to(char* buffer, size_t& length, size_t size, const char* text) {
     size_t more = strlen(text);
@@ -110,11 +144,15 @@ static void build_sequences(bool mouse) {
     append_to(leave_sequence, leave_length, sizeof leave_sequence, leave_modes);
 }
 
-// Puts the terminal back as it was found; async-signal-safe, so the signal handlers use it.
-static void restore_terminal() {
+// Puts the terminal back as it was found, giving up on the display at the deadline;
+// async-signal-safe, so the signal handlers use it. The settings are put back at once and the
+// unread input dropped after them (a wait for the output to drain could last for ever on a
+// display that stopped reading).
+static void restore_terminal(long deadline) {
     if (!text_mode_on) return;
-    write_all(out_fd, leave_sequence, leave_length);
-    tcsetattr(in_fd, TCSAFLUSH, &saved_termios);
+    write_by(out_fd, out_flags_found, leave_sequence, leave_length, deadline);
+    tcsetattr(in_fd, TCSANOW, &saved_termios);
+    tcflush(in_fd, TCIFLUSH);
 }
 
 // Queues control sequences for the terminal; flush_unsent or the next frame sends them.
@@ -145,10 +183,31 @@ static void forget_front() {
     front_forgotten = true;
 }
 
+// Wakes the input wait, which then does what the signal handlers noted; async-signal-safe.
+static void wake_input_wait() {
+    if (wake_pipe[1] < 0) return;
+    char byte = 1;
+    ssize_t ignored = write(wake_pipe[1], &byte, 1);
+    (void)ignored;
+}
+
+// Installs a handler. The handlers that restore the terminal run with every other signal held
+// back, so that the way out writes to the display once, under one deadline.
+static void install_handler(int sig, void (*handler)(int)) {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    bool wakes = sig == SIGWINCH || sig == SIGCONT;
+    if (wakes) sigemptyset(&action.sa_mask);
+    else sigfillset(&action.sa_mask);
+    action.sa_flags = wakes ? SA_RESTART : 0;
+    sigaction(sig, &action, nullptr);
+}
+
 // A signal that ends the program: terminal restored and half-written files removed, then the
 // signal's own default action.
 static void ending_signal(int sig) {
-    restore_terminal();
+    restore_terminal(now_ms() + way_out_ms);
     text_mode_on = 0;
     temporary_files_remove();
     signal(sig, SIG_DFL);
@@ -158,17 +217,14 @@ static void ending_signal(int sig) {
 // Ctrl+Z from outside (job control): terminal restored while stopped, redone on SIGCONT.
 static void stop_signal(int) {
     int saved_errno = errno;
-    restore_terminal();
+    restore_terminal(now_ms() + way_out_ms);
     signal(SIGTSTP, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(SIGTSTP);
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = stop_signal;
-    sigaction(SIGTSTP, &action, nullptr);
+    install_handler(SIGTSTP, stop_signal);
     errno = saved_errno;
 }
 
@@ -176,21 +232,8 @@ static void wake_signal(int sig) {
     int saved_errno = errno;
     if (sig == SIGCONT) continued = 1;
     else resized = 1;
-    if (wake_pipe[1] >= 0) {
-        char byte = 1;
-        ssize_t ignored = write(wake_pipe[1], &byte, 1);
-        (void)ignored;
-    }
+    wake_input_wait();
     errno = saved_errno;
-}
-
-static void install_handler(int sig, void (*handler)(int)) {
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = sig == SIGWINCH || sig == SIGCONT ? SA_RESTART : 0;
-    sigaction(sig, &action, nullptr);
 }
 
 void backend_start() {
@@ -288,6 +331,8 @@ void backend_enter_text_mode() {
         backend_exit(1);
     }
     if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+    out_flags_found = fcntl(out_fd, F_GETFL);
+    err_flags_found = fcntl(STDERR_FILENO, F_GETFL);
     fflush(stdout);
     text_mode_on = 1;
     // Every signal whose default action ends the program (SIGPIPE is ignored: a failed write).
@@ -384,7 +429,7 @@ void backend_pump(int wait_ms) {
             if (got < static_cast<ssize_t>(sizeof bytes)) break;
         }
     } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        restore_terminal();  // the terminal has gone away
+        restore_terminal(now_ms() + way_out_ms);  // the terminal has gone away
         text_mode_on = 0;
         temporary_files_remove();
         _exit(1);
@@ -397,15 +442,23 @@ void backend_bell() { ++bells_pending; }
 
 void backend_drop_partial_keys() { decoder_drop_keys(decoder); }
 
+// The way out writes to the display and to standard error by one deadline, with every signal
+// held back (they would only end the program that is ending), so that a display that stopped
+// reading cannot keep the program from ending with its code.
 void backend_exit(int code) {
-    if (text_mode_on) flush_unsent();
-    restore_terminal();
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, nullptr);
+    long deadline = now_ms() + way_out_ms;
+    if (text_mode_on) write_by(out_fd, out_flags_found, unsent.data(), unsent.size(), deadline);
+    unsent.clear();
+    restore_terminal(deadline);
     text_mode_on = 0;
     fflush(stdout);
     // What the program has to say at its end goes out once the terminal is the user's again.
     const std::string& farewell = platform_farewell();
-    if (!farewell.empty()) fwrite(farewell.data(), 1, farewell.size(), stderr);
     fflush(stderr);
+    write_by(STDERR_FILENO, err_flags_found, farewell.data(), farewell.size(), deadline);
     exit(code);
 }
 
