@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real binary in tmux under what a hostile terminal or machine does: a NUL from the keyboard,
 # a paste that never ends, a printer whose reader goes away, a signal in the middle of an index run
-# (also with a display that stopped reading), a database that is a FIFO, and the order of a finished file's flush and rename. Afterwards the program still answers
+# (also with a display that stopped reading), a stop that the kernel discards, a database that is a
+# FIFO, and the order of a finished file's flush and rename. Afterwards the program still answers
 # keys, the terminal is as it was found, and the earlier index is whole.
 source "$(dirname "$0")/lib.sh" "$@"
 
@@ -142,6 +143,43 @@ signal_with_a_display_that_stops_reading() {
   kv_stop
 }
 
+# The program is the pane's own command: no shell could continue its process group, so the kernel
+# discards a stop. The terminal, given back for the stop, is taken back at once.
+stop_that_does_not_happen() {
+  local dir pid tty log=$KV_WORK/pane.log
+  dir=$(kv_install)
+  kv_start 80 25 "cd $dir && exec ./kvpriest"
+  kv_wait_for "Alt-X Quit" || return 1
+  pid=$(tmux -L "$KV_SOCKET" display-message -p '#{pane_pid}')
+  tty=$(tmux -L "$KV_SOCKET" display-message -p '#{pane_tty}')
+  tmux -L "$KV_SOCKET" pipe-pane -o "cat > $log"
+  kill -TSTP "$pid"
+  # Out of the alternate screen for the stop, then into it again and the desktop drawn anew.
+  local modes=""
+  for _ in $(seq 1 200); do
+    modes=$(grep -aoE $'\e\\[\\?1049[hl]' "$log" 2>/dev/null | tr -dc 'hl')
+    [ "$modes" = "lh" ] && break
+    sleep 0.05
+  done
+  [ "$modes" = "lh" ] || { echo "alternate screen left and entered: '$modes', not 'lh'"; return 1; }
+  kv_wait_for "Alt-X Quit" || return 1
+  [ "$(tmux -L "$KV_SOCKET" display-message -p '#{alternate_on}')" = 1 ] || { echo "not on the alternate screen"; return 1; }
+  stty -F "$tty" -a | grep -qw -- -icanon || { echo "the terminal is cooked"; stty -F "$tty" -a; return 1; }
+  stty -F "$tty" -a | grep -qw -- -echo || return 1
+  # A key without Enter is answered.
+  kv_keys M-i
+  kv_wait_for "kvpriest version 1.0" || return 1
+  kv_keys Escape
+  sleep 0.2
+  kv_keys M-x
+  for _ in $(seq 1 200); do
+    [ "$(tmux -L "$KV_SOCKET" display-message -p '#{pane_dead}:#{pane_dead_status}')" = 1:0 ] && break
+    sleep 0.05
+  done
+  [ "$(tmux -L "$KV_SOCKET" display-message -p '#{pane_dead}:#{pane_dead_status}')" = 1:0 ] || return 1
+  kv_stop
+}
+
 fifo_database_at_start_up() {
   local dir
   dir=$(kv_install)
@@ -195,6 +233,7 @@ kv_check "a printer reader that goes away is a printer not ready" printer_reader
 kv_check "a signal during an index run leaves no temporary file and the earlier index whole" signal_during_an_index_run
 kv_check "a display that stops reading holds no signal: the program ends at once, without its temporary file" \
   signal_with_a_display_that_stops_reading
+kv_check "a stop that does not happen (an orphaned process group) takes the terminal back" stop_that_does_not_happen
 kv_check "a FIFO as the database ends start-up with its message" fifo_database_at_start_up
 kv_check "a finished index is flushed to disk before it takes its name" flushed_before_renamed
 kv_finish

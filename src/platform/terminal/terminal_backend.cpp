@@ -214,7 +214,7 @@ static void ending_signal(int sig) {
     raise(sig);
 }
 
-// Ctrl+Z from outside (job control): terminal restored while stopped, redone on SIGCONT.
+// Ctrl+Z from outside (job control): terminal restored while stopped, taken back afterwards.
 static void stop_signal(int) {
     int saved_errno = errno;
     restore_terminal(now_ms() + way_out_ms);
@@ -224,6 +224,11 @@ static void stop_signal(int) {
     sigaddset(&set, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(SIGTSTP);
+    // Running again: continued after the stop, or never stopped, where no shell could continue
+    // the process group (a tmux pane's own command) and the kernel discarded the stop. Either
+    // way the terminal is taken back and the screen drawn again, as after SIGCONT.
+    continued = 1;
+    wake_input_wait();
     install_handler(SIGTSTP, stop_signal);
     errno = saved_errno;
 }
