@@ -31,6 +31,8 @@ void platform_start() {
 
 void platform_exit(int code) { backend_exit(code); }
 
+void platform_attend_signals() { backend_attend_signals(); }
+
 std::string printer_pdf_file_named() {
     static const char prefix[] = "pdf:";  // as KVPRIEST_PRINTER names a PDF file
     const char* setting = getenv("KVPRIEST_PRINTER");

@@ -404,6 +404,12 @@ static void handle_wakeups() {
     flush_unsent();
 }
 
+void backend_attend_signals() {
+    if (!text_mode_on || (!continued && !resized)) return;
+    handle_wakeups();
+    backend_present();
+}
+
 void backend_pump(int wait_ms) {
     if (!text_mode_on) {  // no terminal to read: time passes, nothing comes
         if (wait_ms < 0) wait_ms = outside_text_mode_wait_ms;
