@@ -143,19 +143,25 @@ signal_with_a_display_that_stops_reading() {
   kv_stop
 }
 
-# The program is the pane's own command: no shell could continue its process group, so the kernel
-# discards a stop. The terminal, given back for the stop, is taken back at once.
+# A stop that the kernel discards, because no shell could continue the program's process group
+# (it is orphaned): the program as the pane's own command ("exec"), or as a child of the pane's
+# shell, which has no job control and leads the session with the program in its own group
+# ("child"). The terminal, given back for the stop, is taken back at once.
 stop_that_does_not_happen() {
-  local dir pid tty log=$KV_WORK/pane.log
+  local how=$1 dir pid tty log=$KV_WORK/pane.log modes=""
   dir=$(kv_install)
-  kv_start 80 25 "cd $dir && exec ./kvpriest"
+  if [ "$how" = exec ]; then
+    kv_start 80 25 "cd $dir && exec ./kvpriest"
+  else
+    kv_start_watched "$dir"
+  fi
   kv_wait_for "Alt-X Quit" || return 1
   pid=$(tmux -L "$KV_SOCKET" display-message -p '#{pane_pid}')
+  [ "$how" = exec ] || pid=$(kv_pid)
   tty=$(tmux -L "$KV_SOCKET" display-message -p '#{pane_tty}')
   tmux -L "$KV_SOCKET" pipe-pane -o "cat > $log"
   kill -TSTP "$pid"
   # Out of the alternate screen for the stop, then into it again and the desktop drawn anew.
-  local modes=""
   for _ in $(seq 1 200); do
     modes=$(grep -aoE $'\e\\[\\?1049[hl]' "$log" 2>/dev/null | tr -dc 'hl')
     [ "$modes" = "lh" ] && break
@@ -165,19 +171,31 @@ stop_that_does_not_happen() {
   kv_wait_for "Alt-X Quit" || return 1
   [ "$(tmux -L "$KV_SOCKET" display-message -p '#{alternate_on}')" = 1 ] || { echo "not on the alternate screen"; return 1; }
   stty -F "$tty" -a | grep -qw -- -icanon || { echo "the terminal is cooked"; stty -F "$tty" -a; return 1; }
-  stty -F "$tty" -a | grep -qw -- -echo || return 1
-  # A key without Enter is answered.
+  stty -F "$tty" -a | grep -qw -- -echo || { echo "the terminal echoes"; stty -F "$tty" -a; return 1; }
+  # A key without Enter is answered, and Alt-X ends the program.
   kv_keys M-i
   kv_wait_for "kvpriest version 1.0" || return 1
   kv_keys Escape
   sleep 0.2
   kv_keys M-x
+  if [ "$how" = exec ]; then
+    # tmux here does not always collect the exit status of a pane's own command, so only the end
+    # is checked: the pane's terminal closed.
+    wait_until_pane_dead || return 1
+  else
+    kv_wait_for "STTY-SAME 0" || return 1
+  fi
+  kv_stop
+}
+
+# Waits up to 10 s for the pane's own command to end (its terminal closed).
+wait_until_pane_dead() {
   for _ in $(seq 1 200); do
-    [ "$(tmux -L "$KV_SOCKET" display-message -p '#{pane_dead}:#{pane_dead_status}')" = 1:0 ] && break
+    [ "$(tmux -L "$KV_SOCKET" display-message -p '#{pane_dead}')" = 1 ] && return 0
     sleep 0.05
   done
-  [ "$(tmux -L "$KV_SOCKET" display-message -p '#{pane_dead}:#{pane_dead_status}')" = 1:0 ] || return 1
-  kv_stop
+  echo "the pane's command still runs"
+  return 1
 }
 
 fifo_database_at_start_up() {
@@ -233,7 +251,10 @@ kv_check "a printer reader that goes away is a printer not ready" printer_reader
 kv_check "a signal during an index run leaves no temporary file and the earlier index whole" signal_during_an_index_run
 kv_check "a display that stops reading holds no signal: the program ends at once, without its temporary file" \
   signal_with_a_display_that_stops_reading
-kv_check "a stop that does not happen (an orphaned process group) takes the terminal back" stop_that_does_not_happen
+for how in exec child; do
+  kv_check "a stop that does not happen (an orphaned process group, $how) takes the terminal back" \
+    stop_that_does_not_happen "$how"
+done
 kv_check "a FIFO as the database ends start-up with its message" fifo_database_at_start_up
 kv_check "a finished index is flushed to disk before it takes its name" flushed_before_renamed
 kv_finish
