@@ -76,49 +76,42 @@ static long now_ms() {
 long backend_now_ms() { return now_ms(); }
 
 // Writes all of a buffer, going on after interruptions and waiting (never spinning) while the
-// terminal takes nothing, for at most write_stall_ms; async-signal-safe.
-static void write_all(int fd, const char* data, size_t length) {
+// descriptor takes nothing: at most stall_ms at a time, and never past a deadline on the
+// monotonic clock (-1: none). False when it gave up or the write failed; async-signal-safe.
+static bool write_within(int fd, const char* data, size_t length, int stall_ms, long deadline) {
     while (length > 0) {
         ssize_t done = write(fd, data, length);
         if (done < 0) {
             if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) return;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+            int wait = stall_ms;
+            if (deadline >= 0) {
+                long left = deadline - now_ms();
+                if (left <= 0) return false;
+                if (left < wait) wait = static_cast<int>(left);
+            }
             struct pollfd ready = {fd, POLLOUT, 0};
-            if (poll(&ready, 1, write_stall_ms) <= 0) return;
+            if (poll(&ready, 1, wait) <= 0) return false;
             continue;
         }
         data += done;
         length -= static_cast<size_t>(done);
     }
+    return true;
 }
 
-// Writes all of a buffer by a deadline on the monotonic clock, never blocking past it: the
-// descriptor is non-blocking while it writes (flags are its status flags as found, put back
-// afterwards; -1 reads them now). A display that stopped reading cannot hold the program's end
-// this way. False when it gave up or the write failed; async-signal-safe.
+// Writes all of a buffer to a display that may be slow: a write blocks while it takes nothing,
+// and a non-blocking one waits for at most write_stall_ms at a time.
+static void write_all(int fd, const char* data, size_t length) { write_within(fd, data, length, write_stall_ms, -1); }
+
+// Writes all of a buffer by a deadline, never blocking past it: the descriptor is non-blocking
+// while it writes (flags are its status flags as found, put back afterwards; -1 reads them now).
+// A display that stopped reading cannot hold the program's end this way. False when it gave up
+// or the write failed; async-signal-safe.
 static bool write_by(int fd, int flags, const char* data, size_t length, long deadline) {
     if (flags < 0) flags = fcntl(fd, F_GETFL);
     bool made_non_blocking = flags >= 0 && !(flags & O_NONBLOCK) && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-    bool written = true;
-    while (length > 0) {
-        ssize_t done = write(fd, data, length);
-        if (done >= 0) {
-            data += done;
-            length -= static_cast<size_t>(done);
-            continue;
-        }
-        if (errno == EINTR) continue;
-        long left = deadline - now_ms();
-        if ((errno != EAGAIN && errno != EWOULDBLOCK) || left <= 0) {
-            written = false;
-            break;
-        }
-        struct pollfd ready = {fd, POLLOUT, 0};
-        if (poll(&ready, 1, static_cast<int>(left)) == 0) {
-            written = false;
-            break;
-        }
-    }
+    bool written = write_within(fd, data, length, way_out_ms, deadline);
     if (made_non_blocking) fcntl(fd, F_SETFL, flags);
     return written;
 }
