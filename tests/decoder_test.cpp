@@ -98,7 +98,10 @@ const decoder_case cases[] = {
     {"a paste in one read", {{0, "\x1b[200~Sand Caller\x1b[201~x"}}, 0, "p:Sand Caller k:120"},
     {"a paste whose end marker is split", {{0, "\x1b[200~ab\x1b[20"}, {1, "1~c"}}, 1, "p:ab k:99"},
     {"a paste holds sequences and line ends as text", {{0, "\x1b[200~\x1b[Ax\r\x1b[201~"}}, 0, "p:\x1b[Ax\r"},
-    {"a paste outlasts the Esc delay", {{0, "\x1b[200~ab"}, {500, "c\x1b[201~"}}, 600, "p:abc"},
+    {"a paste outlasts the Esc delay", {{0, "\x1b[200~ab"}, {400, "c\x1b[201~"}}, 600, "p:abc"},
+    {"a paste goes on while bytes keep coming", {{0, "\x1b[200~a"}, {400, "b"}, {800, "c"}, {1200, "\x1b[201~"}}, 1200, "p:abc"},
+    {"a paste without its end marker ends after half a second", {{0, "\x1b[200~ab"}, {500, "x\x03"}}, 500, "p:ab k:120 k:3"},
+    {"a paste cut inside its end marker ends too", {{0, "\x1b[200~ab\x1b[20"}, {600, "\x1bi"}}, 600, "p:ab\x1b[20 x:23"},
     {"an empty paste", {{0, "\x1b[200~\x1b[201~"}}, 0, "p:"},
 };
 // clang-format on
@@ -151,6 +154,23 @@ TEST(decoder, deadline_is_the_esc_delay_after_the_first_pending_byte) {
     EXPECT_EQ(decoder_deadline(decoder), -1);
     decoder_feed(decoder, reinterpret_cast<const unsigned char*>("\x1b"), 1, 100, out);
     EXPECT_EQ(decoder_deadline(decoder), 140);
+}
+
+// The input wait sleeps until the decoder's deadline: inside a paste that is half a second after
+// the last byte, so that a paste without its end marker ends even when nothing more comes.
+TEST(decoder, deadline_in_a_paste_is_half_a_second_after_its_last_byte) {
+    key_decoder decoder;
+    decoder_init(decoder, 40);
+    std::vector<decoded_input> out;
+    const std::string start = "\x1b[200~ab";
+    decoder_feed(decoder, reinterpret_cast<const unsigned char*>(start.data()), start.size(), 100, out);
+    EXPECT_EQ(decoder_deadline(decoder), 100 + paste_idle_ms);
+    decoder_feed(decoder, reinterpret_cast<const unsigned char*>("c"), 1, 300, out);
+    EXPECT_EQ(decoder_deadline(decoder), 300 + paste_idle_ms);
+    decoder_timeout(decoder, 300 + paste_idle_ms, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].text, "abc");
+    EXPECT_EQ(decoder_deadline(decoder), -1);
 }
 
 }  // namespace

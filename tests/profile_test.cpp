@@ -670,6 +670,43 @@ TEST_F(profiles, walking_down_and_back_up) {
     EXPECT_FALSE(file_menu_open(shot(r, "closed")));
 }
 
+// The folder entered is deleted, or made unlistable, from elsewhere: the next Open lists the
+// nearest folder above it that still exists, and a Save goes there.
+TEST_F(profiles, a_folder_that_went_away_gives_way_to_the_nearest_one_left) {
+    struct {
+        const char* name;
+        std::function<void(const std::string& korvalen)> away;
+        const char* folder_left;  // below KORVALEN
+        int depth;
+    } cases[] = {
+        {"deleted", [](const std::string& k) { fs::remove_all(k + "/DEEP/DEEPER"); }, "DEEP/", 1},
+        {"both deleted", [](const std::string& k) { fs::remove_all(k + "/DEEP"); }, "", 0},
+        {"unlistable", [](const std::string& k) { chmod((k + "/DEEP/DEEPER").c_str(), 0); }, "DEEP/", 1},
+    };
+    for (const auto& c : cases) {
+        if (std::string(c.name) == "unlistable" && geteuid() == 0) continue;  // root lists it all the same
+        fs::remove_all(korvalen());
+        fs::create_directories(korvalen() + "/DEEP/DEEPER");
+        write("TOP.KVP", "Top\r\nA\r\n");
+        std::vector<memory_event> script = {ext_at(10, scan_f3),   key_at(100, 13),
+                                            ext_at(160, scan_down), key_at(200, 13),
+                                            key_at(300, 27),        action_at(400, [&] { c.away(korvalen()); }),
+                                            ext_at(500, scan_f3), snap_at(600, "after"), key_at(700, 27)};
+        auto edit = class_script(800, "+", "dune");
+        script.insert(script.end(), edit.begin(), edit.end());
+        script.push_back(ext_at(after(script), scan_f2));
+        script.push_back(key_at(after(script), 13));
+        memory_run r = run(script);
+        std::string root = fs::canonical(installation.root).string();
+        EXPECT_EQ(profile_dir, root + "/KORVALEN/" + c.folder_left) << c.name;
+        EXPECT_EQ(profile_dir_depth, c.depth) << c.name;
+        EXPECT_TRUE(open_dialog_open(shot(r, "after"))) << c.name;
+        EXPECT_EQ(shot(r, "after").text(15, 4, c.depth ? 7 : 6), c.depth ? "<..>" : "TOP") << c.name;
+        EXPECT_TRUE(fs::exists(korvalen() + "/" + c.folder_left + "DUNE.KVP")) << c.name;
+        chmod((korvalen() + "/DEEP/DEEPER").c_str(), 0755);
+    }
+}
+
 TEST_F(profiles, a_saved_profile_goes_to_the_directory_last_entered) {
     fs::create_directory(korvalen() + "/SUB");
     std::vector<memory_event> script = {ext_at(10, scan_f3), key_at(100, 13), key_at(200, 27)};

@@ -9,6 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class terminal_writer : public ::testing::Test {
@@ -262,3 +270,53 @@ TEST(terminfo, entries_of_common_terminals) {
 }
 
 }  // namespace
+
+// A TERMINFO folder whose entry for the type is something other than a compiled file: each is no
+// entry, at once (a FIFO would block an open for reading, /dev/zero would never end).
+TEST(terminfo, only_regular_files_of_an_entry_size_are_read) {
+    terminfo_entry real = terminfo_read("xterm");
+    if (!real.found) GTEST_SKIP() << "no xterm entry on this machine";
+    std::string copy;
+    for (const char* dir : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
+        std::ifstream in(std::string(dir) + "/x/xterm", std::ios::binary);
+        if (in) {
+            copy.assign(std::istreambuf_iterator<char>(in), {});
+            break;
+        }
+    }
+    ASSERT_FALSE(copy.empty());
+    temp_installation folder(false, false, false, false);
+    std::string saved_terminfo = getenv("TERMINFO") ? getenv("TERMINFO") : "";
+    bool had_terminfo = getenv("TERMINFO") != nullptr;
+    struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        bool found;
+    } cases[] = {
+        {"a copy of the real entry", [&](const std::string& path) { std::ofstream(path, std::ios::binary) << copy; },
+         true},
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, false},
+        {"a link to /dev/zero", [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); },
+         false},
+        {"a link to a folder", [](const std::string& path) { ASSERT_EQ(symlink("/", path.c_str()), 0); }, false},
+        {"a file beyond any entry's size",
+         [&](const std::string& path) { std::ofstream(path, std::ios::binary) << copy << std::string(40000, '\0'); },
+         false},
+    };
+    for (const auto& c : cases) {
+        std::string dir = folder.root + "/" + std::to_string(&c - cases);
+        std::filesystem::create_directories(dir + "/k");
+        c.make(dir + "/k/kvtest-term");
+        setenv("TERMINFO", dir.c_str(), 1);
+        terminfo_entry entry = terminfo_read("kvtest-term");
+        EXPECT_EQ(entry.found, c.found) << c.what;
+        if (c.found) {
+            EXPECT_EQ(entry.smacs, real.smacs) << c.what;
+        }
+    }
+    if (had_terminfo) {
+        setenv("TERMINFO", saved_terminfo.c_str(), 1);
+    } else {
+        unsetenv("TERMINFO");
+    }
+}

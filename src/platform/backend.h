@@ -17,6 +17,9 @@ void backend_pump(int wait_ms);
 long backend_now_ms();
 // Writes what changed on screen to the display.
 void backend_present();
+// Does what the signal handlers noted (a continue, a stop that did not happen, a new window size)
+// without waiting for input, and shows the screen then; nothing when they noted nothing.
+void backend_attend_signals();
 // Enters full-screen text mode.
 void backend_enter_text_mode();
 // Whether a mouse driver answers.

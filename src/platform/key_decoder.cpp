@@ -17,6 +17,7 @@ void decoder_init(key_decoder& decoder, int esc_delay_ms) {
     decoder.esc_delay_ms = esc_delay_ms;
     decoder.buttons = 0;
     decoder.in_paste = false;
+    decoder.last_input = 0;
     decoder.paste.clear();
 }
 
@@ -312,6 +313,7 @@ static void decode_pending(key_decoder& decoder, std::vector<decoded_input>& out
 void decoder_feed(key_decoder& decoder, const unsigned char* bytes, size_t count, long now,
                   std::vector<decoded_input>& out) {
     if (count == 0) return;
+    decoder.last_input = now;
     if (decoder.pending.empty()) decoder.pending_since = now;
     decoder.pending.append(reinterpret_cast<const char*>(bytes), count);
     size_t before = decoder.pending.size();
@@ -320,8 +322,19 @@ void decoder_feed(key_decoder& decoder, const unsigned char* bytes, size_t count
 }
 
 void decoder_timeout(key_decoder& decoder, long now, std::vector<decoded_input>& out) {
-    // A paste waits for its end marker, however long it takes.
-    if (decoder.in_paste || decoder.pending.empty() || now - decoder.pending_since < decoder.esc_delay_ms) return;
+    if (decoder.in_paste) {
+        // A paste waits for its end marker while bytes keep coming; a terminal that never sends
+        // it would otherwise have every later key taken for pasted text.
+        if (now - decoder.last_input < paste_idle_ms) return;
+        size_t room = paste_limit - decoder.paste.size();
+        decoder.paste.append(decoder.pending, 0, room);
+        decoder.pending.clear();
+        decoder.in_paste = false;
+        out.push_back({input_paste, 0, 0, 0, 0, decoder.paste});
+        decoder.paste.clear();
+        return;
+    }
+    if (decoder.pending.empty() || now - decoder.pending_since < decoder.esc_delay_ms) return;
     const std::string& s = decoder.pending;
     if (s == "\x1b") emit_key(out, key_esc);
     else if (s == "\x1bO") emit_key(out, extended_key + alt_scan('o'));
@@ -329,7 +342,8 @@ void decoder_timeout(key_decoder& decoder, long now, std::vector<decoded_input>&
 }
 
 long decoder_deadline(const key_decoder& decoder) {
-    if (decoder.in_paste || decoder.pending.empty()) return -1;
+    if (decoder.in_paste) return decoder.last_input + paste_idle_ms;
+    if (decoder.pending.empty()) return -1;
     return decoder.pending_since + decoder.esc_delay_ms;
 }
 

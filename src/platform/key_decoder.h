@@ -22,6 +22,8 @@ constexpr int input_paste = 3;
 
 // The most a single paste keeps; the rest of a longer one is dropped.
 constexpr size_t paste_limit = 65536;
+// A paste whose end marker does not come ends once no byte has come for this long.
+constexpr long paste_idle_ms = 500;
 
 // The decoder's state between reads.
 struct key_decoder {
@@ -30,6 +32,7 @@ struct key_decoder {
     int esc_delay_ms = 25;   // how long a lone Esc waits for the rest of a sequence
     int buttons = 0;         // mouse buttons held, as the reports so far say
     bool in_paste = false;   // between the start and the end of a bracketed paste
+    long last_input = 0;     // clock when the last bytes came
     std::string paste;       // what the paste has brought so far
 };
 
@@ -37,7 +40,8 @@ void decoder_init(key_decoder& decoder, int esc_delay_ms);
 // Decodes a chunk of bytes that arrived at the clock value now.
 void decoder_feed(key_decoder& decoder, const unsigned char* bytes, size_t count, long now,
                   std::vector<decoded_input>& out);
-// Settles a pending sequence once the Esc delay has run out (a lone Esc becomes key 27).
+// Settles a pending sequence once the Esc delay has run out (a lone Esc becomes key 27), and
+// ends a paste that has brought nothing for paste_idle_ms.
 void decoder_timeout(key_decoder& decoder, long now, std::vector<decoded_input>& out);
 // The clock value at which decoder_timeout will settle the pending bytes, or -1 when none.
 long decoder_deadline(const key_decoder& decoder);

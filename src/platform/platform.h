@@ -206,8 +206,18 @@ int printer_close();
 
 // Prepares the platform at program start: the backend's input and output, signal handling.
 void platform_start();
-// Ends the program with an exit code, leaving the terminal as it was found.
+// Ends the program with an exit code, leaving the terminal as it was found. A display that takes
+// nothing (its reader stopped) is given up after half a second, and the program ends all the same.
 [[noreturn]] void platform_exit(int code);
+// For long work that neither tests for keys nor pauses (an index run): does at once what a
+// continue or a change of the window's size asks of the screen. After a continue (or a stop that
+// did not happen) the terminal is taken back and the screen drawn again; a window that changed
+// size gets the screen or the notice that fits it. The stop itself and the signals that end the
+// program act in their handlers, whatever the program is doing. Without such news the call reads
+// two flags and returns (no system call, nothing drawn): call it for each database line or each
+// chunk written, at least every few milliseconds of work, for a continue to be answered as
+// promptly as at the desktop.
+void platform_attend_signals();
 // The text that goes to standard error when the program ends, after the terminal is restored
 // (however it ends, short of a signal); replaces the text set before. Empty: nothing.
 void platform_set_farewell(const std::string& text);

@@ -28,3 +28,5 @@ void platform_start() {
 }
 
 void platform_exit(int code) { backend_exit(code); }
+
+void platform_attend_signals() { backend_attend_signals(); }

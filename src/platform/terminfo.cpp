@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,18 +20,31 @@ static const int acsc_index = 146;
 static const int enacs_index = 155;
 static const int legacy_magic = 0432, extended_magic = 01036;
 
+// The largest compiled entry there is (the extended number format's limit; legacy entries are
+// smaller still). A file beyond it is no entry.
+static const size_t entry_size_limit = 32768;
+
+// The bytes of a compiled entry: only a regular file of at most the format's size, opened without
+// blocking, so that a FIFO, a device or a link to one (or to /dev/zero) counts as no entry.
 static bool read_whole(const std::string& path, std::string& data) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+        static_cast<unsigned long long>(info.st_size) > entry_size_limit) {
+        close(fd);
+        return false;
+    }
     char chunk[4096];
     for (;;) {
         ssize_t got = read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         data.append(chunk, static_cast<size_t>(got));
+        if (data.size() > entry_size_limit) break;  // grew while being read
     }
     close(fd);
-    return !data.empty();
+    return !data.empty() && data.size() <= entry_size_limit;
 }
 
 static int short_at(const std::string& d, size_t at) {
@@ -116,5 +130,3 @@ terminfo_entry terminfo_read(const char* term) {
     }
     return terminfo_entry();
 }
-
-int terminfo_colours(const char* term) { return terminfo_read(term).colours; }

@@ -22,5 +22,3 @@ struct terminfo_entry {
 terminfo_entry terminfo_read(const char* term);
 // The entry from the bytes of a compiled terminfo file (legacy or extended number format).
 terminfo_entry terminfo_parse(const std::string& data);
-// The "colors" number of the terminal type's entry; 8 when there is none.
-int terminfo_colours(const char* term);

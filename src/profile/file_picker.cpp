@@ -213,8 +213,23 @@ int file_picker(std::vector<std::string>& entries) {
     return result;
 }
 
+// A profile folder below KORVALEN that went away (deleted, or made unlistable from elsewhere)
+// is left for the nearest folder above it that can still be listed, KORVALEN at the latest.
+static void leave_a_folder_that_went_away() {
+    bool moved = false;
+    while (profile_dir_depth > 0 && !dos_folder_listable(profile_dir)) {
+        size_t cut = profile_dir.find_last_of('/', profile_dir.size() - 2);
+        if (cut == std::string::npos) break;
+        profile_dir.erase(cut + 1);
+        --profile_dir_depth;
+        moved = true;
+    }
+    if (moved) dos_change_directory(profile_dir);
+}
+
 void open_dialog() {
     wait_for_release();
+    leave_a_folder_that_went_away();
     hide_pointer();
     open_frame(colour_blue, dialog_left, dialog_top, dialog_right, dialog_bottom, 1);
     pending_file_action = file_action_none;

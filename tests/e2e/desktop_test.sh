@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real binary in tmux: the desktop with its glyphs and colours, the Info box by a click, the
-# Type menu by Alt+T, and the terminal left as it was found after SIGTERM.
+# Type menu by Alt+T, the terminal left as it was found after SIGTERM, and a stop and a continue
+# from a shell with job control.
 source "$(dirname "$0")/lib.sh" "$@"
 
 desktop_appears() {
@@ -60,6 +61,41 @@ signal_restores_the_terminal() {
   kv_stop
 }
 
+# Types a command line into the shell of the pane.
+shell_line() {
+  kv_keys -l "$1"
+  kv_keys Enter
+}
+
+stop_and_continue_from_a_shell() {
+  local dir
+  dir=$(kv_install)
+  kv_start 80 25 "env PS1='kv\$ ' bash --norc --noprofile -i"
+  kv_wait_for 'kv$' || return 1
+  shell_line "before=\$(stty -g); cd $dir"
+  shell_line "./kvpriest"
+  kv_wait_for "Alt-X Quit" || return 1
+  kill -TSTP "$(kv_pid)"
+  # Stopped, with the shell's screen and the terminal's settings as they were found.
+  kv_wait_for "Stopped" || return 1
+  [ "$(tmux -L "$KV_SOCKET" display-message -p '#{alternate_on}')" = 0 ] || { echo "still on the alternate screen"; return 1; }
+  shell_line 'echo STOPPED-$([ "$before" = "$(stty -g)" ] && echo SAME || echo DIFF)'
+  kv_wait_for "STOPPED-SAME" || return 1
+  # Continued: the desktop drawn again, and keys answered at once.
+  shell_line 'fg; echo EXIT-$?'
+  kv_wait_for "Alt-X Quit" || return 1
+  [ "$(tmux -L "$KV_SOCKET" display-message -p '#{alternate_on}')" = 1 ] || { echo "not on the alternate screen"; return 1; }
+  kv_keys M-i
+  kv_wait_for "kvpriest version 1.0" || return 1
+  kv_keys Escape
+  sleep 0.2
+  kv_keys M-x
+  kv_wait_for "EXIT-0" || return 1
+  shell_line 'echo STTY-$([ "$before" = "$(stty -g)" ] && echo SAME || echo DIFF)'
+  kv_wait_for "STTY-SAME" || return 1
+  kv_stop
+}
+
 click_on_another_title_switches_menus() {
   local dir
   dir=$(kv_install)
@@ -97,6 +133,8 @@ kv_check "Alt+T opens the Type menu" alt_t_opens_type_menu
 for signal in TERM HUP QUIT INT USR1 USR2 ALRM VTALRM PROF XCPU IO SYS TRAP PWR RTMIN; do
   kv_check "SIG$signal leaves the terminal as it was found" signal_restores_the_terminal "$signal"
 done
+kv_check "a stop from a shell with job control gives the terminal back, and fg takes it again" \
+  stop_and_continue_from_a_shell
 kv_check "a click on another title switches menus" click_on_another_title_switches_menus
 kv_check "a small window shows a notice until it is large enough" small_window_shows_a_notice_until_it_is_large_enough
 kv_check "no terminal is an error" no_terminal_is_an_error

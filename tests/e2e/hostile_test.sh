@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real binary in tmux under what a hostile terminal or machine does: a NUL from the keyboard,
-# a printer whose reader goes away, a signal in the middle of an index run, a database that is a
+# a paste that never ends, a printer whose reader goes away, a signal in the middle of an index run
+# (also with a display that stopped reading), a stop that the kernel discards, a database that is a
 # FIFO, and the order of a finished file's flush and rename. Afterwards the program still answers
 # keys, the terminal is as it was found, and the earlier index is whole.
 source "$(dirname "$0")/lib.sh" "$@"
@@ -59,10 +60,11 @@ printer_reader_that_goes_away() {
   kv_stop
 }
 
-signal_during_an_index_run() {
-  local dir
-  dir=$(kv_install)
-  # A database of zeros, sparse on disk, that takes a while to read: nothing of it is selected.
+# Starts an index run that lasts (a database of zeros, sparse on disk, that takes a while to read:
+# nothing of it is selected) beside an earlier index of the same name, and waits until it is under
+# way with its temporary file.
+index_run_under_way() {
+  local dir=$1
   truncate -s 16G "$dir/DATA/KVSPELLS.TXT" || return 77
   printf 'earlier index\r\n' > "$dir/SPECIALT/SAND_CAL.TXT"
   kv_start_watched "$dir"
@@ -73,11 +75,127 @@ signal_during_an_index_run() {
   kv_keys Enter
   kv_wait_for "Working..." || return 1
   ls -A "$dir/SPECIALT" | grep -q '^\.kvpriest-' || { echo "no temporary file while the run goes on"; return 1; }
+}
+
+# Only the earlier index is left in SPECIALT, whole.
+only_the_earlier_index() {
+  local dir=$1
+  [ "$(ls -A "$dir/SPECIALT")" = "SAND_CAL.TXT" ] || { ls -A "$dir/SPECIALT"; return 1; }
+  [ "$(cat "$dir/SPECIALT/SAND_CAL.TXT")" = $'earlier index\r' ]
+}
+
+signal_during_an_index_run() {
+  local dir
+  dir=$(kv_install)
+  index_run_under_way "$dir" || return 1
   kill -TERM "$(kv_pid)"
   kv_wait_for "STTY-SAME" || return 1
-  [ "$(ls -A "$dir/SPECIALT")" = "SAND_CAL.TXT" ] || { ls -A "$dir/SPECIALT"; return 1; }
-  [ "$(cat "$dir/SPECIALT/SAND_CAL.TXT")" = $'earlier index\r' ] || return 1
+  only_the_earlier_index "$dir" || return 1
   kv_stop
+}
+
+# Writes to a terminal until it takes nothing more (its reader stopped): the kernel moves what
+# was written on towards the reader in the background, so it is full once several rounds in a row
+# got nothing in.
+fill_terminal() {
+  local tty=$1 empty=0 written
+  for _ in $(seq 1 500); do
+    written=$(LC_ALL=C dd if=/dev/zero of="$tty" bs=64 count=4096 oflag=nonblock 2>&1 | awk '/bytes/ { print $1; exit }')
+    if [ "${written:-0}" -eq 0 ]; then empty=$((empty + 1)); else empty=0; fi
+    [ "$empty" -ge 5 ] && return 0
+    sleep 0.02
+  done
+  echo "the terminal $tty never filled up"
+  return 1
+}
+
+# Waits up to a number of seconds for a process to end.
+wait_until_gone() {
+  local pid=$1 seconds=$2
+  for _ in $(seq 1 $((seconds * 20))); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.05
+  done
+  echo "process $pid still runs after $seconds s"
+  return 1
+}
+
+signal_with_a_display_that_stops_reading() {
+  local dir pid server tty ended=0
+  dir=$(kv_install)
+  index_run_under_way "$dir" || return 1
+  pid=$(kv_pid)
+  server=$(tmux -L "$KV_SOCKET" display-message -p '#{pid}')
+  tty=$(tmux -L "$KV_SOCKET" display-message -p '#{pane_tty}')
+  # tmux stops reading the pane (no tmux command answers until it goes on), and the pane's
+  # output is filled to the brim: every write to the display now blocks.
+  kill -STOP "$server"
+  if fill_terminal "$tty"; then
+    kill -TERM "$pid"
+    # The way out gives up on the display after half a second.
+    wait_until_gone "$pid" 3 && ended=1
+  fi
+  kill -CONT "$server"
+  [ "$ended" -eq 1 ] || return 1
+  only_the_earlier_index "$dir" || return 1
+  # Ended by its signal, with the terminal's settings as they were found.
+  kv_wait_for "STTY-SAME 143" || return 1
+  kv_stop
+}
+
+# A stop that the kernel discards, because no shell could continue the program's process group
+# (it is orphaned): the program as the pane's own command ("exec"), or as a child of the pane's
+# shell, which has no job control and leads the session with the program in its own group
+# ("child"). The terminal, given back for the stop, is taken back at once.
+stop_that_does_not_happen() {
+  local how=$1 dir pid tty log=$KV_WORK/pane.log modes=""
+  dir=$(kv_install)
+  if [ "$how" = exec ]; then
+    kv_start 80 25 "cd $dir && exec ./kvpriest"
+  else
+    kv_start_watched "$dir"
+  fi
+  kv_wait_for "Alt-X Quit" || return 1
+  pid=$(tmux -L "$KV_SOCKET" display-message -p '#{pane_pid}')
+  [ "$how" = exec ] || pid=$(kv_pid)
+  tty=$(tmux -L "$KV_SOCKET" display-message -p '#{pane_tty}')
+  tmux -L "$KV_SOCKET" pipe-pane -o "cat > $log"
+  kill -TSTP "$pid"
+  # Out of the alternate screen for the stop, then into it again and the desktop drawn anew.
+  for _ in $(seq 1 200); do
+    modes=$(grep -aoE $'\e\\[\\?1049[hl]' "$log" 2>/dev/null | tr -dc 'hl')
+    [ "$modes" = "lh" ] && break
+    sleep 0.05
+  done
+  [ "$modes" = "lh" ] || { echo "alternate screen left and entered: '$modes', not 'lh'"; return 1; }
+  kv_wait_for "Alt-X Quit" || return 1
+  [ "$(tmux -L "$KV_SOCKET" display-message -p '#{alternate_on}')" = 1 ] || { echo "not on the alternate screen"; return 1; }
+  stty -F "$tty" -a | grep -qw -- -icanon || { echo "the terminal is cooked"; stty -F "$tty" -a; return 1; }
+  stty -F "$tty" -a | grep -qw -- -echo || { echo "the terminal echoes"; stty -F "$tty" -a; return 1; }
+  # A key without Enter is answered, and Alt-X ends the program.
+  kv_keys M-i
+  kv_wait_for "kvpriest version 1.0" || return 1
+  kv_keys Escape
+  sleep 0.2
+  kv_keys M-x
+  if [ "$how" = exec ]; then
+    # tmux here does not always collect the exit status of a pane's own command, so only the end
+    # is checked: the pane's terminal closed.
+    wait_until_pane_dead || return 1
+  else
+    kv_wait_for "STTY-SAME 0" || return 1
+  fi
+  kv_stop
+}
+
+# Waits up to 10 s for the pane's own command to end (its terminal closed).
+wait_until_pane_dead() {
+  for _ in $(seq 1 200); do
+    [ "$(tmux -L "$KV_SOCKET" display-message -p '#{pane_dead}')" = 1 ] && return 0
+    sleep 0.05
+  done
+  echo "the pane's command still runs"
+  return 1
 }
 
 fifo_database_at_start_up() {
@@ -110,9 +228,33 @@ flushed_before_renamed() {
   kv_stop
 }
 
+paste_that_never_ends() {
+  local dir
+  dir=$(kv_install)
+  kv_start_watched "$dir"
+  kv_wait_for "Alt-X Quit" || return 1
+  # The start of a bracketed paste and some text, and never its end.
+  kv_keys -H 1b 5b 32 30 30 7e 61 62 63
+  sleep 0.8
+  kv_keys M-i
+  kv_wait_for "kvpriest version 1.0" || { echo "keys after the paste's pause are still taken for it"; return 1; }
+  kv_keys Escape
+  sleep 0.2
+  kv_keys M-x
+  kv_wait_for "STTY-SAME 0" || return 1
+  kv_stop
+}
+
 kv_check "Ctrl-Space is no half of an extended key" ctrl_space_is_no_half_key
+kv_check "a paste that never ends gives the keys back after its pause" paste_that_never_ends
 kv_check "a printer reader that goes away is a printer not ready" printer_reader_that_goes_away
 kv_check "a signal during an index run leaves no temporary file and the earlier index whole" signal_during_an_index_run
+kv_check "a display that stops reading holds no signal: the program ends at once, without its temporary file" \
+  signal_with_a_display_that_stops_reading
+for how in exec child; do
+  kv_check "a stop that does not happen (an orphaned process group, $how) takes the terminal back" \
+    stop_that_does_not_happen "$how"
+done
 kv_check "a FIFO as the database ends start-up with its message" fifo_database_at_start_up
 kv_check "a finished index is flushed to disk before it takes its name" flushed_before_renamed
 kv_finish

@@ -1,6 +1,6 @@
 // Fuzz target: the key decoder on any bytes, in any split across reads and at any clock, must
 // never give a key out of range, a bare 0 byte, a mouse report with unknown buttons, or a paste
-// that runs past its closing bracket.
+// that runs past its closing bracket or outlasts a pause in its bytes.
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
 #include "platform/platform_internal.h"
@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (decoder.pending.size() > 4096) abort();  // unknown sequences never pile up
     }
     decoder_timeout(decoder, now + 1000, out);
+    if (decoder.in_paste) abort();  // a paste whose end never comes ends when its bytes stop
     check(out);
     decoder_drop_keys(decoder);
     return 0;

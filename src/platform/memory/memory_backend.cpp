@@ -34,6 +34,7 @@ bool backend_mouse_attached() { return mouse_on; }
 long backend_now_ms() { return clock_ms; }
 void backend_bell() {}
 void backend_present() {}
+void backend_attend_signals() {}  // no signals reach a scripted run
 void backend_enter_text_mode() {}
 void backend_drop_partial_keys() {}
 void backend_clear_stdout() {}

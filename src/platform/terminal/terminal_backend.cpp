@@ -57,12 +57,15 @@ static const char leave_mouse[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 // has none (or ignores it), the shell's prompt still comes back on a clean screen.
 static const char leave_modes[] = "\x1b[?2004l\x1b[?1036r\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[H\x1b[2J\x1b[?1049l";
 static const int write_stall_ms = 10000;          // a display that takes nothing this long is given up
+static const int way_out_ms = 500;                // the writes of the way out give up after this long, all together
 static const int outside_text_mode_wait_ms = 10;  // an endless wait before text mode sleeps this long
 static const int fewest_rows = screen_rows - 1;   // the screen without its row 24 still fits
 static char enter_sequence[128];                  // built when text mode starts, for the signal path too
 static size_t enter_length;
 static char leave_sequence[128];
 static size_t leave_length;
+static int out_flags_found = -1;  // the display's and standard error's file status flags as found,
+static int err_flags_found = -1;  // put back after a write that made them non-blocking
 
 static long now_ms() {
     struct timespec ts;
@@ -73,20 +76,44 @@ static long now_ms() {
 long backend_now_ms() { return now_ms(); }
 
 // Writes all of a buffer, going on after interruptions and waiting (never spinning) while the
-// terminal takes nothing, for at most write_stall_ms; async-signal-safe.
-static void write_all(int fd, const char* data, size_t length) {
+// descriptor takes nothing: at most stall_ms at a time, and never past a deadline on the
+// monotonic clock (-1: none). False when it gave up or the write failed; async-signal-safe.
+static bool write_within(int fd, const char* data, size_t length, int stall_ms, long deadline) {
     while (length > 0) {
         ssize_t done = write(fd, data, length);
         if (done < 0) {
             if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) return;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+            int wait = stall_ms;
+            if (deadline >= 0) {
+                long left = deadline - now_ms();
+                if (left <= 0) return false;
+                if (left < wait) wait = static_cast<int>(left);
+            }
             struct pollfd ready = {fd, POLLOUT, 0};
-            if (poll(&ready, 1, write_stall_ms) <= 0) return;
+            if (poll(&ready, 1, wait) <= 0) return false;
             continue;
         }
         data += done;
         length -= static_cast<size_t>(done);
     }
+    return true;
+}
+
+// Writes all of a buffer to a display that may be slow: a write blocks while it takes nothing,
+// and a non-blocking one waits for at most write_stall_ms at a time.
+static void write_all(int fd, const char* data, size_t length) { write_within(fd, data, length, write_stall_ms, -1); }
+
+// Writes all of a buffer by a deadline, never blocking past it: the descriptor is non-blocking
+// while it writes (flags are its status flags as found, put back afterwards; -1 reads them now).
+// A display that stopped reading cannot hold the program's end this way. False when it gave up
+// or the write failed; async-signal-safe.
+static bool write_by(int fd, int flags, const char* data, size_t length, long deadline) {
+    if (flags < 0) flags = fcntl(fd, F_GETFL);
+    bool made_non_blocking = flags >= 0 && !(flags & O_NONBLOCK) && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+    bool written = write_within(fd, data, length, way_out_ms, deadline);
+    if (made_non_blocking) fcntl(fd, F_SETFL, flags);
+    return written;
 }
 
 // Appends a text to a fixed buffer.
@@ -110,11 +137,15 @@ static void build_sequences(bool mouse) {
     append_to(leave_sequence, leave_length, sizeof leave_sequence, leave_modes);
 }
 
-// Puts the terminal back as it was found; async-signal-safe, so the signal handlers use it.
-static void restore_terminal() {
+// Puts the terminal back as it was found, giving up on the display at the deadline;
+// async-signal-safe, so the signal handlers use it. The settings are put back at once and the
+// unread input dropped after them (a wait for the output to drain could last for ever on a
+// display that stopped reading).
+static void restore_terminal(long deadline) {
     if (!text_mode_on) return;
-    write_all(out_fd, leave_sequence, leave_length);
-    tcsetattr(in_fd, TCSAFLUSH, &saved_termios);
+    write_by(out_fd, out_flags_found, leave_sequence, leave_length, deadline);
+    tcsetattr(in_fd, TCSANOW, &saved_termios);
+    tcflush(in_fd, TCIFLUSH);
 }
 
 // Queues control sequences for the terminal; flush_unsent or the next frame sends them.
@@ -145,30 +176,53 @@ static void forget_front() {
     front_forgotten = true;
 }
 
+// Wakes the input wait, which then does what the signal handlers noted; async-signal-safe.
+static void wake_input_wait() {
+    if (wake_pipe[1] < 0) return;
+    char byte = 1;
+    ssize_t ignored = write(wake_pipe[1], &byte, 1);
+    (void)ignored;
+}
+
+// Installs a handler. The handlers that restore the terminal run with every other signal held
+// back, so that the way out writes to the display once, under one deadline.
+static void install_handler(int sig, void (*handler)(int)) {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    bool wakes = sig == SIGWINCH || sig == SIGCONT;
+    if (wakes) sigemptyset(&action.sa_mask);
+    else sigfillset(&action.sa_mask);
+    action.sa_flags = wakes ? SA_RESTART : 0;
+    sigaction(sig, &action, nullptr);
+}
+
 // A signal that ends the program: terminal restored and half-written files removed, then the
 // signal's own default action.
 static void ending_signal(int sig) {
-    restore_terminal();
+    restore_terminal(now_ms() + way_out_ms);
     text_mode_on = 0;
     temporary_files_remove();
     signal(sig, SIG_DFL);
     raise(sig);
 }
 
-// Ctrl+Z from outside (job control): terminal restored while stopped, redone on SIGCONT.
+// Ctrl+Z from outside (job control): terminal restored while stopped, taken back afterwards.
 static void stop_signal(int) {
     int saved_errno = errno;
-    restore_terminal();
+    restore_terminal(now_ms() + way_out_ms);
     signal(SIGTSTP, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(SIGTSTP);
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = stop_signal;
-    sigaction(SIGTSTP, &action, nullptr);
+    // Running again: continued after the stop, or never stopped, where no shell could continue
+    // the process group (a tmux pane's own command) and the kernel discarded the stop. Either
+    // way the terminal is taken back and the screen drawn again, as after SIGCONT.
+    continued = 1;
+    wake_input_wait();
+    install_handler(SIGTSTP, stop_signal);
     errno = saved_errno;
 }
 
@@ -176,21 +230,8 @@ static void wake_signal(int sig) {
     int saved_errno = errno;
     if (sig == SIGCONT) continued = 1;
     else resized = 1;
-    if (wake_pipe[1] >= 0) {
-        char byte = 1;
-        ssize_t ignored = write(wake_pipe[1], &byte, 1);
-        (void)ignored;
-    }
+    wake_input_wait();
     errno = saved_errno;
-}
-
-static void install_handler(int sig, void (*handler)(int)) {
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = sig == SIGWINCH || sig == SIGCONT ? SA_RESTART : 0;
-    sigaction(sig, &action, nullptr);
 }
 
 void backend_start() {
@@ -288,6 +329,8 @@ void backend_enter_text_mode() {
         backend_exit(1);
     }
     if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+    out_flags_found = fcntl(out_fd, F_GETFL);
+    err_flags_found = fcntl(STDERR_FILENO, F_GETFL);
     fflush(stdout);
     text_mode_on = 1;
     // Every signal whose default action ends the program (SIGPIPE is ignored: a failed write).
@@ -354,6 +397,12 @@ static void handle_wakeups() {
     flush_unsent();
 }
 
+void backend_attend_signals() {
+    if (!text_mode_on || (!continued && !resized)) return;
+    handle_wakeups();
+    backend_present();
+}
+
 void backend_pump(int wait_ms) {
     if (!text_mode_on) {  // no terminal to read: time passes, nothing comes
         if (wait_ms < 0) wait_ms = outside_text_mode_wait_ms;
@@ -384,7 +433,7 @@ void backend_pump(int wait_ms) {
             if (got < static_cast<ssize_t>(sizeof bytes)) break;
         }
     } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        restore_terminal();  // the terminal has gone away
+        restore_terminal(now_ms() + way_out_ms);  // the terminal has gone away
         text_mode_on = 0;
         temporary_files_remove();
         _exit(1);
@@ -397,15 +446,23 @@ void backend_bell() { ++bells_pending; }
 
 void backend_drop_partial_keys() { decoder_drop_keys(decoder); }
 
+// The way out writes to the display and to standard error by one deadline, with every signal
+// held back (they would only end the program that is ending), so that a display that stopped
+// reading cannot keep the program from ending with its code.
 void backend_exit(int code) {
-    if (text_mode_on) flush_unsent();
-    restore_terminal();
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, nullptr);
+    long deadline = now_ms() + way_out_ms;
+    if (text_mode_on) write_by(out_fd, out_flags_found, unsent.data(), unsent.size(), deadline);
+    unsent.clear();
+    restore_terminal(deadline);
     text_mode_on = 0;
     fflush(stdout);
     // What the program has to say at its end goes out once the terminal is the user's again.
     const std::string& farewell = platform_farewell();
-    if (!farewell.empty()) fwrite(farewell.data(), 1, farewell.size(), stderr);
     fflush(stderr);
+    write_by(STDERR_FILENO, err_flags_found, farewell.data(), farewell.size(), deadline);
     exit(code);
 }
 
