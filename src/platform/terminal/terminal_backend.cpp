@@ -145,11 +145,12 @@ static void forget_front() {
     front_forgotten = true;
 }
 
-// A signal that ends the program: terminal restored and half-written files removed, then the
-// signal's own default action.
+// A signal that ends the program: terminal restored, child processes ended and half-written files
+// removed, then the signal's own default action.
 static void ending_signal(int sig) {
     restore_terminal();
     text_mode_on = 0;
+    child_processes_end();
     temporary_files_remove();
     signal(sig, SIG_DFL);
     raise(sig);
@@ -386,6 +387,7 @@ void backend_pump(int wait_ms) {
     } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
         restore_terminal();  // the terminal has gone away
         text_mode_on = 0;
+        child_processes_end();
         temporary_files_remove();
         _exit(1);
     }
