@@ -270,8 +270,8 @@ static void spool_abandon(run_state& run) {
     run.pdf.discard();
 }
 
-static int cups_status(const printer_destination& destination, run_state&, std::string& problem) {
-    int status = cups_queue_status(destination.where, problem);
+static int cups_status(const printer_destination& destination, run_state& run, std::string& problem) {
+    int status = cups_queue_status(destination.where, run.cups_time, problem);
     if (status != printer_status_ready && destination.found) {
         std::string devices = "no printer found: no " + std::string(usb_printer_path) + " or " + parallel_printer_path;
         problem = problem == cups_no_default_problem ? devices + ", and " + problem
@@ -281,7 +281,8 @@ static int cups_status(const printer_destination& destination, run_state&, std::
 }
 
 static int cups_close(const printer_destination& destination, run_state& run, std::string& problem, std::string&) {
-    int result = cups_queue_print(destination.where, destination.kind == printer_kind::cups_raw, run.printout, problem);
+    int result = cups_queue_print(destination.where, destination.kind == printer_kind::cups_raw, run.printout,
+                                  run.cups_time, problem);
     std::string().swap(run.printout);
     return result;
 }

@@ -5,6 +5,7 @@
 // was wrong when anything was.
 #pragma once
 
+#include "platform/printer_cups.h"
 #include "platform/replacing_file.h"
 
 #include <cstddef>
@@ -71,6 +72,7 @@ public:
         int error = 0;         // the errno value of the first failure of this run
         std::string printout;  // CUPS and PDF: the run's bytes, handed over at its end
         replacing_file pdf;    // pdf: the temporary file
+        cups_job_time cups_time;  // CUPS: the time the job has spent with the scheduler
     };
 
 private:
