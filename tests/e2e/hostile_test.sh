@@ -72,7 +72,7 @@ signal_during_an_index_run() {
   kv_wait_for "Filename: SAND_CAL" || return 1
   kv_keys Enter
   kv_wait_for "Working..." || return 1
-  ls -A "$dir/SPECIALT" | grep -q '^\.kvpriest-' || { echo "no temporary file while the run goes on"; return 1; }
+  ls -A "$dir/SPECIALT" | grep -q '^\.kvp-' || { echo "no temporary file while the run goes on"; return 1; }
   kill -TERM "$(kv_pid)"
   kv_wait_for "STTY-SAME" || return 1
   [ "$(ls -A "$dir/SPECIALT")" = "SAND_CAL.TXT" ] || { ls -A "$dir/SPECIALT"; return 1; }
@@ -105,7 +105,7 @@ flushed_before_renamed() {
   kv_keys M-x
   sleep 0.5
   # The temporary file is synced, then renamed to its name.
-  awk '/fsync\(/ { synced = 1 } /rename.*\.kvpriest-SAND_CAL\.TXT-.*SAND_CAL\.TXT/ { if (synced) ok = 1; exit }
+  awk '/fsync\(/ { synced = 1 } /rename.*\/SPECIALT\/\.kvp-[^"\/]+", ".*\/SPECIALT\/SAND_CAL\.TXT"/ { if (synced) ok = 1; exit }
        END { exit ok ? 0 : 1 }' "$log" || { cat "$log"; return 1; }
   kv_stop
 }

@@ -29,7 +29,7 @@ ulimit -c 0  # SIGQUIT dumps no core here
 wait_for_temporary() {
   local size
   for _ in $(seq 1 500); do
-    for file in "$out"/.kvpriest-*; do
+    for file in "$out"/.kvp-*; do
       [ -e "$file" ] || continue
       size=$(stat -c %s "$file" 2>/dev/null || echo 0)
       [ "$size" -gt 1000000 ] && return 0
