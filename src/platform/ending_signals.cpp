@@ -32,6 +32,7 @@ static void handle(int sig) {
 }
 
 void platform_start_without_terminal() {
+    program_start_folder_note();
     signal(SIGPIPE, SIG_IGN);
     for (int sig : ending_signals) handle(sig);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) handle(sig);

@@ -38,6 +38,11 @@ void temporary_files_remove();
 // ends them before it removes the files they may be writing.
 void child_processes_end();
 
+// Notes the current folder as the one the program was started in, and forgets it again at the end
+// of a run on the memory backend (program_files.cpp).
+void program_start_folder_note();
+void program_start_folder_forget();
+
 // The text the program's end writes to standard error once the terminal is restored (program.cpp).
 const std::string& platform_farewell();
 

@@ -54,17 +54,20 @@ printer_destination printer_destination_named(const std::string& setting) {
     printer_destination destination;
     destination.shown = setting;
     if (setting.empty()) return destination;
+    // A relative path is the user's, from the folder the program was started in, whatever folder it
+    // is in now (the full-screen program changes into its profile folders).
     for (const auto& prefixed : prefixed_destinations) {
         if (!starts_with(setting, prefixed.prefix)) continue;
         destination.kind = prefixed.kind;
         destination.where = setting.substr(strlen(prefixed.prefix));
         if (destination.kind == printer_kind::cups && destination.where.empty())
             destination.shown = "the CUPS default destination";
+        if (destination.kind == printer_kind::pdf) destination.where = program_start_relative(destination.where);
         return destination;
     }
-    destination.where = setting;
+    destination.where = program_start_relative(setting);
     struct stat info;
-    if (stat(setting.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) {
+    if (stat(destination.where.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) {
         unsigned driver = major(info.st_rdev);
         destination.kind =
             driver == parallel_printer_major || driver == usb_printer_major ? printer_kind::port : printer_kind::device;

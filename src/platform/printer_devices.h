@@ -24,7 +24,8 @@ enum class printer_kind {
 
 struct printer_destination {
     printer_kind kind = printer_kind::none;
-    std::string where;   // the device's or file's path, or the CUPS queue ("" the default destination)
+    std::string where;   // the device's or file's path (a relative one from the program's start-up folder),
+                         // or the CUPS queue ("" the default destination)
     std::string shown;   // the destination as messages name it: "cups:kvtest", "/dev/usb/lp0"
     bool found = false;  // not named by KVPRIEST_PRINTER but found where a printer usually is
 };
