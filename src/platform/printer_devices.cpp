@@ -405,6 +405,14 @@ int printer_job::close() {
     return entry_of(destination_.kind).close(destination_, run_, problem_, file_written_);
 }
 
+// The file a destination writes into: a PDF file, or a plain file (or FIFO) appended to.
+static std::string file_of(const printer_destination& destination) {
+    bool file = destination.kind == printer_kind::pdf || destination.kind == printer_kind::file;
+    return file ? destination.where : "";
+}
+
+std::string printer_job::file_path() const { return file_of(destination_); }
+
 void printer_job::abandon() {
     if (run_.open) entry_of(destination_.kind).abandon(run_);
     run_.open = false;
@@ -453,4 +461,9 @@ std::string printer_device_take_file_written() {
     std::string taken;
     taken.swap(service_file_written);
     return taken;
+}
+
+std::string printer_device_file_path() {
+    if (service_job) return service_job->file_path();
+    return file_of(printer_destination_from_environment());
 }

@@ -59,6 +59,8 @@ public:
     void abandon();
 
     const printer_destination& destination() const { return destination_; }
+    // The file the job writes into (a PDF file it replaces, a plain file it appends to), else "".
+    std::string file_path() const;
     // What was wrong, in words ("out of paper", "the queue is stopped"), after a status other than
     // ready or a failure; "" otherwise.
     const std::string& problem() const { return problem_; }
@@ -94,6 +96,8 @@ int printer_device_close();
 void printer_device_abandon();
 // The file the last printer_device_close wrote (a PDF file), given once; "" when none.
 std::string printer_device_take_file_written();
+// The file the run under way writes into (printer_job::file_path), else "".
+std::string printer_device_file_path();
 
 // The BIOS status byte from a parallel port's status lines, and from a USB printer's class status.
 int bios_status_from_parallel(int raw);
