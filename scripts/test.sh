@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ libgtest-dev tmux libcups2-dev cups-daemon cups-client
   pkgconf libcairo2-dev fonts-dejavu-core poppler-utils locales clang libclang-rt-14-dev strace
-  dpkg-dev mandoc groff-base screen xvfb xterm rxvt-unicode xdotool imagemagick x11-utils)
+  dpkg-dev mandoc groff-base screen xvfb xterm rxvt-unicode xdotool imagemagick x11-utils python3)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

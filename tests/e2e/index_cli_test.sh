@@ -6,10 +6,7 @@
 # --help.
 source "$(dirname "$0")/lib.sh" "$@"
 
-# kvpriest-index is built in the build folder's bin/, beside the build tree's launcher.
-build=$(cd "$(dirname "$KV_BINARY")" && pwd)
-while [ "$build" != / ] && [ ! -f "$build/CMakeCache.txt" ]; do build=$(dirname "$build"); done
-INDEX=$build/bin/kvpriest-index
+INDEX=$(kv_index_binary)
 [ -x "$INDEX" ] || { echo "not ok - no kvpriest-index at $INDEX"; exit 1; }
 SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
 
