@@ -773,6 +773,13 @@ TEST_F(index_cli, standard_output_that_cannot_be_written) {
     if (!full) GTEST_SKIP() << "no /dev/full";
     FILE* err = tmpfile();
     int status = run_index_command(sand_caller(), "1.0", fileno(full), fileno(err));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(contents(err), "kvpriest-index: standard output: No space left on device\n");
+    // The check's report too, written as it goes: the first write that fails ends it.
+    err = tmpfile();
+    status = run_index_command({"--check", "--database", fixture_path("check/problems.txt"), "--class", "Sand Caller",
+                                "--spheres", "Ef"},
+                               "1.0", fileno(full), fileno(err));
     fclose(full);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(contents(err), "kvpriest-index: standard output: No space left on device\n");
