@@ -241,8 +241,9 @@ int job_document(int fd, const std::string& stream, bool raw, std::string& probl
 // another negative errno when the child could not be started or gave no answer.
 int exchange_in_child(cups_job_time& time, const std::function<std::string()>& exchange, std::string& answer) {
     answer.clear();
+    if (time.spent_ms >= time.allowed_ms) return -ETIMEDOUT;
     long started = printer_clock_ms();
-    long deadline = started + (time.allowed_ms > time.spent_ms ? time.allowed_ms - time.spent_ms : 0);
+    long deadline = started + time.allowed_ms - time.spent_ms;
     int answer_pipe[2];
     if (pipe2(answer_pipe, O_CLOEXEC) != 0) return -errno;
     pid_t child = child_process_start();
