@@ -68,9 +68,8 @@ TEST(database_check, report_counts_one_problem) {
 // later reads that are read as Level lines among those of their kind. A handler that says no more
 // stops the check there.
 TEST(database_check, problems_are_handed_on_as_found_in_the_report_order) {
-    const std::string long_line = entry("Caf\xe9\tKnot", "E", std::string(300, 'x') + "Level" + std::string(300, 'y') +
-                                                                 "Level 9",
-                                        'X');
+    const std::string long_line =
+        entry("Caf\xe9\tKnot", "E", std::string(300, 'x') + "Level" + std::string(300, 'y') + "Level 9", 'X');
     temp_database database("Level 1\n" + long_line + "Level 3\n" + entry("Ember", "e"));
     std::vector<std::pair<int, int>> order;
     check_result result = check_database_as_found(database.path, [&order](const database_problem& problem) {

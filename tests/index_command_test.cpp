@@ -350,8 +350,8 @@ TEST_F(index_cli, the_database_is_never_the_output) {
     fs::current_path(at("work/inst"));
     fs::create_symlink("DATA/KVSPELLS.TXT", at("work/inst/link.txt"));
     fs::create_hard_link(at("work/inst/DATA/KVSPELLS.TXT"), at("work/inst/hard.txt"));
-    const std::string itself = ": the spell database itself (DATA/KVSPELLS.TXT): the index is never written into "
-                               "the file it reads\n";
+    const std::string itself =
+        ": the spell database itself (DATA/KVSPELLS.TXT): the index is never written into the file it reads\n";
     struct {
         std::vector<std::string> destination;
         std::string printer;  // KVPRIEST_PRINTER
@@ -368,8 +368,8 @@ TEST_F(index_cli, the_database_is_never_the_output) {
     };
     for (const auto& c : cases) {
         if (!c.printer.empty()) environment.set("KVPRIEST_PRINTER", c.printer);
-        std::vector<std::string> arguments = {"--database", "DATA/KVSPELLS.TXT", "--class", "Sand Caller", "--spheres",
-                                              "Ef"};
+        std::vector<std::string> arguments = {"--database",  "DATA/KVSPELLS.TXT", "--class",
+                                              "Sand Caller", "--spheres",         "Ef"};
         arguments.insert(arguments.end(), c.destination.begin(), c.destination.end());
         outcome r = run(arguments);
         EXPECT_EQ(r.status, 1) << c.shown;
@@ -777,9 +777,9 @@ TEST_F(index_cli, standard_output_that_cannot_be_written) {
     EXPECT_EQ(contents(err), "kvpriest-index: standard output: No space left on device\n");
     // The check's report too, written as it goes: the first write that fails ends it.
     err = tmpfile();
-    status = run_index_command({"--check", "--database", fixture_path("check/problems.txt"), "--class", "Sand Caller",
-                                "--spheres", "Ef"},
-                               "1.0", fileno(full), fileno(err));
+    status = run_index_command(
+        {"--check", "--database", fixture_path("check/problems.txt"), "--class", "Sand Caller", "--spheres", "Ef"},
+        "1.0", fileno(full), fileno(err));
     fclose(full);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(contents(err), "kvpriest-index: standard output: No space left on device\n");

@@ -367,7 +367,8 @@ TEST(printer, a_pdf_file_shows_the_printout) {
 // A relative pdf:FILE or plain file is taken from the folder the program was started in, after the
 // Open dialog has entered a folder of KORVALEN: it never lands among the profiles.
 TEST(printer, a_relative_printer_file_is_in_the_start_up_folder) {
-    const std::pair<const char*, const char*> settings[] = {{"pdf:printed.pdf", "printed.pdf"}, {"printed.prn", "printed.prn"}};
+    const std::pair<const char*, const char*> settings[] = {{"pdf:printed.pdf", "printed.pdf"},
+                                                            {"printed.prn", "printed.prn"}};
     for (const auto& [setting, name] : settings) {
         temp_installation dir;
         dir.use_fixture_database("example_spells.txt");

@@ -376,8 +376,7 @@ destination_kind destination_of(const request& r) {
 // Why the output file could not be written: a FIFO or a device is refused as no regular file.
 std::string output_failure_reason(const std::string& path, int error) {
     struct stat info;
-    if (error == EINVAL && stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
-        !S_ISDIR(info.st_mode))
+    if (error == EINVAL && stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
         return "not a regular file (- writes standard output)";
     return reason_of(error);
 }
@@ -423,12 +422,12 @@ int write_index(const request& r, const std::string& class_name, const std::stri
         return failure(io, database_path, read_failure_reason(database_path, result.error));
     case index_outcome::database_read_failed: return failure(io, database_path, reason_of(result.error));
     case index_outcome::output_is_database:
-        return failure(io,
-                       kind == destination_kind::file  ? r.output
-                       : kind == destination_kind::pdf ? r.pdf
-                                                       : printer.shown,
-                       "the spell database itself (" + database_path +
-                           "): the index is never written into the file it reads");
+        return failure(
+            io,
+            kind == destination_kind::file  ? r.output
+            : kind == destination_kind::pdf ? r.pdf
+                                            : printer.shown,
+            "the spell database itself (" + database_path + "): the index is never written into the file it reads");
     case index_outcome::output_not_ready:
     case index_outcome::output_unopened:
     case index_outcome::write_failed: break;

@@ -253,8 +253,7 @@ int exchange_in_child(cups_job_time& time, const std::function<std::string()>& e
         try {
             std::string text = exchange();
             status = descriptor_write_all(answer_pipe[1], text.data(), text.size()) == 0 ? 0 : 1;
-        } catch (...) {
-        }
+        } catch (...) {}
         _exit(status);  // nothing of the program's own end runs in the child
     }
     close(answer_pipe[1]);

@@ -69,12 +69,12 @@ public:
 
     // The state of a run, kept by the destination's entry.
     struct run_state {
-        int fd = -1;           // port, device, file or FIFO
-        int held_fifo = -1;    // a FIFO found ready, kept open so that its reader sees no end
-        bool open = false;     // the stream is open
-        int error = 0;         // the errno value of the first failure of this run
-        std::string printout;  // CUPS and PDF: the run's bytes, handed over at its end
-        replacing_file pdf;    // pdf: the temporary file
+        int fd = -1;              // port, device, file or FIFO
+        int held_fifo = -1;       // a FIFO found ready, kept open so that its reader sees no end
+        bool open = false;        // the stream is open
+        int error = 0;            // the errno value of the first failure of this run
+        std::string printout;     // CUPS and PDF: the run's bytes, handed over at its end
+        replacing_file pdf;       // pdf: the temporary file
         cups_job_time cups_time;  // CUPS: the time the job has spent with the scheduler
     };
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-static const off_t writeback_step = 1 << 20;  // bytes handed to the disk at a time while writing
+static const off_t writeback_step = 1 << 20;     // bytes handed to the disk at a time while writing
 static const char temporary_prefix[] = ".kvp-";  // the temporary file: ".kvp-" and six random characters
 
 // Signals held off while a temporary file is created and noted for the signal path, so that no
