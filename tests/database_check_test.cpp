@@ -63,14 +63,61 @@ TEST(database_check, report_counts_one_problem) {
               "DATA/KVSPELLS.TXT:12: tab at column 8\nDATA/KVSPELLS.TXT: 1 problem found\n");
 }
 
+// Each problem is handed on as soon as its line is read, in the report's order: on one long line,
+// the long line first, then what text mode hides, then the first read's problems by kind, its
+// later reads that are read as Level lines among those of their kind. A handler that says no more
+// stops the check there.
+TEST(database_check, problems_are_handed_on_as_found_in_the_report_order) {
+    const std::string long_line =
+        entry("Caf\xe9\tKnot", "E", std::string(300, 'x') + "Level" + std::string(300, 'y') + "Level 9", 'X');
+    temp_database database("Level 1\n" + long_line + "Level 3\n" + entry("Ember", "e"));
+    std::vector<std::pair<int, int>> order;
+    check_result result = check_database_as_found(database.path, [&order](const database_problem& problem) {
+        order.push_back({problem.line, problem.kind});
+        return true;
+    });
+    EXPECT_EQ(result.error, 0);
+    EXPECT_EQ(result.problems, static_cast<long>(order.size()));
+    EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{2, problem_long_line},
+                                                       {2, problem_high_byte},
+                                                       {2, problem_level_in_entry},
+                                                       {2, problem_level_in_entry},
+                                                       {2, problem_tab},
+                                                       {2, problem_column_35},
+                                                       {3, problem_level_number},
+                                                       {4, problem_sphere_letters},
+                                                       {4, problem_no_sphere_letter}}));
+    std::vector<int> lines;
+    result = check_database_as_found(database.path, [&lines](const database_problem& problem) {
+        lines.push_back(problem.line);
+        return lines.size() < 3;
+    });
+    EXPECT_TRUE(result.stopped);
+    EXPECT_EQ(lines, (std::vector<int>{2, 2, 2})) << "nothing after the handler said no more";
+}
+
 TEST(database_check, unreadable_file_gives_its_errno) {
     temp_database database("Level 1\n");
     database_check missing = check_database(database.folder.root + "/DATA/MISSING.TXT");
     EXPECT_EQ(missing.error, ENOENT);
     EXPECT_TRUE(missing.problems.empty());
     EXPECT_EQ(check_database(database.folder.root + "/DATA").error, EISDIR);
-    EXPECT_EQ(list_class_spells(database.folder.root + "/DATA/MISSING.TXT", "E").error, ENOENT);
-    EXPECT_EQ(list_class_spells(database.folder.root + "/DATA", "E").error, EISDIR);
+    auto nothing = [](std::string_view) {
+        ADD_FAILURE() << "no text for a file that cannot be read";
+        return true;
+    };
+    EXPECT_EQ(write_class_listing(database.folder.root + "/DATA/MISSING.TXT", "Tide", "E", nothing).error, ENOENT);
+    EXPECT_EQ(write_class_listing(database.folder.root + "/DATA", "Tide", "E", nothing).error, EISDIR);
+}
+
+// The listing of a class as the check writes it, all of it; "" after an error.
+std::string listing_of(const std::string& path, const std::string& class_name, const std::string& sphere_code) {
+    std::string text;
+    listing_result result = write_class_listing(path, class_name, sphere_code, [&text](std::string_view piece) {
+        text += piece;
+        return true;
+    });
+    return result.error ? "" : text;
 }
 
 struct expected_problem {
@@ -235,9 +282,7 @@ TEST(database_check_lines, each_check_on_its_own) {
 }
 
 TEST(database_check_listing, sand_caller_on_the_example_database) {
-    class_listing listing = list_class_spells(fixture_path("example_spells.txt"), "Ef");
-    ASSERT_EQ(listing.error, 0);
-    EXPECT_EQ(format_class_listing("Sand Caller", "Ef", listing),
+    EXPECT_EQ(listing_of(fixture_path("example_spells.txt"), "Sand Caller", "Ef"),
               "Sand Caller, sphere code Ef\n"
               "level 1: Level 1\n"
               "  listed    Whisper of Sand\n"
@@ -252,13 +297,11 @@ TEST(database_check_listing, sand_caller_on_the_example_database) {
 }
 
 TEST(database_check_listing, major_access_leaves_nothing_out) {
-    class_listing listing = list_class_spells(fixture_path("example_spells.txt"), "EF");
-    ASSERT_EQ(listing.error, 0);
-    ASSERT_EQ(listing.levels.size(), 4u);
-    EXPECT_EQ(listing.levels[3].listed, (std::vector<std::string>{"Pebble Chorus", "Brine Knot"}));
-    EXPECT_TRUE(listing.levels[3].left_out.empty());
-    std::string text = format_class_listing("Sand Caller", "EF", listing);
-    EXPECT_NE(text.find("\n5 spells listed\n"), std::string::npos) << text;
+    std::string text = listing_of(fixture_path("example_spells.txt"), "Sand Caller", "EF");
+    EXPECT_NE(text.find("level 4: Level 4\n  listed    Pebble Chorus\n  listed    Brine Knot\n5 spells listed\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("left out"), std::string::npos) << text;
 }
 
 // The listing follows the index's reading: spells above the first heading, headings with control
@@ -267,9 +310,7 @@ TEST(database_check_listing, follows_the_index_reading) {
     temp_database database(entry("Stray Ember", "F") + "\fLevel 1 \n" + entry("Cinder Veil", "F") + "Level 2\n" +
                            "Level 3\n" + entry("Levelled Ground", "F") + entry("Ash Veil", "F") +
                            entry("Gust Lantern", "A") + std::string(60, '_') + "\n");
-    class_listing listing = list_class_spells(database.path, "f");
-    ASSERT_EQ(listing.error, 0);
-    EXPECT_EQ(format_class_listing("Ash Caller", "f", listing),
+    EXPECT_EQ(listing_of(database.path, "Ash Caller", "f"),
               "Ash Caller, sphere code f\n"
               "level 0: (before the first Level line)\n"
               "  listed    Stray Ember\n"
@@ -281,10 +322,10 @@ TEST(database_check_listing, follows_the_index_reading) {
                   entry("Levelled Ground", "F") +
                   "  left out  Ash Veil\n"
                   "2 spells listed, 1 left out: minor access ends at level 3\n");
-    class_listing none = list_class_spells(database.path, "W");
-    ASSERT_EQ(none.levels.size(), 4u) << "no level 0 without a spell listed there";
-    const std::string start = "Tide, sphere code W\nlevel 1: Level 1\n";
-    EXPECT_EQ(format_class_listing("Tide", "W", none).substr(0, start.size()), start);
+    // No level 0 without a spell listed there, and no spell left out of it counted.
+    EXPECT_EQ(listing_of(database.path, "Tide", "W"),
+              "Tide, sphere code W\nlevel 1: Level 1\nlevel 2: Level 2\nlevel 3: Level 3\nlevel 4: " +
+                  entry("Levelled Ground", "F") + "0 spells listed\n");
 }
 
 }  // namespace

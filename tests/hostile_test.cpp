@@ -193,6 +193,26 @@ TEST_F(hostile, installation_folders_may_be_links) {
     EXPECT_EQ(file_bytes(elsewhere.specialt() + "/SAND_CAL.TXT"), fixture_bytes("golden/sand_caller_txt_1col.file"));
 }
 
+// SPECIALT a link to DATA: an index named KVSPELLS would replace the database it is read from.
+// The run refuses it before anything is written, and the database stays whole.
+TEST_F(hostile, an_index_file_that_is_the_database_is_refused) {
+    fs::remove(at("SPECIALT"));
+    fs::create_directory_symlink("DATA", at("SPECIALT"));
+    const std::string database = file_bytes(at("DATA/KVSPELLS.TXT"));
+    std::vector<memory_event> s;
+    long t = add_sand_caller(s, 10, "Kvspells");
+    t = add_print(s, t, 'f');
+    s.push_back(key_at(t + 20, key_enter));
+    s.push_back(snap_at(t + 100, "refused"));
+    s.push_back(key_at(t + 600, key_esc));
+    add_answer_probe(s, t + 700);
+    memory_run r = run(s);
+    EXPECT_EQ(shot(r, "refused").text(25, 1, 25), "ERROR: Cannot write file ");
+    EXPECT_TRUE(type_menu_open(shot(r, "answers")));
+    EXPECT_EQ(file_bytes(at("DATA/KVSPELLS.TXT")), database);
+    EXPECT_EQ(files_below(at("DATA")), std::set<std::string>{"KVSPELLS.TXT"});
+}
+
 TEST_F(hostile, the_open_dialog_stays_inside_the_profile_folder) {
     write("KORVALEN/DUNE.KVP", "Dune\r\nE\r\n");
     fs::create_directory_symlink(".", at("KORVALEN/LOOP"));

@@ -418,6 +418,83 @@ TEST_F(index_cli, output_replaces_an_earlier_file_only_once_complete) {
     EXPECT_EQ(info.st_mode & 0777, 0640u) << "the replaced file keeps its permissions";
 }
 
+// --output and --pdf are Linux paths, taken as written: no file of another letter case is
+// replaced, and a name as long as the folder takes is written as any other.
+TEST_F(index_cli, output_names_are_taken_as_written) {
+    install_pdf_filter("exec cat\n");
+    write_file(at("work/Report.txt"), "another report\r\n");
+    write_file(at("work/Index.pdf"), "another PDF");
+    outcome report = run(sand_caller({"--output", "report.txt"}));
+    EXPECT_EQ(report.status, 0) << report.err;
+    outcome pdf = run(sand_caller({"--pdf", "index.pdf"}));
+    EXPECT_EQ(pdf.status, 0) << pdf.err;
+    EXPECT_EQ(file_bytes(at("work/Report.txt")), "another report\r\n");
+    EXPECT_EQ(file_bytes(at("work/Index.pdf")), "another PDF");
+    EXPECT_EQ(file_bytes(at("work/report.txt")), fixture_bytes("golden/sand_caller_txt_1col.file"));
+    EXPECT_EQ(file_bytes(at("work/index.pdf")), fixture_bytes("golden/sand_caller_txt_1col.printer"));
+    for (const char* option : {"--output", "--pdf"}) {
+        for (size_t length : {239, 255}) {
+            std::string name(length, option[2]);
+            outcome r = run(sand_caller({option, name}));
+            EXPECT_EQ(r.status, 0) << option << " " << length << ": " << r.err;
+            EXPECT_TRUE(fs::exists(at("work/" + name))) << option << " " << length;
+        }
+        outcome too_long = run(sand_caller({option, std::string(256, option[2])}));
+        EXPECT_EQ(too_long.status, 1) << option;
+        EXPECT_EQ(too_long.err, "kvpriest-index: " + std::string(256, option[2]) + ": File name too long\n") << option;
+    }
+    EXPECT_EQ(names_in(at("work")).size(), 8u) << "nothing left behind";
+}
+
+// An output that is the database itself, by any name that leads to it, is refused before
+// anything is written: the database stays as it was.
+TEST_F(index_cli, the_database_is_never_the_output) {
+    install_pdf_filter("exec cat\n");
+    make_installation("work/inst", example_database);
+    fs::current_path(at("work/inst"));
+    fs::create_symlink("DATA/KVSPELLS.TXT", at("work/inst/link.txt"));
+    fs::create_hard_link(at("work/inst/DATA/KVSPELLS.TXT"), at("work/inst/hard.txt"));
+    const std::string itself =
+        ": the spell database itself (DATA/KVSPELLS.TXT): the index is never written into the file it reads\n";
+    struct {
+        std::vector<std::string> destination;
+        std::string printer;  // KVPRIEST_PRINTER
+        std::string shown;
+    } cases[] = {
+        {{"--output", "DATA/KVSPELLS.TXT"}, "", "DATA/KVSPELLS.TXT"},
+        {{"--output", "./DATA/../DATA/KVSPELLS.TXT"}, "", "./DATA/../DATA/KVSPELLS.TXT"},
+        {{"--output", "link.txt"}, "", "link.txt"},
+        {{"--output", "hard.txt"}, "", "hard.txt"},
+        {{"--output", at("work/inst/DATA/KVSPELLS.TXT")}, "", at("work/inst/DATA/KVSPELLS.TXT")},
+        {{"--pdf", "link.txt"}, "", "link.txt"},
+        {{"--printer"}, "pdf:hard.txt", "pdf:hard.txt"},
+        {{"--printer"}, "DATA/KVSPELLS.TXT", "DATA/KVSPELLS.TXT"},
+    };
+    for (const auto& c : cases) {
+        if (!c.printer.empty()) environment.set("KVPRIEST_PRINTER", c.printer);
+        std::vector<std::string> arguments = {"--database",  "DATA/KVSPELLS.TXT", "--class",
+                                              "Sand Caller", "--spheres",         "Ef"};
+        arguments.insert(arguments.end(), c.destination.begin(), c.destination.end());
+        outcome r = run(arguments);
+        EXPECT_EQ(r.status, 1) << c.shown;
+        EXPECT_EQ(r.err, "kvpriest-index: " + c.shown + itself) << c.shown;
+        EXPECT_EQ(r.out, "") << c.shown;
+        EXPECT_EQ(file_bytes(at("work/inst/DATA/KVSPELLS.TXT")), file_bytes(example_database)) << c.shown;
+    }
+    EXPECT_EQ(names_in(at("work/inst")),
+              std::vector<std::string>({"DATA", "KORVALEN", "SPECIALT", "hard.txt", "link.txt"}));
+    EXPECT_EQ(names_in(at("work/inst/DATA")), std::vector<std::string>({"KVSPELLS.TXT"}));
+    // The database found by the default rule in an installation folder, and an output of its name
+    // in another letter case: another file, which cannot be made where no "data" folder is.
+    fs::remove(at("work/inst/link.txt"));
+    fs::remove(at("work/inst/hard.txt"));
+    program_folder_for_tests(at("work/inst"));  // no database shipped beside the program
+    outcome other_case = run({"--class", "Sand Caller", "--spheres", "Ef", "--output", "data/kvspells.txt"});
+    EXPECT_EQ(other_case.status, 1);
+    EXPECT_EQ(other_case.err, "kvpriest-index: data/kvspells.txt: No such file or directory\n");
+    EXPECT_EQ(file_bytes(at("work/inst/DATA/KVSPELLS.TXT")), file_bytes(example_database));
+}
+
 // Folders and files the user may not write: nothing is replaced behind the user's back and
 // nothing is left behind. Root may write anything, so this runs as an unprivileged user.
 TEST_F(index_cli, output_where_the_user_may_not_write) {
@@ -825,6 +902,13 @@ TEST_F(index_cli, standard_output_that_cannot_be_written) {
     if (!full) GTEST_SKIP() << "no /dev/full";
     FILE* err = tmpfile();
     int status = run_index_command(sand_caller(), "1.0", fileno(full), fileno(err));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(contents(err), "kvpriest-index: standard output: No space left on device\n");
+    // The check's report too, written as it goes: the first write that fails ends it.
+    err = tmpfile();
+    status = run_index_command(
+        {"--check", "--database", fixture_path("check/problems.txt"), "--class", "Sand Caller", "--spheres", "Ef"},
+        "1.0", fileno(full), fileno(err));
     fclose(full);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(contents(err), "kvpriest-index: standard output: No space left on device\n");

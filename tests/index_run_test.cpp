@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -65,6 +66,8 @@ public:
         return finish_result;
     }
     std::string problem() const override { return problem_text; }
+    std::string file;  // the file it writes into
+    std::string file_path() const override { return file; }
 };
 
 class index_run_test : public ::testing::Test {
@@ -138,6 +141,14 @@ TEST_F(index_run_test, each_failure_in_the_order_the_run_meets_it) {
          [](test_output&, index_request& r) { r.database_path = "/nowhere/KVSPELLS.TXT"; },
          index_outcome::database_unopened,
          ENOENT,
+         {"prepare"}},
+        {"a destination that is the database, through a link: it is not opened",
+         [this](test_output& o, index_request&) {
+             symlink(request.database_path.c_str(), (installation.root + "/link").c_str());
+             o.file = installation.root + "/link";
+         },
+         index_outcome::output_is_database,
+         0,
          {"prepare"}},
         {"a destination that cannot be opened",
          [](test_output& o, index_request&) { o.open_result = -EACCES; },

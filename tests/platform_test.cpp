@@ -373,6 +373,25 @@ TEST_F(dos, a_replacing_file_takes_its_name_only_when_committed) {
     EXPECT_EQ(names_here(), std::set<std::string>({"OLD.TXT"}));
 }
 
+// The temporary file's name is as long for every target: a name as long as the folder takes
+// (255 bytes here) is written as any other, and one longer than that is refused as the folder
+// refuses it.
+TEST_F(dos, a_replacing_file_takes_any_name_the_folder_takes) {
+    for (size_t length : {1, 12, 239, 250, 255}) {
+        std::string name(length, 'n');
+        replacing_file file;
+        ASSERT_EQ(file.open(name), 0) << length;
+        EXPECT_EQ(file.write("index\r\n"), 0) << length;
+        EXPECT_EQ(file.commit(), 0) << length;
+        EXPECT_EQ(file_bytes(name), "index\r\n") << length;
+        EXPECT_EQ(names_here(), std::set<std::string>({name})) << length;
+        fs::remove(name);
+    }
+    replacing_file too_long;
+    EXPECT_EQ(too_long.open(std::string(256, 'n')), -ENAMETOOLONG);
+    EXPECT_TRUE(names_here().empty());
+}
+
 TEST_F(dos, a_replacing_file_says_why_it_cannot_be_opened) {
     fs::create_directory("FOLDER");
     ASSERT_EQ(mkfifo("FIFO", 0600), 0);

@@ -364,6 +364,35 @@ TEST(printer, a_pdf_file_shows_the_printout) {
     }
 }
 
+// A relative pdf:FILE or plain file is taken from the folder the program was started in, after the
+// Open dialog has entered a folder of KORVALEN: it never lands among the profiles.
+TEST(printer, a_relative_printer_file_is_in_the_start_up_folder) {
+    const std::pair<const char*, const char*> settings[] = {{"pdf:printed.pdf", "printed.pdf"},
+                                                            {"printed.prn", "printed.prn"}};
+    for (const auto& [setting, name] : settings) {
+        temp_installation dir;
+        dir.use_fixture_database("example_spells.txt");
+        fs::create_directory(dir.root + "/KORVALEN/SUB");
+        write_file(dir.root + "/filter", "#!/bin/sh\nexec cat\n", 0755);
+        std::vector<memory_event> s = {ext_at(10, scan_f3), key_at(60, key_enter), key_at(150, key_esc)};
+        long at = add_sand_caller(s, 200);
+        at = add_print(s, at, 'p');
+        s.push_back(snap_at(at + 100, "printed"));
+        s.push_back(ext_at(at + 200, scan_alt_x));
+        memory_run r;
+        {
+            real_printer printer(setting, dir.root);
+            printer_set_pdf_filter(dir.root + "/filter");
+            r = run_in(dir.root, s);
+        }
+        std::string printed = dir.root + "/" + name;
+        EXPECT_EQ(shot(r, "printed").text(25, 1, 9), " F2 Save ") << setting << ": no error";
+        EXPECT_EQ(file_bytes(printed), fixture_bytes("golden/sand_caller_txt_1col.printer")) << setting;
+        EXPECT_TRUE(entries_of(dir.root + "/KORVALEN/SUB").empty()) << setting;
+        EXPECT_EQ(entries_of(dir.root + "/KORVALEN"), std::set<std::string>{"SUB"}) << setting;
+    }
+}
+
 TEST(printer, a_pdf_file_is_replaced_only_by_a_whole_rendering) {
     temp_installation dir(false, false, false, false);
     const std::string pdf = dir.root + "/out/index.pdf", filters = dir.root + "/filters/";

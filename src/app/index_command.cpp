@@ -64,6 +64,7 @@ const char help_text[] =
     "2 a wrong command line. See kvpriest-index(1).\n";
 
 const size_t class_name_limit = 254;  // the longest class name a profile line can give
+const size_t output_piece = 1 << 16;  // report text collected before each write
 const char major_letters[] = "AEFWC";
 const char minor_letters[] = "aefwc";
 const char* const sphere_names[] = {"Air", "Earth", "Fire", "Water", "Cosmos"};
@@ -409,8 +410,7 @@ destination_kind destination_of(const request& r) {
 // Why the output file could not be written: a FIFO or a device is refused as no regular file.
 std::string output_failure_reason(const std::string& path, int error) {
     struct stat info;
-    if (error == EINVAL && stat(dos_resolve_path(path).c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
-        !S_ISDIR(info.st_mode))
+    if (error == EINVAL && stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
         return "not a regular file (- writes standard output)";
     return reason_of(error);
 }
@@ -467,6 +467,13 @@ int write_index(const request& r, const std::string& class_name, const std::stri
     case index_outcome::database_unopened:
         return failure(io, database_path, read_failure_reason(database_path, result.error));
     case index_outcome::database_read_failed: return failure(io, database_path, reason_of(result.error));
+    case index_outcome::output_is_database:
+        return failure(
+            io,
+            kind == destination_kind::file  ? r.output
+            : kind == destination_kind::pdf ? r.pdf
+                                            : printer.shown,
+            "the spell database itself (" + database_path + "): the index is never written into the file it reads");
     case index_outcome::output_not_ready:
     case index_outcome::output_unopened:
     case index_outcome::write_failed: break;
@@ -482,8 +489,24 @@ int write_index(const request& r, const std::string& class_name, const std::stri
     return index_exit_failure;
 }
 
-// The check of the database, and with a class its listing, on standard output. The file name in
-// the report is the database's path as given, or as found.
+// Standard output written in large pieces; the first write that fails ends the writing.
+struct buffered_output {
+    int fd;
+    std::string pending;
+    int error = 0;  // the errno value of the write that failed
+    bool put(std::string_view text) {
+        pending += text;
+        return pending.size() < output_piece || flush();
+    }
+    bool flush() {
+        if (error == 0 && !pending.empty()) error = write_all(fd, pending);
+        pending.clear();
+        return error == 0;
+    }
+};
+
+// The check of the database, and with a class its listing, on standard output, each problem as it
+// is found. The file name in the report is the database's path as given, or as found.
 int check_spell_database(bool with_class, const std::string& class_name, const std::string& sphere_code,
                          const std::string& database_path, const streams& io) {
     // Opened once as the index opens it: what is no regular file (a FIFO would never end) is
@@ -491,17 +514,21 @@ int check_spell_database(bool with_class, const std::string& class_name, const s
     int database = text_open_read(database_path);
     if (database < 0) return failure(io, database_path, read_failure_reason(database_path, errno));
     text_close(database);
-    database_check check = check_database(database_path);
-    if (check.error) return failure(io, database_path, reason_of(check.error));
-    std::string text = format_check_report(database_path, check.problems);
-    if (with_class) {
-        class_listing listing = list_class_spells(database_path, sphere_code);
-        if (listing.error) return failure(io, database_path, reason_of(listing.error));
-        text += "\n" + format_class_listing(class_name, sphere_code, listing);
+    buffered_output out{io.out, ""};
+    check_result check = check_database_as_found(database_path, [&](const database_problem& problem) {
+        return out.put(format_problem(database_path, problem));
+    });
+    if (check.error == 0 && out.error == 0) out.put(format_check_end(database_path, check.problems));
+    if (check.error == 0 && out.error == 0 && with_class) {
+        out.put("\n");
+        listing_result listing = write_class_listing(database_path, class_name, sphere_code,
+                                                     [&out](std::string_view text) { return out.put(text); });
+        check.error = listing.error;
     }
-    int error = write_all(io.out, text);
-    if (error) return failure(io, "standard output", reason_of(error));
-    return check.problems.empty() ? index_exit_success : index_exit_failure;
+    out.flush();
+    if (check.error) return failure(io, database_path, reason_of(check.error));
+    if (out.error) return failure(io, "standard output", reason_of(out.error));
+    return check.problems == 0 ? index_exit_success : index_exit_failure;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// check_database and list_class_spells: the spell database read line by line through the
-// platform's text-mode reader, as the index reads it, and classified and selected by the index's
-// own rules (spell_database.h); the raw bytes are read besides for what text mode hides: CR bytes,
-// a Ctrl-Z, bytes above 127 and the file's physical lines.
+// check_database_as_found and write_class_listing: the spell database read line by line through
+// the platform's text-mode reader, as the index reads it, and classified and selected by the
+// index's own rules (spell_database.h); the raw bytes are read beside it, a physical line at a
+// time, for what text mode hides: CR bytes, a Ctrl-Z, bytes above 127 and the file's physical
+// lines. Both hand on what they find as they go, in memory that does not grow with the database.
 #include "index/database_check.h"
 
 #include "index/spell_database.h"
@@ -9,7 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <functional>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -23,6 +26,7 @@ static const size_t two_column_width = 40;                   // the two-column l
 static const int minor_access_last_level = minor_level_cap;  // minor access reaches the first three levels
 static const char* const every_sphere = "AEFWC";
 static const size_t raw_chunk_size = 1 << 16;
+static const size_t output_piece = 1 << 16;  // listing text collected before it is handed on
 static const unsigned char ctrl_z = 26;
 static const unsigned char carriage_return = 13;
 
@@ -183,13 +187,20 @@ static std::string shown_heading(std::string_view text) {
 
 // What text mode hides of one physical line.
 struct raw_line {
+    int line = 0;
     int lone_crs = 0;    // CRs (or runs of them) followed by something other than a line feed or Ctrl-Z
     int high_bytes = 0;  // bytes above 127
     size_t first_high_column = 0;
     unsigned char first_high = 0;
+    bool text_behind = false;  // the line ends the data with a Ctrl-Z, and text stands behind it
 };
 
-static void report_raw_line(int line, const raw_line& facts, std::vector<database_problem>& problems) {
+// The problems of a raw line, in the order of their kinds.
+static void report_raw_line(const raw_line& facts, std::vector<database_problem>& problems) {
+    const int line = facts.line;
+    if (facts.text_behind)
+        problems.push_back(
+            {line, problem_end_of_data, "Ctrl-Z before the end of the file (the index reads nothing after it)"});
     if (facts.lone_crs == 1)
         problems.push_back({line, problem_lone_cr,
                             "CR without a line feed (text mode drops it and joins the text after it to this line)"});
@@ -210,64 +221,72 @@ static void report_raw_line(int line, const raw_line& facts, std::vector<databas
                                 why});
 }
 
-// Reads the file's bytes up to the first Ctrl-Z, as text mode sees them, and reports the CRs
-// without a line feed, the bytes above 127 and a Ctrl-Z with text behind it. Columns count the
-// bytes that text mode keeps. 0, or the errno value of a read error.
-static int check_raw_bytes(const std::string& path, std::vector<database_problem>& problems) {
-    FILE* stream = fopen(dos_resolve_path(path).c_str(), "rb");
-    if (!stream) return errno ? errno : EIO;
-    std::vector<unsigned char> chunk(raw_chunk_size);
-    int line = 1;
-    size_t column = 0;
-    raw_line facts;
-    bool pending_cr = false;
-    bool ended = false;        // a Ctrl-Z has been read
-    int end_line = 0;          // its physical line
-    bool text_behind = false;  // something other than Ctrl-Z stands behind it
-    size_t got;
-    while (!text_behind && (got = fread(chunk.data(), 1, chunk.size(), stream)) > 0) {
-        for (size_t i = 0; i < got; ++i) {
-            unsigned char byte = chunk[i];
-            if (ended) {
-                if (byte != ctrl_z) {
-                    text_behind = true;
-                    break;
-                }
-                continue;
-            }
-            if (byte == ctrl_z) {
-                ended = true;
-                end_line = line;
-                continue;
-            }
-            if (byte == carriage_return) {
-                pending_cr = true;
-                continue;
-            }
-            if (pending_cr && byte != '\n') ++facts.lone_crs;
-            pending_cr = false;
-            if (byte == '\n') {
-                report_raw_line(line, facts, problems);
-                facts = raw_line();
-                ++line;
-                column = 0;
-                continue;
-            }
-            ++column;
-            if (byte > 127 && facts.high_bytes++ == 0) {
-                facts.first_high = byte;
-                facts.first_high_column = column;
-            }
+// The file's bytes up to the first Ctrl-Z, as text mode sees them, a physical line at a time.
+struct raw_reader {
+    FILE* stream = nullptr;
+    std::vector<unsigned char> chunk = std::vector<unsigned char>(raw_chunk_size);
+    size_t at = 0, got = 0;  // the next byte of the chunk, and the bytes in it
+    int line = 1;            // the physical line the next byte belongs to
+    bool ended = false;      // the data has ended (a Ctrl-Z, or the end of the file)
+    int error = 0;           // the errno value of a read that failed
+    ~raw_reader() {
+        if (stream) fclose(stream);
+    }
+};
+
+static bool next_raw_byte(raw_reader& reader, unsigned char& byte) {
+    if (reader.at == reader.got) {
+        reader.at = 0;
+        reader.got = fread(reader.chunk.data(), 1, reader.chunk.size(), reader.stream);
+        if (reader.got == 0) {
+            if (ferror(reader.stream)) reader.error = errno ? errno : EIO;
+            return false;
         }
     }
-    int error = ferror(stream) ? (errno ? errno : EIO) : 0;
-    fclose(stream);
-    if (error) return error;
-    report_raw_line(line, facts, problems);
-    if (text_behind)
-        problems.push_back(
-            {end_line, problem_end_of_data, "Ctrl-Z before the end of the file (the index reads nothing after it)"});
-    return 0;
+    byte = reader.chunk[reader.at++];
+    return true;
+}
+
+// The facts of the next physical line; false when the data has no more (or a read failed: the
+// reader's error says why). Columns count the bytes that text mode keeps.
+static bool next_raw_line(raw_reader& reader, raw_line& facts) {
+    if (reader.ended) return false;
+    facts = raw_line();
+    facts.line = reader.line;
+    size_t column = 0;
+    bool pending_cr = false;
+    unsigned char byte;
+    for (;;) {
+        if (!next_raw_byte(reader, byte)) {
+            reader.ended = true;
+            return reader.error == 0;
+        }
+        if (byte == ctrl_z) {
+            // The end of the data: is there anything but more Ctrl-Z behind it?
+            reader.ended = true;
+            while (next_raw_byte(reader, byte))
+                if (byte != ctrl_z) {
+                    facts.text_behind = true;
+                    break;
+                }
+            return reader.error == 0;
+        }
+        if (byte == carriage_return) {
+            pending_cr = true;
+            continue;
+        }
+        if (pending_cr && byte != '\n') ++facts.lone_crs;
+        pending_cr = false;
+        if (byte == '\n') {
+            ++reader.line;
+            return true;
+        }
+        ++column;
+        if (byte > 127 && facts.high_bytes++ == 0) {
+            facts.first_high = byte;
+            facts.first_high_column = column;
+        }
+    }
 }
 
 // ---- The lines as read ---------------------------------------------------------------------
@@ -284,12 +303,6 @@ static void check_line_length(int line, size_t length, int reads, std::vector<da
 // A Level line: is it a heading its author meant, and does its number match its position?
 static void check_level_line(const database_reader& reader, int position, std::vector<database_problem>& problems) {
     std::string_view text = without_line_feed(reader.read);
-    if (reader.continuation) {
-        problems.push_back({reader.line, problem_level_in_entry,
-                            "the rest of this long line holds \"Level\" (read as a Level line: every later level "
-                            "shifts by one)"});
-        return;
-    }
     if (!meant_as_heading(text, text.find("Level"))) {
         problems.push_back({reader.line, problem_level_in_entry,
                             "entry line holds \"Level\" (read as a Level line: every later level shifts by one)"});
@@ -423,139 +436,254 @@ static void check_spell_line(int line, const std::string& read, std::vector<data
     }
 }
 
-database_check check_database(const std::string& path) {
-    database_check result;
+// A later read of a long line that holds "Level": read as a Level line. Many of them can stand
+// on one line, so they are counted rather than kept.
+static const char* const continued_level_message =
+    "the rest of this long line holds \"Level\" (read as a Level line: every later level shifts by one)";
+
+// One read of the database: a Level line, an entry or a line the index ignores; its problems go
+// to problems, a later read of a long line that is read as a Level line to continued_levels.
+static void check_read(const database_reader& reader, int& level_count, std::vector<database_problem>& problems,
+                       long& continued_levels) {
+    int kind = classify_line(reader.read);
+    if (kind == line_level) {
+        ++level_count;
+        if (reader.continuation) ++continued_levels;
+        else check_level_line(reader, level_count, problems);
+        return;
+    }
+    // The report of the long line stands for its continuations.
+    if (kind == line_ignored || reader.continuation) return;
+    if (level_count == 0)
+        problems.push_back({reader.line, problem_before_first_level,
+                            "entry line before the first Level line (read as level 0: listed under no heading)"});
+    if (!is_underline_line(reader.read)) {
+        check_spell_line(reader.line, reader.read, problems);
+        return;
+    }
+    // Two columns cut every entry to 40 printed characters: a longer rule is cut short there.
+    if (printed_length(reader.read) > two_column_width)
+        problems.push_back({reader.line, problem_long_underline,
+                            "underline line longer than " + std::to_string(two_column_width) +
+                                " characters (two columns print only its first " + std::to_string(two_column_width) +
+                                ")"});
+}
+
+namespace {
+
+// Hands the problems on in the report's order and counts them; stops once the handler says so.
+struct problem_stream {
+    const problem_handler& found;
+    check_result& result;
+    bool give(const database_problem& problem) {
+        ++result.problems;
+        if (!found(problem)) result.stopped = true;
+        return !result.stopped;
+    }
+    // The problems of one physical line, by kind: those of its later reads as Level lines (kind 6)
+    // after the other kind 6 problems of the line, which its first read gave.
+    bool give_line(std::vector<database_problem>& problems, int line, long continued_levels) {
+        std::stable_sort(problems.begin(), problems.end(),
+                         [](const database_problem& a, const database_problem& b) { return a.kind < b.kind; });
+        size_t i = 0;
+        for (; i < problems.size() && problems[i].kind <= problem_level_in_entry; ++i)
+            if (!give(problems[i])) return false;
+        for (long n = 0; n < continued_levels; ++n)
+            if (!give({line, problem_level_in_entry, continued_level_message})) return false;
+        for (; i < problems.size(); ++i)
+            if (!give(problems[i])) return false;
+        return true;
+    }
+};
+
+}  // namespace
+
+check_result check_database_as_found(const std::string& path, const problem_handler& found) {
+    check_result result;
     result.error = open_error(path);
     if (result.error) return result;
-    std::vector<database_problem>& problems = result.problems;
-    result.error = check_raw_bytes(path, problems);
-    if (result.error) {
-        problems.clear();
+    raw_reader raw;
+    raw.stream = fopen(dos_resolve_path(path).c_str(), "rb");
+    if (!raw.stream) {
+        result.error = errno ? errno : EIO;
         return result;
     }
     database_reader reader;
     reader.handle = text_open_read(path);
     if (reader.handle < 0) {
         result.error = -reader.handle;
-        problems.clear();
         return result;
     }
+    problem_stream out{found, result};
+    std::vector<database_problem> problems;  // those of one physical line
+    raw_line pending_raw;                    // the raw facts of a line the reads have not reached yet
+    bool raw_pending = false;
+    // The raw problems of the lines up to this one: those before it given on at once (the reads
+    // found nothing there), those of the line itself added to problems.
+    auto raw_problems_up_to = [&](int line) {
+        for (;;) {
+            if (!raw_pending && !(raw_pending = next_raw_line(raw, pending_raw))) return raw.error == 0;
+            if (pending_raw.line > line) return true;
+            raw_pending = false;
+            if (pending_raw.line == line) {
+                report_raw_line(pending_raw, problems);
+                continue;
+            }
+            std::vector<database_problem> earlier;
+            report_raw_line(pending_raw, earlier);
+            for (const database_problem& problem : earlier)
+                if (!out.give(problem)) return false;
+        }
+    };
     int level_count = 0;
-    int reads_of_line = 0;
-    size_t length_of_line = 0;  // characters of the physical line, its line feed left out
-    while (next_read(reader)) {
-        if (!reader.continuation) {
-            reads_of_line = 0;
-            length_of_line = 0;
-        }
-        ++reads_of_line;
-        length_of_line += without_line_feed(reader.read).size();
-        if (reader.line_ended) check_line_length(reader.line, length_of_line, reads_of_line, problems);
-        int kind = classify_line(reader.read);
-        if (kind == line_level) {
-            ++level_count;
-            check_level_line(reader, level_count, problems);
-            continue;
-        }
-        // The report of the long line stands for its continuations.
-        if (kind == line_ignored || reader.continuation) continue;
-        if (level_count == 0)
-            problems.push_back({reader.line, problem_before_first_level,
-                                "entry line before the first Level line (read as level 0: listed under no heading)"});
-        if (!is_underline_line(reader.read)) {
-            check_spell_line(reader.line, reader.read, problems);
-            continue;
-        }
-        // Two columns cut every entry to 40 printed characters: a longer rule is cut short there.
-        if (printed_length(reader.read) > two_column_width)
-            problems.push_back({reader.line, problem_long_underline,
-                                "underline line longer than " + std::to_string(two_column_width) +
-                                    " characters (two columns print only its first " +
-                                    std::to_string(two_column_width) + ")"});
-    }
-    // A last line without a line feed ends with the data.
-    if (!reader.line_ended) check_line_length(reader.line, length_of_line, reads_of_line, problems);
-    text_close(reader.handle);
-    if (reader.error) {
-        result.error = reader.error;
+    bool more = next_read(reader);
+    while (more && !result.stopped) {
+        // A physical line: its first read, then the reads that go on with it.
         problems.clear();
-        return result;
+        const int line = reader.line;
+        long continued_levels = 0;
+        int reads = 0;
+        size_t length = 0;  // characters of the line, its line feed left out
+        for (;;) {
+            ++reads;
+            length += without_line_feed(reader.read).size();
+            check_read(reader, level_count, problems, continued_levels);
+            bool line_ended = reader.line_ended;
+            more = next_read(reader);
+            if (line_ended || !more) break;
+        }
+        if (reader.error) break;
+        check_line_length(line, length, reads, problems);
+        if (!raw_problems_up_to(line)) break;
+        out.give_line(problems, line, continued_levels);
     }
-    std::stable_sort(problems.begin(), problems.end(), [](const database_problem& a, const database_problem& b) {
-        return a.line != b.line ? a.line < b.line : a.kind < b.kind;
-    });
+    text_close(reader.handle);
+    if (!result.stopped && reader.error == 0 && raw.error == 0) raw_problems_up_to(INT_MAX);
+    if (!result.stopped) result.error = reader.error ? reader.error : raw.error;
     return result;
+}
+
+database_check check_database(const std::string& path) {
+    database_check check;
+    check.error = check_database_as_found(path, [&check](const database_problem& problem) {
+                      check.problems.push_back(problem);
+                      return true;
+                  }).error;
+    if (check.error) check.problems.clear();
+    return check;
+}
+
+std::string format_problem(const std::string& file_name, const database_problem& problem) {
+    return file_name + ":" + std::to_string(problem.line) + ": " + problem.message + "\n";
+}
+
+std::string format_check_end(const std::string& file_name, long problems) {
+    if (problems == 0) return file_name + ": no problems found\n";
+    return file_name + ": " + counted(static_cast<size_t>(problems), "problem found", "problems found") + "\n";
 }
 
 std::string format_check_report(const std::string& file_name, const std::vector<database_problem>& problems) {
     std::string report;
-    for (const database_problem& problem : problems)
-        report += file_name + ":" + std::to_string(problem.line) + ": " + problem.message + "\n";
-    if (problems.empty()) report += file_name + ": no problems found\n";
-    else report += file_name + ": " + counted(problems.size(), "problem found", "problems found") + "\n";
-    return report;
+    for (const database_problem& problem : problems) report += format_problem(file_name, problem);
+    return report + format_check_end(file_name, static_cast<long>(problems.size()));
 }
 
 // ---- The class listing ---------------------------------------------------------------------
 
-class_listing list_class_spells(const std::string& path, const std::string& sphere_code) {
-    class_listing listing;
-    listing.error = open_error(path);
-    if (listing.error) return listing;
-    database_reader reader;
-    reader.handle = text_open_read(path);
-    if (reader.handle < 0) {
-        listing.error = -reader.handle;
-        return listing;
+namespace {
+
+// Collects the listing's text and hands it on in large pieces.
+struct listing_text {
+    const text_handler& write;
+    listing_result& result;
+    std::string pending;
+    bool put(const std::string& text) {
+        pending += text;
+        return pending.size() < output_piece || flush();
+    }
+    bool flush() {
+        if (!result.stopped && !pending.empty() && !write(pending)) result.stopped = true;
+        pending.clear();
+        return !result.stopped;
+    }
+};
+
+// Reads up to the next Level line (which it takes) or the end; each entry of the class's
+// spheres, listed at this level or not, goes to entry. false at the end of the data (or after a
+// read that failed), with the heading of the Level line otherwise.
+bool read_level(database_reader& reader, std::string& heading, const std::function<bool(std::string_view)>& entry) {
+    while (next_read(reader)) {
+        int kind = classify_line(reader.read);
+        if (kind == line_level) {
+            heading = shown_heading(without_line_feed(reader.read));
+            return true;
+        }
+        if (kind == line_ignored || is_underline_line(reader.read)) continue;
+        if (!entry(reader.read)) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+listing_result write_class_listing(const std::string& path, const std::string& class_name,
+                                   const std::string& sphere_code, const text_handler& write) {
+    listing_result result;
+    result.error = open_error(path);
+    if (result.error) return result;
+    // Two readers a level apart: the one lists the spells of a level, the other then reads the
+    // same lines again for those the minor access cap leaves out, which the listing shows after them.
+    database_reader listing, leaving_out;
+    listing.handle = text_open_read(path);
+    leaving_out.handle = listing.handle < 0 ? listing.handle : text_open_read(path);
+    if (listing.handle < 0 || leaving_out.handle < 0) {
+        result.error = listing.handle < 0 ? -listing.handle : -leaving_out.handle;
+        if (listing.handle >= 0) text_close(listing.handle);
+        return result;
     }
     // The same letters with major access: a spell that they get and the code does not is left
     // out by the minor access cap alone.
     std::string major_code = sphere_code;
     for (char& letter : major_code) letter = upper_case(letter);
-    listing.levels.push_back(listed_level());
-    int level_count = 0;
-    while (next_read(reader)) {
-        int kind = classify_line(reader.read);
-        std::string_view text = without_line_feed(reader.read);
-        if (kind == line_level) {
-            ++level_count;
-            listed_level level;
-            level.position = level_count;
-            level.heading = shown_heading(text);
-            listing.levels.push_back(level);
-            continue;
+    listing_text out{write, result, ""};
+    out.put(class_name + ", sphere code " + sphere_code + "\n");
+    long listed = 0, left_out = 0;
+    std::string heading;
+    for (int position = 0; !result.stopped; ++position) {
+        // Level 0, the spells above the first Level line, is shown only where it lists a spell.
+        bool shown = position > 0;
+        if (shown) out.put("level " + std::to_string(position) + ": " + heading + "\n");
+        long listed_here = 0, left_out_here = 0;
+        bool another = read_level(listing, heading, [&](std::string_view read) {
+            if (!select_entry(read, position, sphere_code, 0)) return true;
+            if (!shown) out.put("level 0: (before the first Level line)\n");
+            shown = true;
+            ++listed_here;
+            return out.put("  listed    " + spell_name(without_line_feed(read)) + "\n");
+        });
+        std::string same_heading;
+        read_level(leaving_out, same_heading, [&](std::string_view read) {
+            if (!shown || select_entry(read, position, sphere_code, 0) || !select_entry(read, position, major_code, 0))
+                return true;
+            ++left_out_here;
+            return out.put("  left out  " + spell_name(without_line_feed(read)) + "\n");
+        });
+        if (listing.error || leaving_out.error || result.stopped) break;
+        if (shown) {
+            listed += listed_here;
+            left_out += left_out_here;
         }
-        if (kind == line_ignored || is_underline_line(reader.read)) continue;
-        if (select_entry(reader.read, level_count, sphere_code, 0))
-            listing.levels.back().listed.push_back(spell_name(text));
-        else if (select_entry(reader.read, level_count, major_code, 0))
-            listing.levels.back().left_out.push_back(spell_name(text));
+        if (!another) break;
     }
-    text_close(reader.handle);
-    if (reader.error) {
-        listing.error = reader.error;
-        listing.levels.clear();
-        return listing;
-    }
-    if (listing.levels.front().listed.empty()) listing.levels.erase(listing.levels.begin());
-    return listing;
-}
-
-std::string format_class_listing(const std::string& class_name, const std::string& sphere_code,
-                                 const class_listing& listing) {
-    std::string text = class_name + ", sphere code " + sphere_code + "\n";
-    size_t listed = 0, left_out = 0;
-    for (const listed_level& level : listing.levels) {
-        text += "level " + std::to_string(level.position) + ": " +
-                (level.position == 0 ? "(before the first Level line)" : level.heading) + "\n";
-        for (const std::string& name : level.listed) text += "  listed    " + name + "\n";
-        for (const std::string& name : level.left_out) text += "  left out  " + name + "\n";
-        listed += level.listed.size();
-        left_out += level.left_out.size();
-    }
-    text += counted(listed, "spell listed", "spells listed");
+    text_close(listing.handle);
+    text_close(leaving_out.handle);
+    if (!result.stopped) result.error = listing.error ? listing.error : leaving_out.error;
+    if (result.error || result.stopped) return result;
+    std::string count = counted(static_cast<size_t>(listed), "spell listed", "spells listed");
     if (left_out > 0)
-        text += ", " + std::to_string(left_out) + " left out: minor access ends at level " +
-                std::to_string(minor_access_last_level);
-    return text + "\n";
+        count += ", " + std::to_string(left_out) + " left out: minor access ends at level " +
+                 std::to_string(minor_access_last_level);
+    out.put(count + "\n");
+    out.flush();
+    return result;
 }

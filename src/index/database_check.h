@@ -3,7 +3,9 @@
 // gets under each level heading.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Kinds of problem, in the order in which the problems of one line are reported.
@@ -29,34 +31,46 @@ struct database_problem {
     std::string message;
 };
 
-struct database_check {
-    int error = 0;                           // 0, or the errno value that says why the file cannot be read
-    std::vector<database_problem> problems;  // by line, then by kind
+// What the check hands on as it goes: a false return stops it (a report that can be written no
+// further).
+using problem_handler = std::function<bool(const database_problem&)>;
+using text_handler = std::function<bool(std::string_view text)>;
+
+struct check_result {
+    int error = 0;         // 0, or the errno value that says why the file cannot be read (to its end)
+    long problems = 0;     // the problems handed on
+    bool stopped = false;  // the handler stopped the check
 };
 
+// Checks the database and hands each problem to found as soon as it is known, in the report's
+// order (by line, then by kind), in memory that does not grow with the database. A file that
+// cannot be opened gives no problem; one whose read fails part way ends the check there, with the
+// problems found before.
+check_result check_database_as_found(const std::string& path, const problem_handler& found);
+
+struct database_check {
+    int error = 0;                           // 0, or the errno value that says why the file cannot be read
+    std::vector<database_problem> problems;  // by line, then by kind; none after an error
+};
+
+// Every problem at once (a small database: the tests, the fuzz target).
 database_check check_database(const std::string& path);
 
 // The report: "NAME:LINE: message" for each problem, then "NAME: no problems found", "NAME: 1
 // problem found" or "NAME: N problems found"; every line ends with a line feed.
+std::string format_problem(const std::string& file_name, const database_problem& problem);
+std::string format_check_end(const std::string& file_name, long problems);
 std::string format_check_report(const std::string& file_name, const std::vector<database_problem>& problems);
 
-// The spells of one class under one Level line, as the index selects them.
-struct listed_level {
-    int position = 0;                   // 1 for the first Level line; 0 for spell lines above the first
-    std::string heading;                // the Level line without control characters and outer blanks
-    std::vector<std::string> listed;    // names of the spells the index lists, in file order
-    std::vector<std::string> left_out;  // spells of the class's spheres left out by the minor access cap
+struct listing_result {
+    int error = 0;  // 0, or the errno value that says why the file cannot be read (to its end)
+    bool stopped = false;
 };
 
-struct class_listing {
-    int error = 0;                     // 0, or the errno value that says why the file cannot be read
-    std::vector<listed_level> levels;  // every Level line; position 0 only where it lists a spell
-};
-
-// The index's selection for the sphere code (underline lines are not spells and are left out).
-class_listing list_class_spells(const std::string& path, const std::string& sphere_code);
-
-// The listing as plain text: a title line, a line per level heading, one line per spell below it,
-// and a count line.
-std::string format_class_listing(const std::string& class_name, const std::string& sphere_code,
-                                 const class_listing& listing);
+// The spells of one class, as the index selects them (underline lines are not spells), written
+// as plain text as it is read: a title line; a line per Level line ("level 2: Level 2"), and one
+// for the spells above the first where there is one of them; under each, the spells listed, then
+// those of the class's spheres that the minor access cap leaves out; a count line. In memory that
+// does not grow with the database (the file is read twice, a level apart).
+listing_result write_class_listing(const std::string& path, const std::string& class_name,
+                                   const std::string& sphere_code, const text_handler& write);

@@ -8,7 +8,7 @@
 
 int replacing_file_output::open() {
     written_ = false;
-    return file_.open(dos_resolve_path(path_));
+    return file_.open(path_);
 }
 
 int replacing_file_output::finish(bool complete) {

@@ -10,14 +10,15 @@
 
 #include <string>
 
-// A file replaced only once the index is complete; its letter case resolved as DOS names are.
+// A file replaced only once the index is complete, at the path exactly as given.
 class replacing_file_output : public index_output {
 public:
     explicit replacing_file_output(const std::string& path) : path_(path) {}
     int open() override;
     int write(std::string_view bytes) override { return file_.write(bytes); }
     int finish(bool complete) override;
-    // The path as the file was opened (letter case resolved), and whether it took that name.
+    std::string file_path() const override { return path_; }
+    // The path as the file was opened, and whether it took that name.
     const std::string& path() const { return file_.target(); }
     bool written() const { return written_; }
 
@@ -49,6 +50,7 @@ public:
     int write(std::string_view bytes) override { return job_.write(bytes.data(), bytes.size()); }
     int finish(bool complete) override;
     std::string problem() const override { return job_.problem(); }
+    std::string file_path() const override { return job_.file_path(); }
     const printer_job& job() const { return job_; }
 
 private:

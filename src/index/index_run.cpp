@@ -1,10 +1,12 @@
-// run_index: the order of a run (the destination's readiness, the database, the destination),
-// the one reading loop with the selection rule, the form's bytes written in large pieces, and the
-// outcome with the errno value of the call that failed.
+// run_index: the order of a run (the destination's readiness, the database, the destination, which
+// must not be the database), the one reading loop with the selection rule, the form's bytes
+// written in large pieces, and the outcome with the errno value of the call that failed.
 #include "index/index_run.h"
 
 #include "index/spell_database.h"
 #include "platform/platform.h"
+
+#include <sys/stat.h>
 
 static const size_t output_chunk = 1 << 16;  // laid-out bytes collected before each write
 
@@ -16,12 +18,25 @@ static index_result failed(index_outcome outcome, int result, const std::string&
     return failure;
 }
 
+// Whether the file is the database (the same file, by device and inode, through any link), as
+// the database was opened (its letter case resolved).
+static bool is_database(const std::string& file, const std::string& database_path) {
+    struct stat target, database;
+    return !file.empty() && stat(file.c_str(), &target) == 0 &&
+           stat(dos_resolve_path(database_path).c_str(), &database) == 0 && target.st_dev == database.st_dev &&
+           target.st_ino == database.st_ino;
+}
+
 index_result run_index(const index_request& request, index_form& form, index_output& output,
                        const index_progress& progress) {
     int prepared = output.prepare();
     if (prepared != 0) return failed(index_outcome::output_not_ready, prepared, output.problem());
     int database = text_open_read(request.database_path);
     if (database < 0) return failed(index_outcome::database_unopened, database);
+    if (is_database(output.file_path(), request.database_path)) {
+        text_close(database);
+        return failed(index_outcome::output_is_database, 0);
+    }
     int opened = output.open();
     if (opened != 0) {
         text_close(database);

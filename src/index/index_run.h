@@ -44,6 +44,9 @@ public:
     virtual int finish(bool complete) = 0;
     // What was wrong, in words, where errno does not say it all (a printer's problem); "" else.
     virtual std::string problem() const { return ""; }
+    // The file the destination writes into, where it is one (a file it replaces or appends to);
+    // "" else. The run never writes into the database it reads.
+    virtual std::string file_path() const { return ""; }
 };
 
 // The class and the database of a run.
@@ -62,6 +65,7 @@ enum class index_outcome {
     done,                  // every line read and written; the destination has all of it
     output_not_ready,      // the destination could not take a run (prepare); nothing was read
     database_unopened,     // the database could not be opened; nothing was written
+    output_is_database,    // the destination is the database itself (the same file); nothing was written
     output_unopened,       // the destination could not be opened; nothing was written
     database_read_failed,  // a read of the database failed part way; the destination kept nothing it could drop
     write_failed,          // a write to the destination failed (or its end did)

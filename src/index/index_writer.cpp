@@ -23,13 +23,14 @@ static const int name_field_column = 11, name_field_row = 1;  // in the Print me
 static const int name_limit = 7;                              // the name holds up to 8 characters
 static const int progress_blanks = 62;                        // cells the progress line blanks first
 
-// The index file of a To File run. An empty name would make a file of the extension alone,
-// which DOS cannot create either; a name of other characters than the field's could lead out of
-// the folder: such a name is a file that cannot be created.
+// The index file of a To File run, its letter case resolved as DOS names are (an INDEX.TXT
+// replaces an index.txt). An empty name would make a file of the extension alone, which DOS cannot
+// create either; a name of other characters than the field's could lead out of the folder: such a
+// name is a file that cannot be created.
 class index_file_output : public replacing_file_output {
 public:
     index_file_output(const std::string& path, bool name_accepted)
-        : replacing_file_output(path), accepted_(name_accepted) {}
+        : replacing_file_output(dos_resolve_path(path)), accepted_(name_accepted) {}
     int open() override { return accepted_ ? replacing_file_output::open() : -EINVAL; }
 
 private:
@@ -46,6 +47,7 @@ public:
         if (!complete) printer_device_abandon();
         return printer_close();
     }
+    std::string file_path() const override { return printer_device_file_path(); }
 };
 
 // "Cannot write file %s !" with the path as the screen shows it, shortened to fit row 25.
@@ -125,6 +127,7 @@ written_index write_spell_index(int destination, const std::string& proposed_nam
         show_error(59, "Cannot open file KVSPELLS.TXT !");
         break;
     case index_outcome::output_not_ready:
+    case index_outcome::output_is_database:
     case index_outcome::output_unopened:
     case index_outcome::write_failed:
         // Nothing half-written is left under the index's name; a printer that failed is reported

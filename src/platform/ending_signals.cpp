@@ -1,5 +1,6 @@
-// The signals that end a program without a terminal (kvpriest-index): the temporary files of its
-// replacing writes are removed, then the signal ends the program as it would have.
+// The signals that end a program without a terminal (kvpriest-index): its child processes are
+// killed and the temporary files of its replacing writes removed, then the signal ends the
+// program as it would have.
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 
@@ -11,8 +12,9 @@ static const int ending_signals[] = {SIGTERM,   SIGINT,  SIGHUP,  SIGQUIT, SIGUS
                                      SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGSYS,  SIGTRAP,
                                      SIGSTKFLT, SIGPWR,  SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT};
 
-// Async-signal-safe: unlink, signal and raise alone.
+// Async-signal-safe: kill, unlink, signal and raise alone.
 static void end_by_signal(int sig) {
+    child_processes_end();
     temporary_files_remove();
     signal(sig, SIG_DFL);
     raise(sig);
@@ -30,6 +32,7 @@ static void handle(int sig) {
 }
 
 void platform_start_without_terminal() {
+    program_start_folder_note();
     signal(SIGPIPE, SIG_IGN);
     for (int sig : ending_signals) handle(sig);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) handle(sig);

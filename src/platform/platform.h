@@ -234,3 +234,9 @@ std::string program_folder();
 std::string program_relative_file(std::initializer_list<const char*> candidates);
 // For tests: the program as if its executable lay in this folder ("" gives back the real one).
 void program_folder_for_tests(const std::string& folder);
+// The folder the program was started in (noted by platform_start and
+// platform_start_without_terminal; the current folder before that), whichever folder it has
+// changed into since; and a path the user gave, relative to that folder (an absolute path, or "",
+// as it is).
+std::string program_start_folder();
+std::string program_start_relative(const std::string& path);

@@ -33,6 +33,16 @@ void temporary_file_note(const std::string& path);
 void temporary_file_forget(const std::string& path);
 void temporary_files_remove();
 
+// Kills every child process still running (child_processes.h), for the signal path of a program
+// that is ending (async-signal-safe). The kernel would end them once the program is gone; this
+// ends them before it removes the files they may be writing.
+void child_processes_end();
+
+// Notes the current folder as the one the program was started in, and forgets it again at the end
+// of a run on the memory backend (program_files.cpp).
+void program_start_folder_note();
+void program_start_folder_forget();
+
 // The text the program's end writes to standard error once the terminal is restored (program.cpp).
 const std::string& platform_farewell();
 

@@ -8,12 +8,19 @@
 // not answer, so they are not used.) A queue is the one the scheduler has under that name; the
 // default destination is the one libcups names (LPDEST, PRINTER, lpoptions, else the scheduler's).
 //
+// Each exchange runs in a child process of its own, which the program waits for only as long as
+// the job's time allows (cups_job_time): a scheduler that trickles its answer a byte at a time
+// never trips the stall limit, libcups reconnects with waits of its own, and a header without end
+// keeps it busy joining fields; only a process can be ended at any moment, whatever it is doing.
+// libcups is loaded in the program itself, so that each child starts with it.
+//
 // A queue is raw when the scheduler has no driver for it (cupsd names the make and model of such
 // a queue "Local Raw Printer"), or when it does not take application/pdf (its driver could not use
 // the PDF rendering; the printer's own bytes are the best it can get). A raw queue gets the
 // printout's bytes as they are; every other queue gets the PDF rendering.
 #include "platform/printer_cups.h"
 
+#include "platform/child_processes.h"
 #include "platform/platform.h"
 #include "platform/printer_io.h"
 #include "platform/printer_pdf.h"
@@ -22,11 +29,17 @@
 
 #ifdef KVPRIEST_HAVE_CUPS_HEADERS
 
+#include <csignal>
 #include <cstring>
 #include <cups/cups.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <functional>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -87,6 +100,8 @@ const cups_library* cups() {
     return complete ? &library : nullptr;
 }
 
+std::string libcups_missing() { return "libcups cannot be loaded (" + std::string(cups_library_name) + ")"; }
+
 // A scheduler that takes or gives nothing for the stall limit fails the request.
 int give_up(http_t*, void*) { return 0; }
 
@@ -108,7 +123,7 @@ struct cups_session {
 
     explicit cups_session(const std::string& queue) {
         if (!lib) {
-            problem = "libcups cannot be loaded (" + std::string(cups_library_name) + ")";
+            problem = libcups_missing();
             return;
         }
         lib->cupsSetServer(nullptr);  // the server as the environment and configuration name it now
@@ -220,17 +235,112 @@ int job_document(int fd, const std::string& stream, bool raw, std::string& probl
     return made;
 }
 
+// Runs one exchange with the scheduler in a child process, whose answer comes back through a
+// pipe; the program waits for it while the job has time left, and takes the time it waited from
+// the job's. 0 and the answer; -ETIMEDOUT when the job's time ran out (the child is killed);
+// another negative errno when the child could not be started or gave no answer.
+int exchange_in_child(cups_job_time& time, const std::function<std::string()>& exchange, std::string& answer) {
+    answer.clear();
+    if (time.spent_ms >= time.allowed_ms) return -ETIMEDOUT;
+    long started = printer_clock_ms();
+    long deadline = started + time.allowed_ms - time.spent_ms;
+    int answer_pipe[2];
+    if (pipe2(answer_pipe, O_CLOEXEC) != 0) return -errno;
+    pid_t child = child_process_start();
+    if (child == 0) {
+        close(answer_pipe[0]);
+        int status = 1;
+        try {
+            std::string text = exchange();
+            status = descriptor_write_all(answer_pipe[1], text.data(), text.size()) == 0 ? 0 : 1;
+        } catch (...) {}
+        _exit(status);  // nothing of the program's own end runs in the child
+    }
+    close(answer_pipe[1]);
+    if (child < 0) {
+        close(answer_pipe[0]);
+        return child;
+    }
+    int result = 0;
+    for (;;) {
+        long left = deadline - printer_clock_ms();
+        if (left <= 0) {
+            result = -ETIMEDOUT;
+            break;
+        }
+        pollfd wait_for = {answer_pipe[0], POLLIN, 0};
+        int ready = poll(&wait_for, 1, static_cast<int>(left));
+        if (ready < 0 && errno != EINTR) {
+            result = -errno;
+            break;
+        }
+        if (ready <= 0) continue;
+        char buffer[4096];
+        ssize_t got = read(answer_pipe[0], buffer, sizeof buffer);
+        if (got > 0) answer.append(buffer, static_cast<size_t>(got));
+        else if (got == 0) break;
+        else if (errno != EINTR) {
+            result = -errno;
+            break;
+        }
+    }
+    close(answer_pipe[0]);
+    if (result != 0) kill(child, SIGKILL);
+    int status = 0;
+    int waited = child_process_wait(child, status);
+    time.spent_ms += printer_clock_ms() - started;
+    if (result == -ETIMEDOUT) time.spent_ms = time.allowed_ms;
+    if (result == 0 && waited != 0) result = waited;
+    if (result == 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) result = -EIO;
+    return result;
+}
+
+// Why an exchange in a child process gave no answer.
+std::string exchange_problem(int result, const cups_job_time& time) {
+    if (result == -ETIMEDOUT)
+        return "the CUPS scheduler was not done within the job's " + std::to_string(time.allowed_ms / 1000) + " s";
+    return "the exchange with the CUPS scheduler failed: " + std::string(strerror(-result));
+}
+
+// The facts of a queue, asked in a child process: "1" or "0" for found, ready and raw, then the
+// problem.
+queue_facts ask_queue(const std::string& queue, cups_job_time& time) {
+    queue_facts facts;
+    if (!cups()) {
+        facts.problem = libcups_missing();
+        return facts;
+    }
+    std::string answer;
+    int result = exchange_in_child(
+        time,
+        [&queue] {
+            queue_facts asked = cups_session(queue).facts();
+            return std::string(asked.found ? "1" : "0") + (asked.ready ? "1" : "0") + (asked.raw ? "1" : "0") +
+                   asked.problem;
+        },
+        answer);
+    if (result != 0 || answer.size() < 3) {
+        facts.problem = exchange_problem(result != 0 ? result : -EIO, time);
+        return facts;
+    }
+    facts.found = answer[0] == '1';
+    facts.ready = answer[1] == '1';
+    facts.raw = answer[2] == '1';
+    facts.problem = answer.substr(3);
+    return facts;
+}
+
 }  // namespace
 
-int cups_queue_status(const std::string& queue, std::string& problem) {
-    queue_facts facts = cups_session(queue).facts();
+int cups_queue_status(const std::string& queue, cups_job_time& time, std::string& problem) {
+    queue_facts facts = ask_queue(queue, time);
     problem = facts.ready ? "" : facts.problem;
     return facts.ready ? printer_status_ready : printer_status_io_error;
 }
 
-int cups_queue_print(const std::string& queue, bool force_raw, const std::string& stream, std::string& problem) {
-    cups_session session(queue);
-    queue_facts facts = session.facts();
+int cups_queue_print(const std::string& queue, bool force_raw, const std::string& stream, cups_job_time& time,
+                     std::string& problem) {
+    queue_facts facts = ask_queue(queue, time);
     if (!facts.ready) {
         problem = facts.problem;
         return -EIO;
@@ -242,7 +352,28 @@ int cups_queue_print(const std::string& queue, bool force_raw, const std::string
         return -errno;
     }
     int made = job_document(document, stream, raw, problem);
-    if (made == 0 && !session.print(document, raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_PDF, problem)) made = -EIO;
+    struct stat info;
+    if (made == 0 && fstat(document, &info) == 0)
+        time.allowed_ms += static_cast<long>(info.st_size * cups_job_limit_per_megabyte_ms / (1 << 20));
+    if (made == 0) {
+        // "1" when the scheduler took the job, else "0" and why not.
+        std::string answer;
+        int result = exchange_in_child(
+            time,
+            [&queue, document, raw] {
+                std::string why;
+                bool taken = cups_session(queue).print(document, raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_PDF, why);
+                return std::string(taken ? "1" : "0") + why;
+            },
+            answer);
+        if (result != 0 || answer.empty()) {
+            problem = exchange_problem(result != 0 ? result : -EIO, time);
+            made = result == -ETIMEDOUT ? -ETIMEDOUT : -EIO;
+        } else if (answer[0] != '1') {
+            problem = answer.substr(1);
+            made = -EIO;
+        }
+    }
     close(document);
     return made;
 }
@@ -251,12 +382,12 @@ int cups_queue_print(const std::string& queue, bool force_raw, const std::string
 
 static const char* const no_cups = "this kvpriest was built without CUPS";
 
-int cups_queue_status(const std::string&, std::string& problem) {
+int cups_queue_status(const std::string&, cups_job_time&, std::string& problem) {
     problem = no_cups;
     return printer_status_io_error;
 }
 
-int cups_queue_print(const std::string&, bool, const std::string&, std::string& problem) {
+int cups_queue_print(const std::string&, bool, const std::string&, cups_job_time&, std::string& problem) {
     problem = no_cups;
     return -EIO;
 }

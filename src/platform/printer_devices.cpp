@@ -54,17 +54,20 @@ printer_destination printer_destination_named(const std::string& setting) {
     printer_destination destination;
     destination.shown = setting;
     if (setting.empty()) return destination;
+    // A relative path is the user's, from the folder the program was started in, whatever folder it
+    // is in now (the full-screen program changes into its profile folders).
     for (const auto& prefixed : prefixed_destinations) {
         if (!starts_with(setting, prefixed.prefix)) continue;
         destination.kind = prefixed.kind;
         destination.where = setting.substr(strlen(prefixed.prefix));
         if (destination.kind == printer_kind::cups && destination.where.empty())
             destination.shown = "the CUPS default destination";
+        if (destination.kind == printer_kind::pdf) destination.where = program_start_relative(destination.where);
         return destination;
     }
-    destination.where = setting;
+    destination.where = program_start_relative(setting);
     struct stat info;
-    if (stat(setting.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) {
+    if (stat(destination.where.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) {
         unsigned driver = major(info.st_rdev);
         destination.kind =
             driver == parallel_printer_major || driver == usb_printer_major ? printer_kind::port : printer_kind::device;
@@ -270,8 +273,8 @@ static void spool_abandon(run_state& run) {
     run.pdf.discard();
 }
 
-static int cups_status(const printer_destination& destination, run_state&, std::string& problem) {
-    int status = cups_queue_status(destination.where, problem);
+static int cups_status(const printer_destination& destination, run_state& run, std::string& problem) {
+    int status = cups_queue_status(destination.where, run.cups_time, problem);
     if (status != printer_status_ready && destination.found) {
         std::string devices = "no printer found: no " + std::string(usb_printer_path) + " or " + parallel_printer_path;
         problem = problem == cups_no_default_problem ? devices + ", and " + problem
@@ -281,7 +284,8 @@ static int cups_status(const printer_destination& destination, run_state&, std::
 }
 
 static int cups_close(const printer_destination& destination, run_state& run, std::string& problem, std::string&) {
-    int result = cups_queue_print(destination.where, destination.kind == printer_kind::cups_raw, run.printout, problem);
+    int result = cups_queue_print(destination.where, destination.kind == printer_kind::cups_raw, run.printout,
+                                  run.cups_time, problem);
     std::string().swap(run.printout);
     return result;
 }
@@ -401,6 +405,14 @@ int printer_job::close() {
     return entry_of(destination_.kind).close(destination_, run_, problem_, file_written_);
 }
 
+// The file a destination writes into: a PDF file, or a plain file (or FIFO) appended to.
+static std::string file_of(const printer_destination& destination) {
+    bool file = destination.kind == printer_kind::pdf || destination.kind == printer_kind::file;
+    return file ? destination.where : "";
+}
+
+std::string printer_job::file_path() const { return file_of(destination_); }
+
 void printer_job::abandon() {
     if (run_.open) entry_of(destination_.kind).abandon(run_);
     run_.open = false;
@@ -449,4 +461,9 @@ std::string printer_device_take_file_written() {
     std::string taken;
     taken.swap(service_file_written);
     return taken;
+}
+
+std::string printer_device_file_path() {
+    if (service_job) return service_job->file_path();
+    return file_of(printer_destination_from_environment());
 }

@@ -5,6 +5,7 @@
 // was wrong when anything was.
 #pragma once
 
+#include "platform/printer_cups.h"
 #include "platform/replacing_file.h"
 
 #include <cstddef>
@@ -23,7 +24,8 @@ enum class printer_kind {
 
 struct printer_destination {
     printer_kind kind = printer_kind::none;
-    std::string where;   // the device's or file's path, or the CUPS queue ("" the default destination)
+    std::string where;   // the device's or file's path (a relative one from the program's start-up folder),
+                         // or the CUPS queue ("" the default destination)
     std::string shown;   // the destination as messages name it: "cups:kvtest", "/dev/usb/lp0"
     bool found = false;  // not named by KVPRIEST_PRINTER but found where a printer usually is
 };
@@ -57,6 +59,8 @@ public:
     void abandon();
 
     const printer_destination& destination() const { return destination_; }
+    // The file the job writes into (a PDF file it replaces, a plain file it appends to), else "".
+    std::string file_path() const;
     // What was wrong, in words ("out of paper", "the queue is stopped"), after a status other than
     // ready or a failure; "" otherwise.
     const std::string& problem() const { return problem_; }
@@ -65,12 +69,13 @@ public:
 
     // The state of a run, kept by the destination's entry.
     struct run_state {
-        int fd = -1;           // port, device, file or FIFO
-        int held_fifo = -1;    // a FIFO found ready, kept open so that its reader sees no end
-        bool open = false;     // the stream is open
-        int error = 0;         // the errno value of the first failure of this run
-        std::string printout;  // CUPS and PDF: the run's bytes, handed over at its end
-        replacing_file pdf;    // pdf: the temporary file
+        int fd = -1;              // port, device, file or FIFO
+        int held_fifo = -1;       // a FIFO found ready, kept open so that its reader sees no end
+        bool open = false;        // the stream is open
+        int error = 0;            // the errno value of the first failure of this run
+        std::string printout;     // CUPS and PDF: the run's bytes, handed over at its end
+        replacing_file pdf;       // pdf: the temporary file
+        cups_job_time cups_time;  // CUPS: the time the job has spent with the scheduler
     };
 
 private:
@@ -91,6 +96,8 @@ int printer_device_close();
 void printer_device_abandon();
 // The file the last printer_device_close wrote (a PDF file), given once; "" when none.
 std::string printer_device_take_file_written();
+// The file the run under way writes into (printer_job::file_path), else "".
+std::string printer_device_file_path();
 
 // The BIOS status byte from a parallel port's status lines, and from a USB printer's class status.
 int bios_status_from_parallel(int raw);

@@ -1,8 +1,9 @@
 // The PDF rendering of a printout through the filter kvpriest-pdf, run as a child process of
-// ours (no shell), with its last message kept for the report of a rendering that failed; and the
-// readiness of a PDF file.
+// ours (no shell) that ends with the program, with its last message kept for the report of a
+// rendering that failed; and the readiness of a PDF file.
 #include "platform/printer_pdf.h"
 
+#include "platform/child_processes.h"
 #include "platform/platform.h"
 #include "platform/printer_devices.h"
 #include "platform/printer_io.h"
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +23,7 @@ extern char** environ;
 static const char* const filter_name = "kvpriest-pdf";
 static const size_t message_keep = 4096;  // the last bytes of the filter's standard error kept
 static const size_t pipe_chunk = 1 << 16;
+static const int filter_not_started = 127;  // the exit status of a child whose exec failed
 
 static std::string chosen_filter;  // a test's own filter; empty: the installation's
 
@@ -40,33 +41,41 @@ std::string pdf_filter_places() {
            ", nor in ../libexec/kvpriest/ or ../installation/ from there";
 }
 
-// Starts the filter with its standard input, output and error on these descriptors. 0 where it
-// could not be started.
+// Starts the filter with its standard input, output and error on these descriptors, as a child
+// process that ends with the program (child_processes.h). 0 where it could not be started.
 static pid_t start_filter(const std::string& filter, int input, int output, int messages) {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    if (posix_spawn_file_actions_init(&actions) != 0) return 0;
-    if (posix_spawnattr_init(&attributes) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return 0;
-    }
-    // The filter starts as a program started from a shell would: no signal blocked or ignored.
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    bool prepared = posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO) == 0 &&
-                    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO) == 0 &&
-                    posix_spawn_file_actions_adddup2(&actions, messages, STDERR_FILENO) == 0 &&
-                    posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
-                    posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
-                    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
-    pid_t child = 0;
     std::vector<char> name(filter.begin(), filter.end());
     name.push_back('\0');
     char* arguments[] = {name.data(), nullptr};
-    if (prepared && posix_spawn(&child, filter.c_str(), &actions, &attributes, arguments, environ) != 0) child = 0;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    // The child reports a failed exec through this pipe; one that worked closes it unwritten.
+    int exec_report[2];
+    if (pipe2(exec_report, O_CLOEXEC) != 0) return 0;
+    pid_t child = child_process_start();
+    if (child == 0) {
+        // The filter starts as a program started from a shell would: no signal ignored either.
+        for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+        // Moved above the standard descriptors first, so that no dup2 below replaces another.
+        int in = fcntl(input, F_DUPFD_CLOEXEC, 3), out = fcntl(output, F_DUPFD_CLOEXEC, 3),
+            err = fcntl(messages, F_DUPFD_CLOEXEC, 3);
+        if (in >= 0 && out >= 0 && err >= 0 && dup2(in, STDIN_FILENO) >= 0 && dup2(out, STDOUT_FILENO) >= 0 &&
+            dup2(err, STDERR_FILENO) >= 0)
+            execve(filter.c_str(), arguments, environ);
+        int error = errno;
+        ssize_t ignored = write(exec_report[1], &error, sizeof error);
+        (void)ignored;
+        _exit(filter_not_started);
+    }
+    close(exec_report[1]);
+    int error = 0;
+    ssize_t got = child > 0 ? read(exec_report[0], &error, sizeof error) : 0;
+    while (got < 0 && errno == EINTR) got = read(exec_report[0], &error, sizeof error);
+    close(exec_report[0]);
+    if (child <= 0) return 0;
+    if (got > 0) {
+        int status = 0;
+        child_process_wait(child, status);
+        return 0;
+    }
     return child;
 }
 
@@ -164,9 +173,8 @@ int pdf_render(const std::string& stream, int out_fd, std::string& problem) {
     }
     close(messages);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return -errno;
-    }
+    int waited = child_process_wait(child, status);
+    if (waited != 0) return waited;
     if (sent != 0) {
         problem = std::string(filter_name) + " took nothing for " + printer_stall_words();
         if (sent != -ETIMEDOUT) problem = std::string(filter_name) + ": " + strerror(-sent);
@@ -175,7 +183,7 @@ int pdf_render(const std::string& stream, int out_fd, std::string& problem) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
     std::string message = last_line(kept);
     if (!message.empty()) problem = "the PDF filter failed: " + message;
-    else if (WIFEXITED(status) && WEXITSTATUS(status) == 127) problem = filter + " cannot be run";
+    else if (WIFEXITED(status) && WEXITSTATUS(status) == filter_not_started) problem = filter + " cannot be run";
     else if (WIFEXITED(status))
         problem = "the PDF filter failed: " + std::string(filter_name) + " ended with exit status " +
                   std::to_string(WEXITSTATUS(status));

@@ -21,6 +21,7 @@ void stdout_clear_screen() { backend_clear_stdout(); }
 void platform_start() {
     // A reader that goes away (a printer FIFO, a pipe) is a failed write, never the program's end.
     signal(SIGPIPE, SIG_IGN);
+    program_start_folder_note();
     console_reset();
     input_reset();
     farewell.clear();

@@ -1,14 +1,16 @@
-// The program's own place on the disk: the folder of its executable, and the files of its
-// installation found relative to it.
+// The program's own place on the disk: the folder of its executable, the files of its
+// installation found relative to it, and the folder it was started in.
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 
 #include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 static std::string folder_for_tests;  // a test's own folder; empty: the executable's
+static std::string start_folder;      // noted at the program's start; empty until then
 
 void program_folder_for_tests(const std::string& folder) { folder_for_tests = folder; }
 
@@ -29,4 +31,25 @@ std::string program_relative_file(std::initializer_list<const char*> candidates)
         if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return path;
     }
     return "";
+}
+
+// The current folder as the system names it, or "" where it cannot be known.
+static std::string current_folder() {
+    char* here = getcwd(nullptr, 0);
+    std::string folder = here ? here : "";
+    free(here);
+    return folder;
+}
+
+void program_start_folder_note() { start_folder = current_folder(); }
+
+void program_start_folder_forget() { start_folder.clear(); }
+
+std::string program_start_folder() { return start_folder.empty() ? current_folder() : start_folder; }
+
+std::string program_start_relative(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    std::string folder = program_start_folder();
+    if (folder.empty()) return path;
+    return folder == "/" ? folder + path : folder + "/" + path;
 }

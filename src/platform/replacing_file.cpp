@@ -16,7 +16,8 @@
 #include <utility>
 #include <vector>
 
-static const off_t writeback_step = 1 << 20;  // bytes handed to the disk at a time while writing
+static const off_t writeback_step = 1 << 20;     // bytes handed to the disk at a time while writing
+static const char temporary_prefix[] = ".kvp-";  // the temporary file: ".kvp-" and six random characters
 
 // Signals held off while a temporary file is created and noted for the signal path, so that no
 // ending signal can come between the two and leave the file behind.
@@ -125,8 +126,10 @@ int replacing_file::open(const std::string& path) {
         }
         if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return -errno;
         mode = existing.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return -errno;  // a name the folder cannot hold, a folder that cannot be searched
     }
-    std::string pattern = path_folder_of(path) + "/.kvpriest-" + name + "-XXXXXX";
+    std::string pattern = path_folder_of(path) + "/" + temporary_prefix + "XXXXXX";
     std::vector<char> temporary(pattern.begin(), pattern.end());
     temporary.push_back('\0');
     {

@@ -18,11 +18,13 @@ public:
     replacing_file(const replacing_file&) = delete;
     replacing_file& operator=(const replacing_file&) = delete;
 
-    // Creates the temporary file beside path. The finished file gets the permissions of the one it
-    // replaces, or those a new file would get. 0, or a negative errno: -EISDIR for a folder (or a
-    // name ending in "/" that names one), -EINVAL for any other kind of file that is no regular
-    // file, -EACCES for a file this user may not write (renaming over it would ignore its mode),
-    // and what the creation said otherwise (-ENOENT for a missing folder).
+    // Creates the temporary file beside path: ".kvp-" and six characters, whatever the target's
+    // name, so that any name the folder takes leaves room for it. The finished file gets the
+    // permissions of the one it replaces, or those a new file would get. 0, or a negative errno:
+    // -EISDIR for a folder (or a name ending in "/" that names one), -EINVAL for any other kind of
+    // file that is no regular file, -EACCES for a file this user may not write (renaming over it
+    // would ignore its mode), -ENAMETOOLONG for a name longer than the folder takes, and what the
+    // creation said otherwise (-ENOENT for a missing folder).
     int open(const std::string& path);
     // Writes the bytes as they are; 0, or the negative errno of the first write that failed (it
     // sticks: every later write and the commit fail with it).

@@ -7,9 +7,7 @@
 source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/cups_lib.sh"
 
-build=$(cd "$(dirname "$KV_BINARY")" && pwd)
-while [ "$build" != / ] && [ ! -f "$build/CMakeCache.txt" ]; do build=$(dirname "$build"); done
-INDEX=$build/bin/kvpriest-index
+INDEX=$(kv_index_binary)
 [ -x "$INDEX" ] || { echo "not ok - no kvpriest-index at $INDEX"; exit 1; }
 filter=$(dirname "$KV_BINARY")/kvpriest-pdf
 golden=$KV_FIXTURES/golden/sand_caller_doc_2col.printer

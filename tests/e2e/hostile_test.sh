@@ -2,9 +2,13 @@
 # The real binary in tmux under what a hostile terminal or machine does: a NUL from the keyboard,
 # a paste that never ends, a printer whose reader goes away, a signal in the middle of an index run
 # (also with a display that stopped reading), a stop that the kernel discards, a database that is a
-# FIFO, and the order of a finished file's flush and rename. Afterwards the program still answers
-# keys, the terminal is as it was found, and the earlier index is whole.
+# FIFO, the order of a finished file's flush and rename, a signal during a long PDF rendering, and
+# CUPS schedulers that answer too slowly. Afterwards the program still answers keys, the terminal
+# is as it was found, the earlier index is whole, and no child process runs on.
 source "$(dirname "$0")/lib.sh" "$@"
+
+INDEX=$(kv_index_binary)
+filter=$(dirname "$KV_BINARY")/kvpriest-pdf
 
 ctrl_space_is_no_half_key() {
   local dir
@@ -74,7 +78,7 @@ index_run_under_way() {
   kv_wait_for "Filename: SAND_CAL" || return 1
   kv_keys Enter
   kv_wait_for "Working..." || return 1
-  ls -A "$dir/SPECIALT" | grep -q '^\.kvpriest-' || { echo "no temporary file while the run goes on"; return 1; }
+  ls -A "$dir/SPECIALT" | grep -q '^\.kvp-' || { echo "no temporary file while the run goes on"; return 1; }
 }
 
 # Only the earlier index is left in SPECIALT, whole.
@@ -223,7 +227,7 @@ flushed_before_renamed() {
   kv_keys M-x
   sleep 0.5
   # The temporary file is synced, then renamed to its name.
-  awk '/fsync\(/ { synced = 1 } /rename.*\.kvpriest-SAND_CAL\.TXT-.*SAND_CAL\.TXT/ { if (synced) ok = 1; exit }
+  awk '/fsync\(/ { synced = 1 } /rename.*\/SPECIALT\/\.kvp-[^"\/]+", ".*\/SPECIALT\/SAND_CAL\.TXT"/ { if (synced) ok = 1; exit }
        END { exit ok ? 0 : 1 }' "$log" || { cat "$log"; return 1; }
   kv_stop
 }
@@ -245,6 +249,80 @@ paste_that_never_ends() {
   kv_stop
 }
 
+# A database of a million spells of the Sand Caller: its PDF rendering takes many seconds.
+long_rendering_database() {
+  local out=$KV_WORK/long.txt
+  [ -f "$out" ] || mawk 'BEGIN { print "Level 1\r"; for (i = 0; i < 1000000; i++)
+    printf "__ %-31s  E          sight\r\n", "Generated Spell " i }' >"$out"
+  echo "$out"
+}
+
+# The program ended by a signal while kvpriest-pdf renders its printout to pdf:FILE (all of it
+# handed over: a filter cut off from its input would end soon by itself): the filter ends with it (killed by the signal path on SIGTERM, by its parent-death signal on SIGKILL); on
+# SIGTERM the terminal is restored and the earlier PDF stays whole, with no temporary file.
+the_filter_ends_with_the_program() {
+  local signal=$1 dir pid rendering pdf=$KV_WORK/pdf/index.pdf
+  [ -x "$filter" ] || { echo "skipped: kvpriest-pdf was not built"; return 0; }
+  dir=$(kv_install "$(long_rendering_database)")
+  cp "$filter" "$dir/kvpriest-pdf"
+  rm -rf "$KV_WORK/pdf" && mkdir -p "$KV_WORK/pdf" && echo "the earlier PDF" >"$pdf"
+  kv_start_watched "$dir" "XDG_CACHE_HOME=$KV_WORK/cache KVPRIEST_PRINTER=pdf:$pdf"
+  kv_wait_for "Alt-X Quit" || return 1
+  kv_edit_sand_caller || return 1
+  pid=$(kv_pid)
+  kv_type M-p p
+  rendering=$(kv_child_of "$pid" kvpriest-pdf) || return 1
+  kv_wait_fed "$pid" "$rendering" || return 1
+  kill -s "$signal" "$pid"
+  kv_wait_gone "$rendering" || return 1
+  if [ "$signal" = TERM ]; then
+    kv_wait_for "STTY-SAME" || return 1
+    [ "$(ls -A "$KV_WORK/pdf")" = index.pdf ] || { echo "left: $(ls -A "$KV_WORK/pdf")"; return 1; }
+    [ "$(cat "$pdf")" = "the earlier PDF" ] || { echo "the earlier PDF changed"; return 1; }
+  fi
+  kv_stop
+}
+
+# CUPS schedulers of the test's own that answer too slowly (fake_cups.py): one that trickles its
+# answer a byte every half second, one whose answer to the job is a header of 10 MB without end.
+# Each print ends as a printer that is not ready within the job's limit (60 s, and 10 s for each
+# megabyte of the document, which is small here): the full screen and kvpriest-index against the
+# trickle, kvpriest-index against the header, all three at once.
+slow_cups_schedulers_are_not_ready() {
+  command -v python3 >/dev/null || { echo "skipped: no python3"; return 0; }
+  local dir mode started=$SECONDS servers=() ok=0
+  for mode in trickle header; do
+    python3 "$(dirname "$0")/fake_cups.py" "$mode" "$KV_WORK/$mode.sock" &
+    servers+=($!)
+  done
+  for _ in $(seq 1 100); do [ -S "$KV_WORK/trickle.sock" ] && [ -S "$KV_WORK/header.sock" ] && break; sleep 0.05; done
+  for mode in trickle header; do
+    (CUPS_SERVER=$KV_WORK/$mode.sock KVPRIEST_PRINTER=cups:fake "$INDEX" --database "$KV_FIXTURES/example_spells.txt" \
+      --class "Sand Caller" --spheres Ef --printer 2>"$KV_WORK/$mode.err"
+    echo $? >"$KV_WORK/$mode.status") &
+  done
+  dir=$(kv_install)
+  kv_start_watched "$dir" "CUPS_SERVER=$KV_WORK/trickle.sock KVPRIEST_PRINTER=cups:fake"
+  if kv_wait_for "Alt-X Quit" && kv_edit_sand_caller; then
+    kv_type M-p p
+    kv_wait_for "ERROR: Printer not ready !" 80 || ok=1
+  else
+    ok=1
+  fi
+  for mode in trickle header; do
+    for _ in $(seq 1 $(((80 - (SECONDS - started)) * 20))); do [ -s "$KV_WORK/$mode.status" ] && break; sleep 0.05; done
+    [ "$(cat "$KV_WORK/$mode.status" 2>/dev/null)" = 1 ] &&
+      grep -qF "kvpriest-index: Printer not ready !" "$KV_WORK/$mode.err" &&
+      grep -qF "cups:fake: the CUPS scheduler was not done within the job's 60 s" "$KV_WORK/$mode.err" ||
+      { echo "$mode: status $(cat "$KV_WORK/$mode.status" 2>/dev/null), $(cat "$KV_WORK/$mode.err")"; ok=1; }
+  done
+  kill "${servers[@]}" 2>/dev/null
+  wait "${servers[@]}" 2>/dev/null
+  echo "ended after $((SECONDS - started)) s"
+  kv_stop
+  return $ok
+}
+
 kv_check "Ctrl-Space is no half of an extended key" ctrl_space_is_no_half_key
 kv_check "a paste that never ends gives the keys back after its pause" paste_that_never_ends
 kv_check "a printer reader that goes away is a printer not ready" printer_reader_that_goes_away
@@ -257,4 +335,9 @@ for how in exec child; do
 done
 kv_check "a FIFO as the database ends start-up with its message" fifo_database_at_start_up
 kv_check "a finished index is flushed to disk before it takes its name" flushed_before_renamed
+kv_check "SIGTERM during a PDF rendering ends the filter, restores the terminal, keeps the earlier PDF" \
+  the_filter_ends_with_the_program TERM
+kv_check "SIGKILL during a PDF rendering ends the filter too" the_filter_ends_with_the_program KILL
+kv_check "CUPS schedulers that trickle or send a header without end are not ready within the limit" \
+  slow_cups_schedulers_are_not_ready
 kv_finish

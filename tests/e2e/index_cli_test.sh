@@ -6,10 +6,7 @@
 # --help.
 source "$(dirname "$0")/lib.sh" "$@"
 
-# kvpriest-index is built in the build folder's bin/, beside the build tree's launcher.
-build=$(cd "$(dirname "$KV_BINARY")" && pwd)
-while [ "$build" != / ] && [ ! -f "$build/CMakeCache.txt" ]; do build=$(dirname "$build"); done
-INDEX=$build/bin/kvpriest-index
+INDEX=$(kv_index_binary)
 [ -x "$INDEX" ] || { echo "not ok - no kvpriest-index at $INDEX"; exit 1; }
 SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
 
@@ -117,6 +114,23 @@ a_database_whose_reads_fail() {
   [ "$(ls -A "$dir/SPECIALT")" = SAND_CAL.TXT ] || { echo "left: $(ls -A "$dir/SPECIALT")"; return 1; }
 }
 
+# --check of a large database with two problems on each of its million spell lines, under a
+# memory limit of 200 MB (a fifth of what a report kept whole would take): the whole report, in
+# its order, then the count. An AddressSanitizer build maps far more than any such limit: there
+# the report alone is checked.
+check_in_bounded_memory() {
+  local database=$KV_WORK/problems.txt lines=1000000 limit=
+  mawk -v n=$lines 'BEGIN { print "Level 1"; for (i = 0; i < n; i++) printf "__ %-31s  e          sight\n", "Spell " i }' \
+    >"$database"
+  grep -q __asan_init "$INDEX" || limit="ulimit -v 204800;"
+  cmp <(bash -c "$limit exec \"\$0\" --check --database \"\$1\"" "$INDEX" "$database" 2>&1) \
+    <(mawk -v n=$lines -v f="$database" 'BEGIN { for (i = 2; i <= n + 1; i++) {
+        printf "%s:%d: sphere field (columns 37-47) holds \"e\": only A, E, F, W, C in upper case count\n", f, i
+        printf "%s:%d: spell line has no sphere letter in columns 37-47\n", f, i }
+      printf "%s: %d problems found\n", f, 2 * n }') || return 1
+  rm -f "$database"
+}
+
 version_is_the_programs() {
   local program
   program=$("$KV_BINARY" --version) || return 1
@@ -151,6 +165,7 @@ kv_check "every layout, to a file, to standard output and to the printer, matche
   every_layout_matches_the_golden_files
 kv_check "the same bytes as To File of the full-screen program, from its profile and from options" same_bytes_as_to_file
 kv_check "a database whose reads fail is an error in both programs" a_database_whose_reads_fail
+kv_check "--check writes the whole report of a large database in bounded memory" check_in_bounded_memory
 kv_check "--version is the programs' version" version_is_the_programs
 kv_check "the man page lints clean" man_page_lints_clean
 kv_check "the man page describes every option of --help" man_page_describes_every_option

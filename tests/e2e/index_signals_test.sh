@@ -2,12 +2,11 @@
 # kvpriest-index ended by a signal while --output writes a large index: SIGTERM, SIGINT, SIGHUP and
 # SIGQUIT each leave no temporary file behind and the earlier file whole, and the program ends as
 # that signal ends it (the shell sees 128 plus its number). A SIGHUP that was ignored when it
-# started (nohup) stays ignored and the index is written.
+# started (nohup) stays ignored and the index is written. SIGTERM and SIGKILL during a long PDF
+# rendering end the filter kvpriest-pdf too.
 source "$(dirname "$0")/lib.sh" "$@"
 
-build=$(cd "$(dirname "$KV_BINARY")" && pwd)
-while [ "$build" != / ] && [ ! -f "$build/CMakeCache.txt" ]; do build=$(dirname "$build"); done
-INDEX=$build/bin/kvpriest-index
+INDEX=$(kv_index_binary)
 [ -x "$INDEX" ] || { echo "not ok - no kvpriest-index at $INDEX"; exit 1; }
 # Background commands of a script start with SIGINT and SIGQUIT ignored: the program is started
 # with every signal at its default, as from a terminal.
@@ -19,6 +18,8 @@ database=$KV_WORK/KVSPELLS.TXT short=$KV_WORK/SHORT.TXT
 mawk 'BEGIN { print "Level 1\r"; for (i = 0; i < 500000; i++)
   printf "__ %-31s  E          sight\r\n", "Generated Spell " i }' >"$database"
 cp "$database" "$short"
+rendered=$KV_WORK/RENDERED.TXT
+cp "$database" "$rendered"
 truncate -s +16G "$database" || { echo "skipped: no sparse file here"; exit 77; }
 truncate -s +1G "$short"
 out=$KV_WORK/out
@@ -29,7 +30,7 @@ ulimit -c 0  # SIGQUIT dumps no core here
 wait_for_temporary() {
   local size
   for _ in $(seq 1 500); do
-    for file in "$out"/.kvpriest-*; do
+    for file in "$out"/.kvp-*; do
       [ -e "$file" ] || continue
       size=$(stat -c %s "$file" 2>/dev/null || echo 0)
       [ "$size" -gt 1000000 ] && return 0
@@ -68,9 +69,34 @@ an_ignored_hangup_stays_ignored() {
   [ "$(ls -A "$out")" = index.txt ] && [ "$(head -c 18 "$out/index.txt")" = "Bench Caller Spell" ]
 }
 
+# The printer form of the half million spells rendered by kvpriest-pdf to pdf:FILE; the signal
+# comes once the filter has all of the printout. The filter ends with the program; after SIGTERM
+# the earlier PDF is whole and no temporary file is left.
+the_filter_ends_with_the_program() {
+  local signal=$1 pid rendering status=0 number
+  number=$(kill -l "$signal")
+  [ -x "$(dirname "$KV_BINARY")/kvpriest-pdf" ] || { echo "skipped: kvpriest-pdf was not built"; return 0; }
+  rm -f "$out"/* "$out"/.kvp-*
+  echo "the earlier PDF" >"$out/index.pdf"
+  XDG_CACHE_HOME=$KV_WORK/cache KVPRIEST_PRINTER=pdf:$out/index.pdf env --default-signal "$INDEX" \
+    --database "$rendered" --class "Bench Caller" --spheres E --printer 2>"$KV_WORK/err" &
+  pid=$!
+  rendering=$(kv_child_of "$pid" kvpriest-pdf) && kv_wait_fed "$pid" "$rendering" || { kill -KILL "$pid"; return 1; }
+  kill -s "$signal" "$pid"
+  { wait "$pid"; } 2>/dev/null || status=$?
+  [ "$status" -eq $((128 + number)) ] || { echo "exit status $status after SIG$signal"; return 1; }
+  kv_wait_gone "$rendering" || return 1
+  [ "$signal" = KILL ] && return 0
+  [ "$(ls -A "$out")" = index.pdf ] || { echo "left behind: $(ls -A "$out")"; return 1; }
+  [ "$(cat "$out/index.pdf")" = "the earlier PDF" ] || { echo "the earlier PDF changed"; return 1; }
+}
+
 for signal in TERM INT HUP QUIT; do
   kv_check "SIG$signal during --output: no temporary file, the earlier file whole, exit status 128+$(kill -l $signal)" \
     ended_by "$signal"
 done
 kv_check "a SIGHUP ignored by nohup stays ignored" an_ignored_hangup_stays_ignored
+kv_check "SIGTERM during a PDF rendering ends the filter and leaves the earlier PDF whole" \
+  the_filter_ends_with_the_program TERM
+kv_check "SIGKILL during a PDF rendering ends the filter too" the_filter_ends_with_the_program KILL
 kv_finish

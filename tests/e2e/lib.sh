@@ -69,15 +69,60 @@ kv_stop() {
 }
 kv_keys() { tmux -L "$KV_SOCKET" send-keys "$@"; }
 
-# Waits up to 10 s for a text to appear on the screen.
+# Waits up to 10 s (or the seconds given) for a text to appear on the screen.
 kv_wait_for() {
-  local text=$1
-  for _ in $(seq 1 200); do
+  local text=$1 seconds=${2:-10}
+  for _ in $(seq 1 $((seconds * 20))); do
     kv_screen | grep -qF -- "$text" && return 0
     sleep 0.05
   done
   echo "timed out waiting for: $text"
   kv_screen
+  return 1
+}
+
+# kvpriest-index of the build the binary belongs to: in the build folder's bin/, beside the build
+# tree's launcher.
+kv_index_binary() {
+  local build
+  build=$(cd "$(dirname "$KV_BINARY")" && pwd)
+  while [ "$build" != / ] && [ ! -f "$build/CMakeCache.txt" ]; do build=$(dirname "$build"); done
+  echo "$build/bin/kvpriest-index"
+}
+
+# The process id of a child of the process given, of this name, once it runs (up to 10 s).
+kv_child_of() {
+  local parent=$1 name=$2 child
+  for _ in $(seq 1 200); do
+    child=$(pgrep -P "$parent" -x "$name") && { echo "$child"; return 0; }
+    sleep 0.05
+  done
+  echo "no $name under process $parent" >&2
+  return 1
+}
+
+# Waits up to 30 s for a writer to have handed a reader all its input: the writer no longer holds
+# the pipe that is the reader's standard input.
+kv_wait_fed() {
+  local writer=$1 reader=$2 pipe
+  pipe=$(readlink "/proc/$reader/fd/0") || return 1
+  for _ in $(seq 1 600); do
+    find "/proc/$writer/fd" -lname "$pipe" 2>/dev/null | grep -q . || return 0
+    sleep 0.05
+  done
+  echo "process $writer still writes to $pipe"
+  return 1
+}
+
+# Waits up to 3 s for a process to end (a zombie left to a parent that does not wait has ended).
+kv_wait_gone() {
+  local pid=$1 state
+  for _ in $(seq 1 60); do
+    state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f1)
+    [ -z "$state" ] || [ "$state" = Z ] && return 0
+    sleep 0.05
+  done
+  echo "process $pid ($(cat "/proc/$pid/comm" 2>/dev/null)) still runs"
   return 1
 }
 

@@ -93,6 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     database_check check = check_database(path);
     for (const database_problem& problem : check.problems)
         if (problem.line < 1 || problem.message.empty()) abort();
-    list_class_spells(path, code);
+    write_class_listing(path, "Fuzz", code, [](std::string_view text) { return !text.empty(); });
     return 0;
 }

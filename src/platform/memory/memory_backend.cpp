@@ -183,5 +183,6 @@ memory_run memory_run_program(void (*program)(), const std::vector<memory_event>
     memory_backend_detach();
     memory_printer_setup(0x90, false);
     memory_fail_file_reads(0, 0);
+    program_start_folder_forget();  // a later test's paths are from its own folder
     return run;
 }

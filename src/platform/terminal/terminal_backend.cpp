@@ -197,11 +197,12 @@ static void install_handler(int sig, void (*handler)(int)) {
     sigaction(sig, &action, nullptr);
 }
 
-// A signal that ends the program: terminal restored and half-written files removed, then the
-// signal's own default action.
+// A signal that ends the program: terminal restored, child processes ended and half-written files
+// removed, then the signal's own default action.
 static void ending_signal(int sig) {
     restore_terminal(now_ms() + way_out_ms);
     text_mode_on = 0;
+    child_processes_end();
     temporary_files_remove();
     signal(sig, SIG_DFL);
     raise(sig);
@@ -435,6 +436,7 @@ void backend_pump(int wait_ms) {
     } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
         restore_terminal(now_ms() + way_out_ms);  // the terminal has gone away
         text_mode_on = 0;
+        child_processes_end();
         temporary_files_remove();
         _exit(1);
     }
