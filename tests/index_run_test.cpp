@@ -144,7 +144,7 @@ TEST_F(index_run_test, each_failure_in_the_order_the_run_meets_it) {
          {"prepare"}},
         {"a destination that is the database, through a link: it is not opened",
          [this](test_output& o, index_request&) {
-             symlink(request.database_path.c_str(), (installation.root + "/link").c_str());
+             ASSERT_EQ(symlink(request.database_path.c_str(), (installation.root + "/link").c_str()), 0);
              o.file = installation.root + "/link";
          },
          index_outcome::output_is_database,

@@ -6,6 +6,7 @@
 # --help.
 source "$(dirname "$0")/lib.sh" "$@"
 
+build=$(kv_build_dir) || exit 1
 INDEX=$(kv_index_binary)
 [ -x "$INDEX" ] || { echo "not ok - no kvpriest-index at $INDEX"; exit 1; }
 SOURCE=$(cd "$(dirname "$0")/../.." && pwd)

@@ -1,17 +1,6 @@
-# Helpers for the tests of the installed program and its launcher, sourced after lib.sh: the build
-# folder, an installation into a prefix of the test's own, and runs as an unprivileged user.
+# Helpers for the tests of the installed program and its launcher, sourced after lib.sh: an
+# installation into a prefix of the test's own, and runs as an unprivileged user.
 
-# The build folder: the nearest folder above the program binary that holds CMakeCache.txt.
-kv_build_dir() {
-  local dir
-  dir=$(cd "$(dirname "$KV_BINARY")" && pwd)
-  while [ "$dir" != / ]; do
-    [ -f "$dir/CMakeCache.txt" ] && { echo "$dir"; return 0; }
-    dir=$(dirname "$dir")
-  done
-  echo "no CMakeCache.txt above $KV_BINARY" >&2
-  return 1
-}
 KV_BUILD=$(kv_build_dir) || exit 1
 
 # The test's folders must be reachable by the unprivileged user.

@@ -81,12 +81,23 @@ kv_wait_for() {
   return 1
 }
 
+# The build folder: the nearest folder above the program binary that holds CMakeCache.txt.
+kv_build_dir() {
+  local dir
+  dir=$(cd "$(dirname "$KV_BINARY")" && pwd)
+  while [ "$dir" != / ]; do
+    [ -f "$dir/CMakeCache.txt" ] && { echo "$dir"; return 0; }
+    dir=$(dirname "$dir")
+  done
+  echo "no CMakeCache.txt above $KV_BINARY" >&2
+  return 1
+}
+
 # kvpriest-index of the build the binary belongs to: in the build folder's bin/, beside the build
 # tree's launcher.
 kv_index_binary() {
   local build
-  build=$(cd "$(dirname "$KV_BINARY")" && pwd)
-  while [ "$build" != / ] && [ ! -f "$build/CMakeCache.txt" ]; do build=$(dirname "$build"); done
+  build=$(kv_build_dir) || return 1
   echo "$build/bin/kvpriest-index"
 }
 
