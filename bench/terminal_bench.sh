@@ -6,7 +6,9 @@
 #   wake-ups while idle: context switches over a stretch, and the system calls strace counts
 #     over another (where strace is installed);
 #   then, in a private tmux server, the CPU used while idle over 5 s and the bytes written to the
-#     terminal to open and close the Type menu against the cells that changed.
+#     terminal to open and close the Type menu against the cells that changed;
+#   and, where a private CUPS scheduler can run (root, cupsd), resident memory after a print to
+#     one of its queues.
 # A step that fails (a program that does not start or end, a tracer that cannot attach) ends the
 # benchmark with a message on stderr and exit status 1, never with a figure. A missed target is a
 # figure: it is printed as MISSED.
@@ -105,6 +107,38 @@ bytes=$(stat -c %s "$work/menu.bytes")
 # Cells that change: the 19x9 frame, the title (6 cells) and the hint row's 63 cells, twice.
 cells=$(( (19 * 9 + 6 + 63) * 2 ))
 
+# Resident memory after a print to a CUPS queue (a private scheduler, as the printing tests start
+# it): the exchanges with the scheduler run in child processes, so the program holds no more than
+# at idle. Only where such a scheduler can run (root, cupsd).
+tmux -L "$socket" kill-server 2>/dev/null || true
+cups_rss_kb= cups_mapped=
+if [ "$(id -u)" -eq 0 ] && [ -x /usr/sbin/cupsd ] && command -v lpadmin >/dev/null; then
+  KV_WORK=$work
+  # shellcheck source=../tests/e2e/cups_lib.sh
+  source "$here/../tests/e2e/cups_lib.sh"
+  start_private_cups || fail "the private CUPS scheduler did not start"
+  trap 'stop_private_cups; tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
+    "cd $work && exec env CUPS_SERVER=$CUPS_SERVER KVPRIEST_PRINTER=cups:kvtest $binary"
+  wait_for "Alt-X Quit"
+  pid=$(tmux -L "$socket" display-message -p '#{pane_pid}')
+  for key in M-e Down + Tab B e n c h Enter Escape; do
+    tmux -L "$socket" send-keys "$key"
+    sleep 0.05
+  done
+  wait_for " F2 Save"
+  tmux -L "$socket" send-keys M-p
+  wait_for "To Printer"
+  tmux -L "$socket" send-keys p
+  for _ in $(seq 1 400); do [ -s "$work/cups-paper" ] && break; sleep 0.05; done
+  [ -s "$work/cups-paper" ] || fail "the CUPS print did not reach the queue"
+  wait_for "Alt-X Quit"
+  sleep 0.5  # the program back at idle after the print
+  cups_rss_kb=$(calc '$1 == "VmRSS:" { print $2 }' "/proc/$pid/status")
+  [ -n "$cups_rss_kb" ] || fail "no VmRSS of the program after the CUPS print"
+  if grep -q 'libcups\.so' "/proc/$pid/maps"; then cups_mapped=yes; else cups_mapped=no; fi
+fi
+
 echo "start to painted desktop (pty, medians of $runs interleaved runs): kvpriest ${own_ms} ms, curses peer ${peer_ms} ms"
 echo "  kvpriest / peer = $ratio (target at most $start_target: $(verdict "$ratio" "$start_target"))"
 echo "resident memory at idle: ${rss_kb} kB (peer ${peer_rss_kb} kB; target under $rss_target_kb kB: $(verdict "$rss_kb" $((rss_target_kb - 1))))"
@@ -121,3 +155,8 @@ else
 fi
 echo "CPU while idle over 5 s (tmux): ${idle_percent}% of a core"
 echo "open and close the Type menu (tmux): ${bytes} bytes written for at most ${cells} changed cells"
+if [ -n "$cups_rss_kb" ]; then
+  echo "resident memory after a CUPS print (private scheduler): ${cups_rss_kb} kB, libcups mapped: $cups_mapped (target under $rss_target_kb kB: $(verdict "$cups_rss_kb" $((rss_target_kb - 1))))"
+else
+  echo "resident memory after a CUPS print: not measured (a private CUPS scheduler needs root and cupsd)"
+fi

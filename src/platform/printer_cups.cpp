@@ -12,7 +12,8 @@
 // the job's time allows (cups_job_time): a scheduler that trickles its answer a byte at a time
 // never trips the stall limit, libcups reconnects with waits of its own, and a header without end
 // keeps it busy joining fields; only a process can be ended at any moment, whatever it is doing.
-// libcups is loaded in the program itself, so that each child starts with it.
+// libcups is loaded in those children alone: the program itself never maps it (nor the libraries
+// it pulls in), so that after a CUPS print it holds the memory it held before.
 //
 // A queue is raw when the scheduler has no driver for it (cupsd names the make and model of such
 // a queue "Local Raw Printer"), or when it does not take application/pdf (its driver could not use
@@ -82,7 +83,8 @@ struct cups_library {
 #undef KVPRIEST_CUPS_POINTER
 };
 
-// libcups once loaded, or nullptr where it is missing (tried once; it stays loaded).
+// libcups once loaded, or nullptr where it is missing (tried once; it stays loaded). Called only in
+// the child process of an exchange.
 const cups_library* cups() {
     static bool tried = false;
     static cups_library library;
@@ -306,10 +308,6 @@ std::string exchange_problem(int result, const cups_job_time& time) {
 // problem.
 queue_facts ask_queue(const std::string& queue, cups_job_time& time) {
     queue_facts facts;
-    if (!cups()) {
-        facts.problem = libcups_missing();
-        return facts;
-    }
     std::string answer;
     int result = exchange_in_child(
         time,

@@ -63,7 +63,9 @@ to_the_raw_queue() {
   sleep 0.3
   cmp "$KV_WORK/cups-paper" "$golden" || return 1
   document_format_is "$KV_WORK/cups-paper" application/vnd.cups-raw || return 1
-  libcups_loaded || { echo "libcups is not in the program after a CUPS print"; return 1; }
+  # The exchanges with the scheduler ran in child processes: the program lets nothing of
+  # libcups stay with it.
+  if libcups_loaded; then echo "libcups stays in the program after a CUPS print"; return 1; fi
   kv_stop
 }
 
@@ -157,7 +159,7 @@ fi
 [ -x "$filter" ] || { echo "skipped: kvpriest-pdf was not built"; exit 77; }
 trap 'stop_private_cups; kv_cleanup' EXIT
 if start_private_cups; then
-  kv_check "To Printer through a private CUPS scheduler's raw queue; libcups loaded only then" to_the_raw_queue
+  kv_check "To Printer through a private CUPS scheduler's raw queue; libcups never in the program itself" to_the_raw_queue
   kv_check "a queue with a driver gets the PDF rendering" to_the_pdf_queue
   kv_check "cups-raw: sends the printer bytes to a queue with a driver" raw_to_the_pdf_queue
   kv_check "KVPRIEST_PRINTER unset prints to the default destination" to_the_default_destination
