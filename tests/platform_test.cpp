@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -265,14 +266,44 @@ TEST_F(dos, names_found_ignoring_letter_case) {
     EXPECT_EQ(dos_current_directory(), fs::current_path().string().substr(1));
 }
 
+// A text file's reads by each of the readers: copied (text_read_line), in place
+// (text_read_line_view) with the word "Level" looked for on the way, and the same bytes opened
+// from memory. Each read comes with whether it holds the word ("+" before it, as the view reader
+// says and as the read itself shows).
+std::vector<std::string> reads_of(int handle, const char* how) {
+    std::vector<std::string> reads;
+    std::string line;
+    std::string_view view;
+    bool holds = false;
+    for (;;) {
+        int got =
+            how[0] == 'c' ? text_read_line(handle, line, 254) : text_read_line_view(handle, view, 254, "Level", holds);
+        if (got != 0) break;
+        if (how[0] == 'c') holds = line.find("Level") != std::string::npos;
+        else line.assign(view.data(), view.size());
+        reads.push_back((holds ? "+" : "") + line);
+        EXPECT_EQ(holds, line.find("Level") != std::string::npos) << how << " said of " << line;
+    }
+    EXPECT_EQ(text_close(handle), 0);
+    return reads;
+}
+
+std::vector<std::vector<std::string>> reads_by_every_reader(const std::string& bytes) {
+    std::ofstream("IN.TXT", std::ios::binary) << bytes;
+    return {reads_of(text_open_read("IN.TXT"), "copied"), reads_of(text_open_read("IN.TXT"), "in place"),
+            reads_of(text_open_bytes(bytes), "copied from memory"),
+            reads_of(text_open_bytes(bytes), "in place from memory")};
+}
+
 TEST_F(dos, text_files_read_in_text_mode) {
     struct {
         std::string bytes;
-        std::vector<std::string> lines;
+        std::vector<std::string> lines;  // "+": the read holds "Level"
     } cases[] = {
         {"one\r\ntwo\r\n", {"one\n", "two\n"}},
         {"one\ntwo", {"one\n", "two"}},
         {"a\rb\r\n", {"ab\n"}},
+        {"a\r\r\nb\r", {"a\n", "b"}},
         {"before\n\x1a"
          "after\n",
          {"before\n"}},
@@ -280,17 +311,65 @@ TEST_F(dos, text_files_read_in_text_mode) {
          "all hidden\n",
          {}},
         {"", {}},
+        {"\n\r\n", {"\n", "\n"}},
+        {"\tLevel\f1\r\nLe\rvel 2\r\nLeve\n", {"+\tLevel\f1\n", "+Level 2\n", "Leve\n"}},
         {std::string(300, 'x') + "\n", {std::string(254, 'x'), std::string(46, 'x') + "\n"}},
+        // One read takes 254 characters, its line feed among them; a 13 before it is not one.
+        {std::string(253, 'x') + "\r\n", {std::string(253, 'x') + "\n"}},
+        {std::string(254, 'x') + "\r\n", {std::string(254, 'x'), "\n"}},
+        {std::string(253, 'x') + "\n", {std::string(253, 'x') + "\n"}},
+        {std::string(254, 'x') + "\n", {std::string(254, 'x'), "\n"}},
+        {std::string(250, 'x') + "Level\r\n", {std::string(250, 'x') + "Leve", "l\n"}},
     };
     for (const auto& c : cases) {
-        write_file("IN.TXT", c.bytes);
-        int handle = text_open_read("IN.TXT");
-        ASSERT_GE(handle, 0);
-        std::vector<std::string> lines;
+        for (const std::vector<std::string>& reads : reads_by_every_reader(c.bytes))
+            EXPECT_EQ(reads, c.lines) << c.bytes;
+    }
+}
+
+// Text mode as a plain loop over the bytes: every 13 dropped, the data ended at the first 26, a
+// read ended by a line feed or after 254 characters.
+std::vector<std::string> text_mode_reads(const std::string& bytes) {
+    std::vector<std::string> reads;
+    std::string read;
+    for (char ch : bytes) {
+        if (ch == 13) continue;
+        if (ch == 26) break;
+        read += ch;
+        if (ch == '\n' || read.size() == 254) {
+            reads.push_back(read);
+            read.clear();
+        }
+    }
+    if (!read.empty()) reads.push_back(read);
+    return reads;
+}
+
+TEST_F(dos, every_reader_reads_as_text_mode_reads_across_the_read_ahead) {
+    // Lines of every length up to past one read, with 13s alone, before line feeds and in pairs,
+    // tabs and "Level" in them, over several read-aheads of the database (256 KiB each), so that
+    // lines, 13 10 pairs and words are cut by the end of the buffer; the same bytes with a 26
+    // near the end.
+    std::mt19937 random(19);
+    const char pieces[][8] = {"x", "Level", "L", "Le", "\r", "\r\n", "\n", "\t", " ", "\x0c", "\r\r"};
+    std::string bytes;
+    while (bytes.size() < 3 * (1 << 18)) {
+        size_t length = random() % 8 == 0 ? random() % 600 : random() % 90;
         std::string line;
-        while (text_read_line(handle, line, 254) == 0) lines.push_back(line);
-        EXPECT_EQ(lines, c.lines) << c.bytes;
-        EXPECT_EQ(text_close(handle), 0);
+        while (line.size() < length) line += random() % 4 ? "x" : pieces[random() % 11];
+        bytes += line + (random() % 3 ? "\r\n" : "\n");
+    }
+    for (const std::string& data :
+         {bytes, bytes.substr(0, bytes.size() - 1000) + "\x1a" + bytes.substr(bytes.size() - 999)}) {
+        std::vector<std::string> expected;
+        for (const std::string& read : text_mode_reads(data))
+            expected.push_back((read.find("Level") != std::string::npos ? "+" : "") + read);
+        std::vector<std::vector<std::string>> reads = reads_by_every_reader(data);
+        for (size_t reader = 0; reader < reads.size(); ++reader) {
+            ASSERT_EQ(reads[reader].size(), expected.size()) << "reader " << reader;
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(reads[reader][i], expected[i]) << "reader " << reader << ", read " << i;
+        }
     }
 }
 
