@@ -115,9 +115,11 @@ TEST_F(index_run_test, a_form_is_handed_the_levels_and_the_entries_the_class_get
 }
 
 TEST_F(index_run_test, each_failure_in_the_order_the_run_meets_it) {
-    // A database larger than one write, so that a failed write comes before the end.
+    // A database of a few writes (the run writes in pieces of a mebibyte), so that a failed
+    // write comes before the end.
+    const int entries = 60000;
     std::string big = "Level 1\n";
-    for (int i = 0; i < 20000; ++i) big += database_entry("Whisper " + std::to_string(i), "E");
+    for (int i = 0; i < entries; ++i) big += database_entry("Whisper " + std::to_string(i), "E");
     installation.set_database(big);
     struct {
         const char* name;
@@ -155,7 +157,7 @@ TEST_F(index_run_test, each_failure_in_the_order_the_run_meets_it) {
          EPIPE,
          {"prepare", "open", "writes", "finish complete"}},
         {"a read that fails part way: nothing is kept",
-         [](test_output&, index_request&) { memory_fail_file_reads(100000, EIO); },
+         [](test_output&, index_request&) { memory_fail_file_reads(1500000, EIO); },
          index_outcome::database_read_failed,
          EIO,
          {"prepare", "open", "write", "finish dropped"}},
@@ -179,7 +181,7 @@ TEST_F(index_run_test, each_failure_in_the_order_the_run_meets_it) {
         }
         EXPECT_EQ(calls, c.calls) << c.name;
         if (c.outcome != index_outcome::done && c.error != EPIPE) {
-            EXPECT_LT(form.seen.size(), 20000u) << c.name << ": the reading ended early";
+            EXPECT_LT(form.seen.size(), static_cast<size_t>(entries)) << c.name << ": the reading ended early";
         }
         bool destination_failed = c.outcome == index_outcome::output_not_ready ||
                                   c.outcome == index_outcome::output_unopened ||

@@ -6,7 +6,7 @@
 #include "index/spell_database.h"
 #include "platform/platform.h"
 
-static const size_t output_chunk = 1 << 16;  // laid-out bytes collected before each write
+static const size_t output_chunk = 1 << 20;  // laid-out bytes collected before each write
 
 static index_result failed(index_outcome outcome, int result, const std::string& problem = "") {
     index_result failure;
@@ -40,10 +40,11 @@ index_result run_index(const index_request& request, index_form& form, index_out
     bool line_begins = true;  // the next read begins a physical line
     int read = 0, written = 0;
     std::string_view line;
-    while ((read = text_read_line_view(database, line, database_line_limit)) == 0) {
+    bool holds_level_word = false;
+    while ((read = text_read_line_view(database, line, database_line_limit, level_word, holds_level_word)) == 0) {
         line_number += line_begins;
         line_begins = line.back() == '\n';
-        int kind = classify_line(line);
+        int kind = classify_line(line, holds_level_word);
         if (kind == line_level) {
             form.level_line(line, ++level, line_number, out);
             if (progress) progress(level);

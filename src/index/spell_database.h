@@ -18,11 +18,19 @@ constexpr size_t underline_column = 34;    // column 35: "_" makes an underline 
 constexpr size_t sphere_field_start = 36;  // columns 37 to 47: the sphere letters
 constexpr size_t sphere_field_length = 11;
 
-// The kind of a line as read (its line feed included). Inline: the index asks for every line.
-inline int classify_line(std::string_view line) {
-    if (line.find("Level") != std::string_view::npos) return line_level;
+// The word that makes a line a Level line.
+constexpr std::string_view level_word = "Level";
+
+// The kind of a line as read (its line feed included), where whether it holds the level word is
+// known already (the reader looked for it while it read the line). Inline: the index asks for
+// every line.
+inline int classify_line(std::string_view line, bool holds_level_word) {
+    if (holds_level_word) return line_level;
     if (line.size() <= 2) return line_ignored;
     return line_entry;
+}
+inline int classify_line(std::string_view line) {
+    return classify_line(line, line.find(level_word) != std::string_view::npos);
 }
 // An entry line whose 35th character is an underscore (positions past the end of a short line
 // count as empty: never an underscore).
