@@ -5,6 +5,17 @@
 
 bool is_reversible(std::string_view line) { return line.find("(R)") != std::string_view::npos; }
 
+// One more character in a list of the quick test; a list that would grow too long ends the quick
+// test for the class.
+static void add_quick_letter(entry_selection& selection, entry_selection::letter_list& list, int byte) {
+    if (list.count == entry_selection::quick_letters) {
+        selection.quick = false;
+        return;
+    }
+    byte_lanes letter = {};
+    list.letters[list.count++] = letter + static_cast<unsigned char>(byte);
+}
+
 void prepare_selection(const std::string& sphere_code, entry_selection& selection) {
     selection = entry_selection();
     for (char letter : sphere_code) {
@@ -15,14 +26,8 @@ void prepare_selection(const std::string& sphere_code, entry_selection& selectio
     selection.any_letter = !sphere_code.empty();
     for (int byte = 0; byte < 256; ++byte) {
         unsigned char admits = selection.admits[byte];
-        // A character with major access needs no minor entry: the major test covers every level.
-        if (admits & admits_major) {
-            if (selection.major_count == entry_selection::quick_letters) selection.quick = false;
-            else selection.major[selection.major_count++] = static_cast<unsigned char>(byte);
-        } else if (admits & admits_minor) {
-            if (selection.minor_count == entry_selection::quick_letters) selection.quick = false;
-            else selection.minor[selection.minor_count++] = static_cast<unsigned char>(byte);
-        }
+        if (admits != 0) add_quick_letter(selection, selection.near_top, byte);
+        if (admits & admits_major) add_quick_letter(selection, selection.further_down, byte);
     }
 }
 
