@@ -68,13 +68,18 @@ void layout_title(const index_options& options, const std::string& class_name, b
     }
 }
 
-// Where the first pair of spaces starts, or npos. Sixteen positions are tested at once, and the
-// first pair of a block is the lowest bit of its mask; the line's last bytes one by one.
+// Where the first pair of spaces starts, or npos. Thirty-two positions are tested at once (the
+// usual name ends within them, so the test takes no branch on its length), and the first pair is
+// the lowest bit of the mask; the line's last bytes one by one.
 static size_t find_space_pair(std::string_view line) {
     const char* data = line.data();
     size_t i = 0;
-    for (; i + lane_count + 1 <= line.size(); i += lane_count) {
-        unsigned pairs = lane_bits((load_lanes(data + i) == ' ') & (load_lanes(data + i + 1) == ' '));
+    for (; i + 2 * lane_count + 1 <= line.size(); i += 2 * lane_count) {
+        const char* low = data + i;
+        const char* high = low + lane_count;
+        unsigned low_pairs = lane_bits((load_lanes(low) == ' ') & (load_lanes(low + 1) == ' '));
+        unsigned high_pairs = lane_bits((load_lanes(high) == ' ') & (load_lanes(high + 1) == ' '));
+        unsigned pairs = low_pairs | high_pairs << lane_count;
         if (pairs != 0) return i + first_lane(pairs);
     }
     for (; i + 1 < line.size(); ++i)
@@ -85,6 +90,7 @@ static size_t find_space_pair(std::string_view line) {
 // The pieces of a spell line in the Document layout.
 struct document_pieces {
     std::string_view name, rest;  // the name field, and what follows it without the line feed
+    size_t name_readable = 0;     // the line's bytes from the name's start on
     bool italic = false;          // italic codes around the name (a reversible spell in two columns)
     bool line_end = false;        // a file's 13 10 at the end
     size_t length() const {
@@ -100,7 +106,10 @@ static document_pieces document_pieces_of(std::string_view line, bool italic, co
         name_end = !line.empty() && line.back() == '\n' ? line.size() - 1 : line.size();
     }
     document_pieces pieces;
-    pieces.name = name_end > prefix_length ? line.substr(prefix_length, name_end - prefix_length) : "";
+    if (name_end > prefix_length) {
+        pieces.name = line.substr(prefix_length, name_end - prefix_length);
+        pieces.name_readable = line.size() - prefix_length;
+    }
     pieces.rest = line.substr(name_end);
     pieces.italic = italic;
     pieces.line_end = options.crlf && !pieces.rest.empty() && pieces.rest.back() == '\n';
@@ -108,8 +117,13 @@ static document_pieces document_pieces_of(std::string_view line, bool italic, co
     return pieces;
 }
 
-// Writes the pieces to `to`, which has room for their length.
-static void write_document_entry(const document_pieces& pieces, char* to) {
+// The bytes a name is copied in at once, where the line and the destination have them.
+static const size_t name_copy = 2 * lane_count;
+
+// Writes the pieces to `to`, which has room for their length, and for name_copy bytes from the
+// name's place on where room_behind is set. Built into its caller, where room_behind is known.
+__attribute__((always_inline)) static inline void write_document_entry(const document_pieces& pieces, char* to,
+                                                                       bool room_behind) {
     auto put = [&to](const char* bytes, size_t count) {
         memcpy(to, bytes, count);
         to += count;
@@ -117,7 +131,14 @@ static void write_document_entry(const document_pieces& pieces, char* to) {
     put(document_prefix, prefix_length);
     put(double_strike_on, code_length);
     if (pieces.italic) put(italic_on, code_length);
-    put(pieces.name.data(), pieces.name.size());
+    if (room_behind && pieces.name.size() <= name_copy && pieces.name_readable >= name_copy) {
+        // A copy of fixed size takes no branch on the name's length; the bytes it puts behind the
+        // name are written over by the pieces that follow.
+        memcpy(to, pieces.name.data(), name_copy);
+        to += pieces.name.size();
+    } else {
+        put(pieces.name.data(), pieces.name.size());
+    }
     put(double_strike_off, code_length);
     if (pieces.italic) put(italic_off, code_length);
     put(pieces.rest.data(), pieces.rest.size());
@@ -132,14 +153,14 @@ static int append_document_entry(std::string_view line, bool italic, const index
     size_t length = pieces.length();
     // The entry of any line the index reads is put together here and appended in one piece; a
     // longer line (given by a caller of the layout itself) is written into the grown output.
-    char entry[2 * database_line_limit];
-    if (length <= sizeof entry) {
-        write_document_entry(pieces, entry);
+    char entry[2 * database_line_limit + name_copy];
+    if (length <= 2 * database_line_limit) {
+        write_document_entry(pieces, entry, true);
         out.append(entry, length);
     } else {
         size_t at = out.size();
         out.resize(at + length);
-        write_document_entry(pieces, &out[at]);
+        write_document_entry(pieces, &out[at], false);
     }
     return italic ? 8 : 4;
 }
