@@ -89,10 +89,11 @@ static size_t find_space_pair(std::string_view line) {
 
 // The pieces of a spell line in the Document layout.
 struct document_pieces {
-    std::string_view name, rest;  // the name field, and what follows it without the line feed
-    size_t name_readable = 0;     // the line's bytes from the name's start on
-    bool italic = false;          // italic codes around the name (a reversible spell in two columns)
-    bool line_end = false;        // a file's 13 10 at the end
+    std::string_view name = "";  // the name field (empty: no characters between prefix and pair)
+    std::string_view rest;       // what follows the name, without the line feed
+    size_t name_readable = 0;    // the line's bytes from the name's start on
+    bool italic = false;         // italic codes around the name (a reversible spell in two columns)
+    bool line_end = false;       // a file's 13 10 at the end
     size_t length() const {
         return prefix_length + code_length + name.size() + code_length + rest.size() + (italic ? 2 * code_length : 0) +
                (line_end ? 2 : 0);
