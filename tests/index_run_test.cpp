@@ -79,11 +79,12 @@ protected:
 };
 
 TEST_F(index_run_test, a_form_is_handed_the_levels_and_the_entries_the_class_gets) {
-    installation.set_database("Level 1\r\n" + database_entry("Whisper of Sand", "E") + "\r\n" +
-                              database_entry("Gust Lantern", "A") + std::string(40, '_') + "\r\n" +
-                              std::string(300, '.') + "\n" +  // one line, two reads
-                              "Level 2\n" + database_entry("Cinder Veil", "F") + "Level 3\nLevel 4\n" +
-                              database_entry("Brine Knot", "F W") + database_entry("Pebble Chorus", "E"));
+    const std::string database = "Level 1\r\n" + database_entry("Whisper of Sand", "E") + "\r\n" +
+                                 database_entry("Gust Lantern", "A") + std::string(40, '_') + "\r\n" +
+                                 std::string(300, '.') + "\n" +  // one line, two reads
+                                 "Level 2\n" + database_entry("Cinder Veil", "F") + "Level 3\nLevel 4\n" +
+                                 database_entry("Brine Knot", "F W") + database_entry("Pebble Chorus", "E");
+    installation.set_database(database);
     recording_form form;
     test_output output;
     std::vector<int> progress;
@@ -105,6 +106,16 @@ TEST_F(index_run_test, a_form_is_handed_the_levels_and_the_entries_the_class_get
     EXPECT_EQ(output.calls, (std::vector<std::string>{"prepare", "open", "write", "finish complete"}));
     EXPECT_EQ(output.bytes.substr(0, 2), "T\n");
     EXPECT_EQ(output.bytes.substr(output.bytes.size() - 2), "E\n");
+
+    // The same bytes in memory make the same run.
+    index_request in_memory = request;
+    in_memory.database_path = "/nowhere/KVSPELLS.TXT";
+    in_memory.database_bytes = database;
+    recording_form from_memory;
+    test_output kept;
+    EXPECT_TRUE(run_index(in_memory, from_memory, kept).ok());
+    EXPECT_EQ(from_memory.seen, form.seen);
+    EXPECT_EQ(kept.bytes, output.bytes);
 
     request.underline = false;
     recording_form without;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -28,8 +29,16 @@ static const unsigned char carriage_return = 13;
 
 // ---- Reading ------------------------------------------------------------------------------
 
+// The database to read: the file at path, or bytes in memory.
+struct database_source {
+    std::string path;
+    std::optional<std::string_view> bytes;
+};
+
 // 0 when the file can be opened for reading, else the errno value that says why not.
-static int open_error(const std::string& path) {
+static int open_error(const database_source& source) {
+    if (source.bytes) return 0;
+    const std::string& path = source.path;
     errno = 0;
     FILE* stream = fopen(dos_resolve_path(path).c_str(), "rb");
     if (!stream) return errno ? errno : EIO;
@@ -210,64 +219,83 @@ static void report_raw_line(int line, const raw_line& facts, std::vector<databas
                                 why});
 }
 
-// Reads the file's bytes up to the first Ctrl-Z, as text mode sees them, and reports the CRs
-// without a line feed, the bytes above 127 and a Ctrl-Z with text behind it. Columns count the
-// bytes that text mode keeps. 0, or the errno value of a read error.
-static int check_raw_bytes(const std::string& path, std::vector<database_problem>& problems) {
-    FILE* stream = fopen(dos_resolve_path(path).c_str(), "rb");
-    if (!stream) return errno ? errno : EIO;
-    std::vector<unsigned char> chunk(raw_chunk_size);
+// The raw bytes looked at so far: where they stand, and what text mode hides of the line.
+struct raw_scan {
     int line = 1;
     size_t column = 0;
     raw_line facts;
     bool pending_cr = false;
     bool ended = false;        // a Ctrl-Z has been read
     int end_line = 0;          // its physical line
-    bool text_behind = false;  // something other than Ctrl-Z stands behind it
-    size_t got;
-    while (!text_behind && (got = fread(chunk.data(), 1, chunk.size(), stream)) > 0) {
-        for (size_t i = 0; i < got; ++i) {
-            unsigned char byte = chunk[i];
-            if (ended) {
-                if (byte != ctrl_z) {
-                    text_behind = true;
-                    break;
-                }
-                continue;
+    bool text_behind = false;  // something other than Ctrl-Z stands behind it: nothing more to look at
+};
+
+static void scan_raw_bytes(raw_scan& scan, const unsigned char* bytes, size_t size,
+                           std::vector<database_problem>& problems) {
+    for (size_t i = 0; i < size; ++i) {
+        unsigned char byte = bytes[i];
+        if (scan.ended) {
+            if (byte != ctrl_z) {
+                scan.text_behind = true;
+                return;
             }
-            if (byte == ctrl_z) {
-                ended = true;
-                end_line = line;
-                continue;
-            }
-            if (byte == carriage_return) {
-                pending_cr = true;
-                continue;
-            }
-            if (pending_cr && byte != '\n') ++facts.lone_crs;
-            pending_cr = false;
-            if (byte == '\n') {
-                report_raw_line(line, facts, problems);
-                facts = raw_line();
-                ++line;
-                column = 0;
-                continue;
-            }
-            ++column;
-            if (byte > 127 && facts.high_bytes++ == 0) {
-                facts.first_high = byte;
-                facts.first_high_column = column;
-            }
+            continue;
+        }
+        if (byte == ctrl_z) {
+            scan.ended = true;
+            scan.end_line = scan.line;
+            continue;
+        }
+        if (byte == carriage_return) {
+            scan.pending_cr = true;
+            continue;
+        }
+        if (scan.pending_cr && byte != '\n') ++scan.facts.lone_crs;
+        scan.pending_cr = false;
+        if (byte == '\n') {
+            report_raw_line(scan.line, scan.facts, problems);
+            scan.facts = raw_line();
+            ++scan.line;
+            scan.column = 0;
+            continue;
+        }
+        ++scan.column;
+        if (byte > 127 && scan.facts.high_bytes++ == 0) {
+            scan.facts.first_high = byte;
+            scan.facts.first_high_column = scan.column;
         }
     }
-    int error = ferror(stream) ? (errno ? errno : EIO) : 0;
-    fclose(stream);
-    if (error) return error;
-    report_raw_line(line, facts, problems);
-    if (text_behind)
-        problems.push_back(
-            {end_line, problem_end_of_data, "Ctrl-Z before the end of the file (the index reads nothing after it)"});
+}
+
+// Reads the file's bytes up to the first Ctrl-Z, as text mode sees them, and reports the CRs
+// without a line feed, the bytes above 127 and a Ctrl-Z with text behind it. Columns count the
+// bytes that text mode keeps. 0, or the errno value of a read error.
+static int check_raw_bytes(const database_source& source, std::vector<database_problem>& problems) {
+    raw_scan scan;
+    if (source.bytes) {
+        scan_raw_bytes(scan, reinterpret_cast<const unsigned char*>(source.bytes->data()), source.bytes->size(),
+                       problems);
+    } else {
+        FILE* stream = fopen(dos_resolve_path(source.path).c_str(), "rb");
+        if (!stream) return errno ? errno : EIO;
+        std::vector<unsigned char> chunk(raw_chunk_size);
+        size_t got;
+        while (!scan.text_behind && (got = fread(chunk.data(), 1, chunk.size(), stream)) > 0)
+            scan_raw_bytes(scan, chunk.data(), got, problems);
+        int error = ferror(stream) ? (errno ? errno : EIO) : 0;
+        fclose(stream);
+        if (error) return error;
+    }
+    report_raw_line(scan.line, scan.facts, problems);
+    if (scan.text_behind)
+        problems.push_back({scan.end_line, problem_end_of_data,
+                            "Ctrl-Z before the end of the file (the index reads nothing after it)"});
     return 0;
+}
+
+// Opens the database's text as the index reads it: a handle, or a negative errno.
+static int open_text(const database_source& source) {
+    return source.bytes ? text_open_bytes(*source.bytes) : text_open_read(source.path);
 }
 
 // ---- The lines as read ---------------------------------------------------------------------
@@ -423,18 +451,18 @@ static void check_spell_line(int line, const std::string& read, std::vector<data
     }
 }
 
-database_check check_database(const std::string& path) {
+static database_check check_source(const database_source& source) {
     database_check result;
-    result.error = open_error(path);
+    result.error = open_error(source);
     if (result.error) return result;
     std::vector<database_problem>& problems = result.problems;
-    result.error = check_raw_bytes(path, problems);
+    result.error = check_raw_bytes(source, problems);
     if (result.error) {
         problems.clear();
         return result;
     }
     database_reader reader;
-    reader.handle = text_open_read(path);
+    reader.handle = open_text(source);
     if (reader.handle < 0) {
         result.error = -reader.handle;
         problems.clear();
@@ -487,6 +515,10 @@ database_check check_database(const std::string& path) {
     return result;
 }
 
+database_check check_database(const std::string& path) { return check_source({path, std::nullopt}); }
+
+database_check check_database_bytes(std::string_view bytes) { return check_source({"", bytes}); }
+
 std::string format_check_report(const std::string& file_name, const std::vector<database_problem>& problems) {
     std::string report;
     for (const database_problem& problem : problems)
@@ -498,12 +530,12 @@ std::string format_check_report(const std::string& file_name, const std::vector<
 
 // ---- The class listing ---------------------------------------------------------------------
 
-class_listing list_class_spells(const std::string& path, const std::string& sphere_code) {
+static class_listing list_source(const database_source& source, const std::string& sphere_code) {
     class_listing listing;
-    listing.error = open_error(path);
+    listing.error = open_error(source);
     if (listing.error) return listing;
     database_reader reader;
-    reader.handle = text_open_read(path);
+    reader.handle = open_text(source);
     if (reader.handle < 0) {
         listing.error = -reader.handle;
         return listing;
@@ -539,6 +571,14 @@ class_listing list_class_spells(const std::string& path, const std::string& sphe
     }
     if (listing.levels.front().listed.empty()) listing.levels.erase(listing.levels.begin());
     return listing;
+}
+
+class_listing list_class_spells(const std::string& path, const std::string& sphere_code) {
+    return list_source({path, std::nullopt}, sphere_code);
+}
+
+class_listing list_class_spells_bytes(std::string_view bytes, const std::string& sphere_code) {
+    return list_source({"", bytes}, sphere_code);
 }
 
 std::string format_class_listing(const std::string& class_name, const std::string& sphere_code,

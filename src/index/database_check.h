@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Kinds of problem, in the order in which the problems of one line are reported.
@@ -35,6 +36,8 @@ struct database_check {
 };
 
 database_check check_database(const std::string& path);
+// The same for a database in memory (tests and fuzzing), read by the same code.
+database_check check_database_bytes(std::string_view bytes);
 
 // The report: "NAME:LINE: message" for each problem, then "NAME: no problems found", "NAME: 1
 // problem found" or "NAME: N problems found"; every line ends with a line feed.
@@ -55,6 +58,7 @@ struct class_listing {
 
 // The index's selection for the sphere code (underline lines are not spells and are left out).
 class_listing list_class_spells(const std::string& path, const std::string& sphere_code);
+class_listing list_class_spells_bytes(std::string_view bytes, const std::string& sphere_code);
 
 // The listing as plain text: a title line, a line per level heading, one line per spell below it,
 // and a count line.

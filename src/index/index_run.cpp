@@ -20,7 +20,8 @@ index_result run_index(const index_request& request, index_form& form, index_out
                        const index_progress& progress) {
     int prepared = output.prepare();
     if (prepared != 0) return failed(index_outcome::output_not_ready, prepared, output.problem());
-    int database = text_open_read(request.database_path);
+    int database =
+        request.database_bytes ? text_open_bytes(*request.database_bytes) : text_open_read(request.database_path);
     if (database < 0) return failed(index_outcome::database_unopened, database);
     int opened = output.open();
     if (opened != 0) {
@@ -28,8 +29,8 @@ index_result run_index(const index_request& request, index_form& form, index_out
         return failed(index_outcome::output_unopened, opened, output.problem());
     }
 
+    // The output grows to a little over one piece once, and keeps that room for the run.
     std::string out;
-    out.reserve(output_chunk + 4 * database_line_limit);
     form.title(out);
     if (progress) progress(0);
     entry_selection selection;

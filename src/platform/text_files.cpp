@@ -93,7 +93,8 @@ int text_open_read(const std::string& path) {
 int text_open_bytes(std::string_view bytes) {
     int handle = new_handle(-1, false);
     text_files[handle].source = bytes;
-    size_read_ahead(text_files[handle], bytes.size());
+    // Bytes that cannot grow need no more room than they take, up to the database's read-ahead.
+    if (bytes.size() < read_buffer_size) text_files[handle].buffer_size = bytes.size() + 1;
     return handle;
 }
 

@@ -1,41 +1,62 @@
-// Fuzz target: any database file, read as the index reads it, laid out for any sphere code in all
-// eight layouts, and checked by the database check: nothing may crash or leak, no read may be
+// Fuzz target: any database, read from memory by the reader that reads the file, run through the
+// index run for any sphere code in all eight layouts, and checked by the database check: nothing
+// may crash or leak, the run (lines read in place, the Level test made while reading) must give
+// exactly the bytes of the layout's steps over lines read one by one into a copy, no read may be
 // longer than one read takes, and an index in two columns never ends on an open row.
 #include "index/database_check.h"
 #include "index/index_layout.h"
+#include "index/index_run.h"
 #include "index/spell_database.h"
 #include "platform/platform.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
+#include <string_view>
 
-static std::string database_file() {
-    static std::string path;
-    if (path.empty()) {
-        char name[] = "/tmp/kvpriest-fuzz-database-XXXXXX";
-        int fd = mkstemp(name);
-        if (fd < 0) abort();
-        close(fd);
-        path = name;
+namespace {
+
+// A destination that keeps what it gets.
+class kept_output : public index_output {
+public:
+    std::string bytes;
+    int open() override { return 0; }
+    int write(std::string_view written) override {
+        bytes.append(written.data(), written.size());
+        return 0;
     }
-    return path;
+    int finish(bool) override { return 0; }
+};
+
+// The index as the layout's steps make it of the database read line by line into a copy.
+std::string stepwise_index(std::string_view database, const std::string& code, const index_options& options,
+                           bool untitled) {
+    std::string out;
+    layout_title(options, "Fuzz", untitled, out);
+    int handle = text_open_bytes(database);
+    if (handle < 0) abort();
+    index_layout_state state = layout_start(code);
+    std::string line;
+    while (text_read_line(handle, line, database_line_limit) == 0) {
+        if (line.size() > static_cast<size_t>(database_line_limit)) abort();
+        layout_line(line, options, state, out);
+    }
+    layout_end(options, state, out);
+    text_close(handle);
+    if (options.two_columns && state.row_open) abort();
+    return out;
 }
 
+}  // namespace
+
 // The first byte picks the sphere code's length and the line ends, the next bytes are the code;
-// the rest is the file.
+// the rest is the database.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     size_t code_length = data[0] % 8;
     if (1 + code_length > size) return 0;
     std::string code(reinterpret_cast<const char*>(data + 1), code_length);
-    std::string path = database_file();
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file) abort();
-    fwrite(data + 1 + code_length, 1, size - 1 - code_length, file);
-    fclose(file);
+    std::string_view database(reinterpret_cast<const char*>(data + 1 + code_length), size - 1 - code_length);
 
     for (int layout = 0; layout < 8; ++layout) {
         index_options options;
@@ -43,23 +64,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         options.two_columns = layout & 2;
         options.underline = layout & 4;
         options.crlf = data[0] & 8;
-        std::string out;
-        layout_title(options, "Fuzz", layout & 1, out);
-        int handle = text_open_read(path);
-        if (handle < 0) abort();
-        index_layout_state state = layout_start(code);
-        std::string_view line;
-        while (text_read_line_view(handle, line, database_line_limit) == 0) {
-            if (line.size() > static_cast<size_t>(database_line_limit)) abort();
-            layout_line(line, options, state, out);
-        }
-        layout_end(options, state, out);
-        text_close(handle);
-        if (options.two_columns && state.row_open) abort();
+        bool untitled = layout & 1;
+        layout_form form(options, "Fuzz", untitled);
+        kept_output output;
+        index_request request;
+        request.database_bytes = database;
+        request.sphere_code = code;
+        request.underline = options.underline;
+        if (!run_index(request, form, output).ok()) abort();
+        if (output.bytes != stepwise_index(database, code, options, untitled)) abort();
     }
-    database_check check = check_database(path);
+    database_check check = check_database_bytes(database);
+    if (check.error) abort();
     for (const database_problem& problem : check.problems)
         if (problem.line < 1 || problem.message.empty()) abort();
-    list_class_spells(path, code);
+    if (list_class_spells_bytes(database, code).error) abort();
     return 0;
 }
