@@ -33,6 +33,7 @@ struct text_file {
     bool writing = false;
     int error = 0;                          // the errno value of a failed write or read, 0 while none
     bool ended = false;                     // reading: a Ctrl-Z or a failed read ended the data
+    bool all_read = false;                  // reading: the file's end has been read, the rest is in the buffer
     replacing_file replacing;               // a replacing write: the temporary file being written
     std::string_view source;                // reading from memory: the bytes, read as a file's
     size_t source_at = 0;                   // reading from memory: the next byte a read gives
@@ -150,6 +151,7 @@ static ssize_t read_some(text_file& file, char* into, size_t room) {
 // Reads more of the file into the buffer, keeping what is not read yet; false at the end of the
 // data, and after a read error, which the file keeps.
 static bool fill(text_file& file) {
+    if (file.all_read) return false;
     if (file.buffer.size() != file.buffer_size + scan_room) file.buffer.resize(file.buffer_size + scan_room);
     if (file.at > 0) {
         memmove(file.buffer.data(), file.buffer.data() + file.at, file.filled - file.at);
@@ -164,6 +166,7 @@ static bool fill(text_file& file) {
             file.error = errno;
             file.ended = true;
         }
+        if (got == 0) file.all_read = true;
         if (got <= 0) return false;
         file.filled += static_cast<size_t>(got);
         return true;
