@@ -5,6 +5,7 @@
 #include "index/database_check.h"
 
 #include "index/spell_database.h"
+#include "platform/byte_lanes.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -53,16 +54,17 @@ static int open_error(const database_source& source) {
 // The reads of the database as the index makes them, each with the physical line it belongs to.
 struct database_reader {
     int handle = -1;
-    int line = 0;               // physical line of the current read
-    bool continuation = false;  // the current read goes on with a line that an earlier read began
-    bool line_ended = true;     // the read before ended with a line feed
-    std::string read;           // the current read, its line feed included
-    int error = 0;              // the errno value of a read that failed
+    int line = 0;                   // physical line of the current read
+    bool continuation = false;      // the current read goes on with a line that an earlier read began
+    bool line_ended = true;         // the read before ended with a line feed
+    std::string_view read;          // the current read, its line feed included (until the next read)
+    bool holds_level_word = false;  // it holds "Level", as the reader found while reading it
+    int error = 0;                  // the errno value of a read that failed
 };
 
 // The next read; false at the end of the data, or after a read that failed (error says why).
 static bool next_read(database_reader& reader) {
-    int got = text_read_line(reader.handle, reader.read, database_line_limit);
+    int got = text_read_line_view(reader.handle, reader.read, database_line_limit, level_word, reader.holds_level_word);
     if (got != 0) {
         if (got < 0) reader.error = -got;
         return false;
@@ -207,7 +209,7 @@ static void report_raw_line(int line, const raw_line& facts, std::vector<databas
                             std::to_string(facts.lone_crs) +
                                 " CRs without a line feed (text mode drops them and joins the text after them to this "
                                 "line)"});
-    const std::string why = " (not plain ASCII: a character of several bytes shifts the columns)";
+    static const char why[] = " (not plain ASCII: a character of several bytes shifts the columns)";
     if (facts.high_bytes == 1)
         problems.push_back({line, problem_high_byte,
                             "byte " + hex_byte(facts.first_high) + " above 127 at column " +
@@ -230,9 +232,35 @@ struct raw_scan {
     bool text_behind = false;  // something other than Ctrl-Z stands behind it: nothing more to look at
 };
 
+// The bytes from bytes[0] on, of at most size, that the raw check passes over as they are: none
+// is a line feed, a CR, a Ctrl-Z or above 127. Sixteen at a time, then one by one.
+static size_t plain_run(const unsigned char* bytes, size_t size) {
+    size_t run = 0;
+    for (; run + lane_count <= size; run += lane_count) {
+        byte_lanes lanes = load_lanes(bytes + run);
+        unsigned marks = lane_bits((lanes == '\n') | (lanes == carriage_return) | (lanes == ctrl_z) | (lanes > 127));
+        if (marks != 0) return run + first_lane(marks);
+    }
+    while (run < size && bytes[run] != '\n' && bytes[run] != carriage_return && bytes[run] != ctrl_z &&
+           bytes[run] <= 127)
+        ++run;
+    return run;
+}
+
 static void scan_raw_bytes(raw_scan& scan, const unsigned char* bytes, size_t size,
                            std::vector<database_problem>& problems) {
     for (size_t i = 0; i < size; ++i) {
+        if (!scan.ended) {
+            size_t run = plain_run(bytes + i, size - i);
+            if (run > 0) {
+                // Ordinary text: a CR before it stood alone.
+                if (scan.pending_cr) ++scan.facts.lone_crs;
+                scan.pending_cr = false;
+                scan.column += run;
+                i += run - 1;
+                continue;
+            }
+        }
         unsigned char byte = bytes[i];
         if (scan.ended) {
             if (byte != ctrl_z) {
@@ -396,14 +424,14 @@ static std::string shown_columns(const letters_before_field& found) {
 }
 
 // The characters of a line that print: without its line feed and the blanks that end it.
-static size_t printed_length(const std::string& line) {
+static size_t printed_length(std::string_view line) {
     size_t end = line.size();
     while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == ' ')) --end;
     return end;
 }
 
 // An entry line that is not an underline line.
-static void check_spell_line(int line, const std::string& read, std::vector<database_problem>& problems) {
+static void check_spell_line(int line, std::string_view read, std::vector<database_problem>& problems) {
     std::string_view text = without_line_feed(read);
     size_t word = find_level_any_case(text);
     if (word != std::string_view::npos && begins_line(text, word) && !has_entry_shape(text)) {
@@ -479,7 +507,7 @@ static database_check check_source(const database_source& source) {
         ++reads_of_line;
         length_of_line += without_line_feed(reader.read).size();
         if (reader.line_ended) check_line_length(reader.line, length_of_line, reads_of_line, problems);
-        int kind = classify_line(reader.read);
+        int kind = classify_line(reader.read, reader.holds_level_word);
         if (kind == line_level) {
             ++level_count;
             check_level_line(reader, level_count, problems);
@@ -544,10 +572,13 @@ static class_listing list_source(const database_source& source, const std::strin
     // out by the minor access cap alone.
     std::string major_code = sphere_code;
     for (char& letter : major_code) letter = upper_case(letter);
+    entry_selection selection, major_selection;
+    prepare_selection(sphere_code, selection);
+    prepare_selection(major_code, major_selection);
     listing.levels.push_back(listed_level());
     int level_count = 0;
     while (next_read(reader)) {
-        int kind = classify_line(reader.read);
+        int kind = classify_line(reader.read, reader.holds_level_word);
         std::string_view text = without_line_feed(reader.read);
         if (kind == line_level) {
             ++level_count;
@@ -558,9 +589,9 @@ static class_listing list_source(const database_source& source, const std::strin
             continue;
         }
         if (kind == line_ignored || is_underline_line(reader.read)) continue;
-        if (select_entry(reader.read, level_count, sphere_code, 0))
+        if (select_prepared(reader.read, level_count, selection, 0))
             listing.levels.back().listed.push_back(spell_name(text));
-        else if (select_entry(reader.read, level_count, major_code, 0))
+        else if (select_prepared(reader.read, level_count, major_selection, 0))
             listing.levels.back().left_out.push_back(spell_name(text));
     }
     text_close(reader.handle);
