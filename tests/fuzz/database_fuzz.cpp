@@ -1,8 +1,9 @@
 // Fuzz target: any database, read from memory by the reader that reads the file, run through the
-// index run for any sphere code in all eight layouts, and checked by the database check: nothing
-// may crash or leak, the run (lines read in place, the Level test made while reading) must give
+// index run for any sphere code in any of the eight layouts, and listed for the class: nothing may
+// crash or leak, the run (lines read in place, the Level test made while reading) must give
 // exactly the bytes of the layout's steps over lines read one by one into a copy, no read may be
 // longer than one read takes, and an index in two columns never ends on an open row.
+// (check_fuzz.cpp takes the same inputs through the database check.)
 #include "index/database_check.h"
 #include "index/index_layout.h"
 #include "index/index_run.h"
@@ -49,8 +50,9 @@ std::string stepwise_index(std::string_view database, const std::string& code, c
 
 }  // namespace
 
-// The first byte picks the sphere code's length and the line ends, the next bytes are the code;
-// the rest is the database.
+// The first byte picks the sphere code's length (bits 0-2), the line ends (bit 3) and the layout
+// (bits 4-6: Document, two columns, Underline), the next bytes are the code; the rest is the
+// database.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     size_t code_length = data[0] % 8;
@@ -58,26 +60,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string code(reinterpret_cast<const char*>(data + 1), code_length);
     std::string_view database(reinterpret_cast<const char*>(data + 1 + code_length), size - 1 - code_length);
 
-    for (int layout = 0; layout < 8; ++layout) {
-        index_options options;
-        options.document = layout & 1;
-        options.two_columns = layout & 2;
-        options.underline = layout & 4;
-        options.crlf = data[0] & 8;
-        bool untitled = layout & 1;
-        layout_form form(options, "Fuzz", untitled);
-        kept_output output;
-        index_request request;
-        request.database_bytes = database;
-        request.sphere_code = code;
-        request.underline = options.underline;
-        if (!run_index(request, form, output).ok()) abort();
-        if (output.bytes != stepwise_index(database, code, options, untitled)) abort();
-    }
-    database_check check = check_database_bytes(database);
-    if (check.error) abort();
-    for (const database_problem& problem : check.problems)
-        if (problem.line < 1 || problem.message.empty()) abort();
+    index_options options;
+    options.crlf = data[0] & 8;
+    options.document = data[0] & 16;
+    options.two_columns = data[0] & 32;
+    options.underline = data[0] & 64;
+    bool untitled = options.document;
+    layout_form form(options, "Fuzz", untitled);
+    kept_output output;
+    index_request request;
+    request.database_bytes = database;
+    request.sphere_code = code;
+    request.underline = options.underline;
+    if (!run_index(request, form, output).ok()) abort();
+    if (output.bytes != stepwise_index(database, code, options, untitled)) abort();
     if (list_class_spells_bytes(database, code).error) abort();
     return 0;
 }
