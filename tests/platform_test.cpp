@@ -267,22 +267,34 @@ TEST_F(dos, names_found_ignoring_letter_case) {
 }
 
 // A text file's reads by each of the readers: copied (text_read_line), in place
-// (text_read_line_view) with the word "Level" looked for on the way, and the same bytes opened
-// from memory. Each read comes with whether it holds the word ("+" before it, as the view reader
-// says and as the read itself shows).
-std::vector<std::string> reads_of(int handle, const char* how) {
+// (text_read_line_view) with the word "Level" looked for on the way, in place seven at a time
+// (text_read_lines), and the same bytes opened from memory. Each read comes with whether it holds
+// the word ("+" before it, as the reader says and as the read itself shows).
+enum class reader { copied, in_place, in_batches };
+
+std::vector<std::string> reads_of(int handle, reader how) {
     std::vector<std::string> reads;
+    auto take = [&reads](std::string_view read, bool holds) {
+        reads.push_back((holds ? "+" : "") + std::string(read));
+        EXPECT_EQ(holds, read.find("Level") != std::string::npos) << "said of " << read;
+    };
     std::string line;
     std::string_view view;
     bool holds = false;
-    for (;;) {
-        int got =
-            how[0] == 'c' ? text_read_line(handle, line, 254) : text_read_line_view(handle, view, 254, "Level", holds);
+    text_line batch[7];
+    for (int got = 0; got >= 0;) {
+        if (how == reader::copied) {
+            got = text_read_line(handle, line, 254);
+            if (got == 0) take(line, line.find("Level") != std::string::npos);
+        } else if (how == reader::in_place) {
+            got = text_read_line_view(handle, view, 254, "Level", holds);
+            if (got == 0) take(view, holds);
+        } else {
+            got = text_read_lines(handle, batch, 7, 254, "Level");
+            for (int i = 0; i < got; ++i) take(batch[i].text, batch[i].holds_word);
+            got = got > 0 ? 0 : -1;
+        }
         if (got != 0) break;
-        if (how[0] == 'c') holds = line.find("Level") != std::string::npos;
-        else line.assign(view.data(), view.size());
-        reads.push_back((holds ? "+" : "") + line);
-        EXPECT_EQ(holds, line.find("Level") != std::string::npos) << how << " said of " << line;
     }
     EXPECT_EQ(text_close(handle), 0);
     return reads;
@@ -290,9 +302,12 @@ std::vector<std::string> reads_of(int handle, const char* how) {
 
 std::vector<std::vector<std::string>> reads_by_every_reader(const std::string& bytes) {
     std::ofstream("IN.TXT", std::ios::binary) << bytes;
-    return {reads_of(text_open_read("IN.TXT"), "copied"), reads_of(text_open_read("IN.TXT"), "in place"),
-            reads_of(text_open_bytes(bytes), "copied from memory"),
-            reads_of(text_open_bytes(bytes), "in place from memory")};
+    std::vector<std::vector<std::string>> reads;
+    for (reader how : {reader::copied, reader::in_place, reader::in_batches}) {
+        reads.push_back(reads_of(text_open_read("IN.TXT"), how));
+        reads.push_back(reads_of(text_open_bytes(bytes), how));
+    }
+    return reads;
 }
 
 TEST_F(dos, text_files_read_in_text_mode) {

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 
 static const size_t output_chunk = 1 << 20;  // laid-out bytes collected before each write
+static const int lines_at_once = 64;         // lines the reader hands out at a time
 
 static index_result failed(index_outcome outcome, int result, const std::string& problem = "") {
     index_result failure;
@@ -40,26 +41,28 @@ index_result run_index(const index_request& request, index_form& form, index_out
     long line_number = 0;
     bool line_begins = true;  // the next read begins a physical line
     int read = 0, written = 0;
-    std::string_view line;
-    bool holds_level_word = false;
-    while ((read = text_read_line_view(database, line, database_line_limit, level_word, holds_level_word)) == 0) {
-        line_number += line_begins;
-        line_begins = line.back() == '\n';
-        int kind = classify_line(line, holds_level_word);
-        if (kind == line_level) {
-            form.level_line(line, ++level, line_number, out);
-            if (progress) progress(level);
-        } else if (kind == line_entry && select_prepared(line, level, selection, underline)) {
-            // A line with an underscore in column 35 and a letter of the class is selected with
-            // Underline off too; it is still an underline line, which the option leaves out.
-            bool underline_line = is_underline_line(line);
-            if (!underline_line || request.underline) form.entry(line, underline_line, level, line_number, out);
-        }
-        if (out.size() >= output_chunk) {
-            written = output.write(out);
-            out.clear();
-            // A destination that takes no more ends the reading: the run has failed already.
-            if (written != 0) break;
+    text_line lines[lines_at_once];
+    while (written == 0 &&
+           (read = text_read_lines(database, lines, lines_at_once, database_line_limit, level_word)) > 0) {
+        for (int i = 0; i < read && written == 0; ++i) {
+            std::string_view line = lines[i].text;
+            line_number += line_begins;
+            line_begins = line.back() == '\n';
+            int kind = classify_line(line, lines[i].holds_word);
+            if (kind == line_level) {
+                form.level_line(line, ++level, line_number, out);
+                if (progress) progress(level);
+            } else if (kind == line_entry && select_prepared(line, level, selection, underline)) {
+                // A line with an underscore in column 35 and a letter of the class is selected with
+                // Underline off too; it is still an underline line, which the option leaves out.
+                bool underline_line = is_underline_line(line);
+                if (!underline_line || request.underline) form.entry(line, underline_line, level, line_number, out);
+            }
+            if (out.size() >= output_chunk) {
+                // A destination that takes no more ends the reading: the run has failed already.
+                written = output.write(out);
+                out.clear();
+            }
         }
     }
     text_close(database);

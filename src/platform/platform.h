@@ -175,6 +175,15 @@ int text_read_line_view(int handle, std::string_view& line, int limit);
 // The same, and whether the line holds word (a text without line feeds, 13s or 26s), looked for
 // in the same pass over the bytes that finds the line's end.
 int text_read_line_view(int handle, std::string_view& line, int limit, std::string_view word, bool& holds_word);
+// A line read in place, and whether it holds the word looked for.
+struct text_line {
+    std::string_view text;
+    bool holds_word;
+};
+// Reads up to `most` lines at once, each as text_read_line_view reads it, into lines (all valid
+// until the next read of the file): the number read, 0 at the end of the data, or the negative
+// errno of a failed read (which comes only once the lines before it have been handed out).
+int text_read_lines(int handle, text_line* lines, int most, int limit, std::string_view word);
 // Writes text; 0, or the negative errno of the first write that failed.
 int text_write(int handle, std::string_view text);
 // Writes bytes as they are, line feeds included (a text that carries its own line ends).

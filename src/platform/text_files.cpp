@@ -250,35 +250,54 @@ static size_t scan_line(const char* text, size_t window, std::string_view word, 
     return window;
 }
 
-int text_read_line_view(int handle, std::string_view& line, int limit, std::string_view word, bool& holds_word) {
-    holds_word = false;
+int text_read_lines(int handle, text_line* lines, int most, int limit, std::string_view word) {
     text_file* file = file_of(handle);
-    if (!file || file->writing || file->ended) return no_line(file);
-    size_t room = limit > 0 ? static_cast<size_t>(limit) : 0;
-    // The usual line lies whole in the buffer: text, perhaps one 13 before its line feed, and no
-    // 13 or 26 within; at most room characters once the 13 is dropped. It is handed out in place,
-    // its 13 overwritten by the line feed. One more byte than room is looked at: the 13.
-    size_t available = file->filled - file->at;
-    if (available <= room && fill(*file)) available = file->filled - file->at;
-    size_t window = available < room + 1 ? available : room + 1;
-    char* start = file->buffer.data() + file->at;
-    size_t end = scan_line(start, window, word, holds_word);
-    size_t body = end;  // the line's text, without its line end
-    size_t next = 0;    // where the next line begins
-    if (end < window && start[end] == '\n' && end < room) next = end + 1;
-    else if (end + 1 < window && start[end] == carriage_return && start[end + 1] == '\n') next = end + 2;
-    if (next != 0) {
-        start[body] = '\n';
-        line = std::string_view(start, body + 1);
-        file->at += next;
-        return 0;
+    if (!file || file->writing || file->ended) {
+        int result = no_line(file);
+        return result == text_end_of_data ? 0 : result;
     }
+    size_t room = limit > 0 ? static_cast<size_t>(limit) : 0;
+    int count = 0;
+    while (count < most) {
+        // The usual line lies whole in the buffer: text, perhaps one 13 before its line feed, and
+        // no 13 or 26 within; at most room characters once the 13 is dropped. It is handed out in
+        // place, its 13 overwritten by the line feed. One more byte than room is looked at: the 13.
+        size_t available = file->filled - file->at;
+        if (available <= room && !file->all_read) {
+            // Reading more moves the buffer's bytes: the lines found so far go out first.
+            if (count > 0) break;
+            if (fill(*file)) available = file->filled - file->at;
+        }
+        size_t window = available < room + 1 ? available : room + 1;
+        char* start = file->buffer.data() + file->at;
+        bool holds_word = false;
+        size_t end = scan_line(start, window, word, holds_word);
+        size_t next = 0;  // where the next line begins
+        if (end < window && start[end] == '\n' && end < room) next = end + 1;
+        else if (end + 1 < window && start[end] == carriage_return && start[end + 1] == '\n') next = end + 2;
+        if (next == 0) break;
+        start[end] = '\n';
+        lines[count++] = {std::string_view(start, end + 1), holds_word};
+        file->at += next;
+    }
+    if (count > 0 || most <= 0) return count;
     // Anything else (a 13 or a 26 inside the line, a line longer than one read, the data's last
-    // line without a line feed) is read byte by byte.
+    // line without a line feed) is read byte by byte, as the one line of this call.
     int result = text_read_line(handle, file->scratch, limit);
-    line = file->scratch;
-    holds_word = result == 0 && !word.empty() && line.find(word) != std::string_view::npos;
-    return result;
+    if (result == text_end_of_data) return 0;
+    if (result < 0) return result;
+    std::string_view line = file->scratch;
+    lines[0] = {line, !word.empty() && line.find(word) != std::string_view::npos};
+    return 1;
+}
+
+int text_read_line_view(int handle, std::string_view& line, int limit, std::string_view word, bool& holds_word) {
+    text_line read;
+    int got = text_read_lines(handle, &read, 1, limit, word);
+    line = got == 1 ? read.text : std::string_view();
+    holds_word = got == 1 && read.holds_word;
+    if (got == 0) return text_end_of_data;
+    return got < 0 ? got : 0;
 }
 
 int text_read_line_view(int handle, std::string_view& line, int limit) {
