@@ -106,15 +106,16 @@ static document_pieces document_pieces_of(std::string_view line, bool italic, co
         // No pair of spaces: the name field runs to the end of the line, before its line feed.
         name_end = !line.empty() && line.back() == '\n' ? line.size() - 1 : line.size();
     }
+    // name_end lies within the line: the pieces are taken without bounds checks.
     document_pieces pieces;
     if (name_end > prefix_length) {
-        pieces.name = line.substr(prefix_length, name_end - prefix_length);
+        pieces.name = std::string_view(line.data() + prefix_length, name_end - prefix_length);
         pieces.name_readable = line.size() - prefix_length;
     }
-    pieces.rest = line.substr(name_end);
+    size_t rest_length = line.size() - name_end;
     pieces.italic = italic;
-    pieces.line_end = options.crlf && !pieces.rest.empty() && pieces.rest.back() == '\n';
-    if (pieces.line_end) pieces.rest.remove_suffix(1);
+    pieces.line_end = options.crlf && rest_length > 0 && line.back() == '\n';
+    pieces.rest = std::string_view(line.data() + name_end, rest_length - (pieces.line_end ? 1 : 0));
     return pieces;
 }
 
