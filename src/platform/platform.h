@@ -180,9 +180,9 @@ struct text_line {
     std::string_view text;
     bool holds_word;
 };
-// Reads up to `most` lines at once, each as text_read_line_view reads it, into lines (all valid
-// until the next read of the file): the number read, 0 at the end of the data, or the negative
-// errno of a failed read (which comes only once the lines before it have been handed out).
+// Reads up to `most` (at least 1) lines at once, each as text_read_line_view reads it, into
+// lines (all valid until the next read of the file): the number read, 0 at the end of the data,
+// or the negative errno of a failed read (which comes only once the lines before it are out).
 int text_read_lines(int handle, text_line* lines, int most, int limit, std::string_view word);
 // Writes text; 0, or the negative errno of the first write that failed.
 int text_write(int handle, std::string_view text);
