@@ -271,6 +271,8 @@ TEST(database_check_lines, each_check_on_its_own) {
         database_check check = check_database(database.path);
         ASSERT_EQ(check.error, 0) << c.name;
         std::string report = format_check_report("KVSPELLS.TXT", check.problems);
+        EXPECT_EQ(format_check_report("KVSPELLS.TXT", check_database_bytes(c.bytes).problems), report)
+            << c.name << ": the same bytes in memory";
         ASSERT_EQ(check.problems.size(), c.problems.size()) << c.name << "\n" << report;
         for (size_t i = 0; i < c.problems.size(); ++i) {
             const database_problem& found = check.problems[i];
@@ -307,9 +309,18 @@ TEST(database_check_listing, major_access_leaves_nothing_out) {
 // The listing follows the index's reading: spells above the first heading, headings with control
 // characters, and an entry holding "Level" that the index takes for a heading.
 TEST(database_check_listing, follows_the_index_reading) {
-    temp_database database(entry("Stray Ember", "F") + "\fLevel 1 \n" + entry("Cinder Veil", "F") + "Level 2\n" +
-                           "Level 3\n" + entry("Levelled Ground", "F") + entry("Ash Veil", "F") +
-                           entry("Gust Lantern", "A") + std::string(60, '_') + "\n");
+    const std::string bytes = entry("Stray Ember", "F") + "\fLevel 1 \n" + entry("Cinder Veil", "F") + "Level 2\n" +
+                              "Level 3\n" + entry("Levelled Ground", "F") + entry("Ash Veil", "F") +
+                              entry("Gust Lantern", "A") + std::string(60, '_') + "\n";
+    temp_database database(bytes);
+    std::string in_memory;
+    listing_result from_bytes =
+        write_class_listing_bytes(bytes, "Ash Caller", "f", [&in_memory](std::string_view piece) {
+            in_memory += piece;
+            return true;
+        });
+    ASSERT_EQ(from_bytes.error, 0);
+    EXPECT_EQ(in_memory, listing_of(database.path, "Ash Caller", "f")) << "the same bytes in memory";
     EXPECT_EQ(listing_of(database.path, "Ash Caller", "f"),
               "Ash Caller, sphere code f\n"
               "level 0: (before the first Level line)\n"

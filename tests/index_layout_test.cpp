@@ -60,6 +60,8 @@ const std::string sand = database_entry("Whisper of Sand", "E");
 // A spell line that ends right after its sphere letter in column 37, and underline lines.
 const std::string short_spell = database_entry("Cinder Veil", "F").substr(0, 37) + "\n";
 const std::string short_underline = std::string(36, '_') + "\n";
+const std::string twelve = database_entry("Twelve chars", "E");
+const std::string long_spell = sand.substr(0, sand.size() - 1) + std::string(600, 'x') + "\n";
 
 const layout_case cases[] = {
     {"heading, one column", "Level 1\n", ascii_1, 0, false, false, "Level 1\n\n", 1, true, false},
@@ -118,6 +120,13 @@ const layout_case cases[] = {
      layout(true, true, false), 1, true, false, "", 1, true, false},
     {"Document, a line without a pair of spaces: the name runs to the line feed", "__ " + std::string(33, '-') + "E\n",
      doc_1, 1, true, false, "__ \x1bG" + std::string(33, '-') + "E\x1bH\n", 1, true, false},
+    {"Document, a line without a name (the pair begins in the prefix): the codes around nothing",
+     database_entry("", "E"), doc_1, 1, true, false, "__ \x1bG\x1bH" + database_entry("", "E").substr(2), 1, true,
+     false},
+    {"Document, a name whose pair of spaces begins at the 16th character", twelve, doc_1, 1, true, false,
+     "__ \x1bGTwelve chars\x1bH" + twelve.substr(15), 1, true, false},
+    {"Document, a line longer than any read: the same rewrite", long_spell, doc_1, 1, true, false,
+     "__ \x1bGWhisper of Sand\x1bH" + long_spell.substr(18), 1, true, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(lines, layout_table, ::testing::ValuesIn(cases));

@@ -82,11 +82,12 @@ protected:
 };
 
 TEST_F(index_run_test, a_form_is_handed_the_levels_and_the_entries_the_class_gets) {
-    installation.set_database("Level 1\r\n" + database_entry("Whisper of Sand", "E") + "\r\n" +
-                              database_entry("Gust Lantern", "A") + std::string(40, '_') + "\r\n" +
-                              std::string(300, '.') + "\n" +  // one line, two reads
-                              "Level 2\n" + database_entry("Cinder Veil", "F") + "Level 3\nLevel 4\n" +
-                              database_entry("Brine Knot", "F W") + database_entry("Pebble Chorus", "E"));
+    const std::string database = "Level 1\r\n" + database_entry("Whisper of Sand", "E") + "\r\n" +
+                                 database_entry("Gust Lantern", "A") + std::string(40, '_') + "\r\n" +
+                                 std::string(300, '.') + "\n" +  // one line, two reads
+                                 "Level 2\n" + database_entry("Cinder Veil", "F") + "Level 3\nLevel 4\n" +
+                                 database_entry("Brine Knot", "F W") + database_entry("Pebble Chorus", "E");
+    installation.set_database(database);
     recording_form form;
     test_output output;
     std::vector<int> progress;
@@ -109,6 +110,16 @@ TEST_F(index_run_test, a_form_is_handed_the_levels_and_the_entries_the_class_get
     EXPECT_EQ(output.bytes.substr(0, 2), "T\n");
     EXPECT_EQ(output.bytes.substr(output.bytes.size() - 2), "E\n");
 
+    // The same bytes in memory make the same run.
+    index_request in_memory = request;
+    in_memory.database_path = "/nowhere/KVSPELLS.TXT";
+    in_memory.database_bytes = database;
+    recording_form from_memory;
+    test_output kept;
+    EXPECT_TRUE(run_index(in_memory, from_memory, kept).ok());
+    EXPECT_EQ(from_memory.seen, form.seen);
+    EXPECT_EQ(kept.bytes, output.bytes);
+
     request.underline = false;
     recording_form without;
     test_output quiet;
@@ -118,9 +129,11 @@ TEST_F(index_run_test, a_form_is_handed_the_levels_and_the_entries_the_class_get
 }
 
 TEST_F(index_run_test, each_failure_in_the_order_the_run_meets_it) {
-    // A database larger than one write, so that a failed write comes before the end.
+    // A database of a few writes (the run writes in pieces of a mebibyte), so that a failed
+    // write comes before the end.
+    const int entries = 60000;
     std::string big = "Level 1\n";
-    for (int i = 0; i < 20000; ++i) big += database_entry("Whisper " + std::to_string(i), "E");
+    for (int i = 0; i < entries; ++i) big += database_entry("Whisper " + std::to_string(i), "E");
     installation.set_database(big);
     struct {
         const char* name;
@@ -166,7 +179,7 @@ TEST_F(index_run_test, each_failure_in_the_order_the_run_meets_it) {
          EPIPE,
          {"prepare", "open", "writes", "finish complete"}},
         {"a read that fails part way: nothing is kept",
-         [](test_output&, index_request&) { memory_fail_file_reads(100000, EIO); },
+         [](test_output&, index_request&) { memory_fail_file_reads(1500000, EIO); },
          index_outcome::database_read_failed,
          EIO,
          {"prepare", "open", "write", "finish dropped"}},
@@ -190,7 +203,7 @@ TEST_F(index_run_test, each_failure_in_the_order_the_run_meets_it) {
         }
         EXPECT_EQ(calls, c.calls) << c.name;
         if (c.outcome != index_outcome::done && c.error != EPIPE) {
-            EXPECT_LT(form.seen.size(), 20000u) << c.name << ": the reading ended early";
+            EXPECT_LT(form.seen.size(), static_cast<size_t>(entries)) << c.name << ": the reading ended early";
         }
         bool destination_failed = c.outcome == index_outcome::output_not_ready ||
                                   c.outcome == index_outcome::output_unopened ||

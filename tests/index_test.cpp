@@ -70,6 +70,11 @@ TEST(selection, rule) {
         {"sphere field beyond column 47 not read", database_entry("Far", "", "  E"), 1, "E", 1, false},
         {"short line: field ends with the line", "__ Short line, then E\n", 1, "E", 1, false},
         {"field ending inside the columns", std::string(36, ' ') + "E\n", 1, "E", 1, true},
+        {"short line: a letter before the field is not in it", std::string(30, ' ') + "E" + std::string(9, ' ') + "\n",
+         1, "E", 1, false},
+        {"a code of many letters: in the field", database_entry("Many", "J"), 1, "ABCDFGHIKJ", 1, true},
+        {"a code of many letters: not in the field", database_entry("Many", "E"), 1, "ABCDFGHIKJ", 1, false},
+        {"a code of many letters: minor, level 4", database_entry("Many", "J"), 4, "ABCDFGHIKj", 1, false},
     };
     for (const auto& c : cases) EXPECT_EQ(select_entry(c.line, c.level, c.code, c.underline), c.selected) << c.name;
 }

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -265,14 +266,59 @@ TEST_F(dos, names_found_ignoring_letter_case) {
     EXPECT_EQ(dos_current_directory(), fs::current_path().string().substr(1));
 }
 
+// A text file's reads by each of the readers: copied (text_read_line), in place
+// (text_read_line_view) with the word "Level" looked for on the way, in place seven at a time
+// (text_read_lines), and the same bytes opened from memory. Each read comes with whether it holds
+// the word ("+" before it, as the reader says and as the read itself shows).
+enum class reader { copied, in_place, in_batches };
+
+std::vector<std::string> reads_of(int handle, reader how) {
+    std::vector<std::string> reads;
+    auto take = [&reads](std::string_view read, bool holds) {
+        reads.push_back((holds ? "+" : "") + std::string(read));
+        EXPECT_EQ(holds, read.find("Level") != std::string::npos) << "said of " << read;
+    };
+    std::string line;
+    std::string_view view;
+    bool holds = false;
+    text_line batch[7];
+    for (int got = 0; got >= 0;) {
+        if (how == reader::copied) {
+            got = text_read_line(handle, line, 254);
+            if (got == 0) take(line, line.find("Level") != std::string::npos);
+        } else if (how == reader::in_place) {
+            got = text_read_line_view(handle, view, 254, "Level", holds);
+            if (got == 0) take(view, holds);
+        } else {
+            got = text_read_lines(handle, batch, 7, 254, "Level");
+            for (int i = 0; i < got; ++i) take(batch[i].text, batch[i].holds_word);
+            got = got > 0 ? 0 : -1;
+        }
+        if (got != 0) break;
+    }
+    EXPECT_EQ(text_close(handle), 0);
+    return reads;
+}
+
+std::vector<std::vector<std::string>> reads_by_every_reader(const std::string& bytes) {
+    std::ofstream("IN.TXT", std::ios::binary) << bytes;
+    std::vector<std::vector<std::string>> reads;
+    for (reader how : {reader::copied, reader::in_place, reader::in_batches}) {
+        reads.push_back(reads_of(text_open_read("IN.TXT"), how));
+        reads.push_back(reads_of(text_open_bytes(bytes), how));
+    }
+    return reads;
+}
+
 TEST_F(dos, text_files_read_in_text_mode) {
     struct {
         std::string bytes;
-        std::vector<std::string> lines;
+        std::vector<std::string> lines;  // "+": the read holds "Level"
     } cases[] = {
         {"one\r\ntwo\r\n", {"one\n", "two\n"}},
         {"one\ntwo", {"one\n", "two"}},
         {"a\rb\r\n", {"ab\n"}},
+        {"a\r\r\nb\r", {"a\n", "b"}},
         {"before\n\x1a"
          "after\n",
          {"before\n"}},
@@ -280,17 +326,65 @@ TEST_F(dos, text_files_read_in_text_mode) {
          "all hidden\n",
          {}},
         {"", {}},
+        {"\n\r\n", {"\n", "\n"}},
+        {"\tLevel\f1\r\nLe\rvel 2\r\nLeve\n", {"+\tLevel\f1\n", "+Level 2\n", "Leve\n"}},
         {std::string(300, 'x') + "\n", {std::string(254, 'x'), std::string(46, 'x') + "\n"}},
+        // One read takes 254 characters, its line feed among them; a 13 before it is not one.
+        {std::string(253, 'x') + "\r\n", {std::string(253, 'x') + "\n"}},
+        {std::string(254, 'x') + "\r\n", {std::string(254, 'x'), "\n"}},
+        {std::string(253, 'x') + "\n", {std::string(253, 'x') + "\n"}},
+        {std::string(254, 'x') + "\n", {std::string(254, 'x'), "\n"}},
+        {std::string(250, 'x') + "Level\r\n", {std::string(250, 'x') + "Leve", "l\n"}},
     };
     for (const auto& c : cases) {
-        write_file("IN.TXT", c.bytes);
-        int handle = text_open_read("IN.TXT");
-        ASSERT_GE(handle, 0);
-        std::vector<std::string> lines;
+        for (const std::vector<std::string>& reads : reads_by_every_reader(c.bytes))
+            EXPECT_EQ(reads, c.lines) << c.bytes;
+    }
+}
+
+// Text mode as a plain loop over the bytes: every 13 dropped, the data ended at the first 26, a
+// read ended by a line feed or after 254 characters.
+std::vector<std::string> text_mode_reads(const std::string& bytes) {
+    std::vector<std::string> reads;
+    std::string read;
+    for (char ch : bytes) {
+        if (ch == 13) continue;
+        if (ch == 26) break;
+        read += ch;
+        if (ch == '\n' || read.size() == 254) {
+            reads.push_back(read);
+            read.clear();
+        }
+    }
+    if (!read.empty()) reads.push_back(read);
+    return reads;
+}
+
+TEST_F(dos, every_reader_reads_as_text_mode_reads_across_the_read_ahead) {
+    // Lines of every length up to past one read, with 13s alone, before line feeds and in pairs,
+    // tabs and "Level" in them, over several read-aheads of the database (256 KiB each), so that
+    // lines, 13 10 pairs and words are cut by the end of the buffer; the same bytes with a 26
+    // near the end.
+    std::mt19937 random(19);
+    const char pieces[][8] = {"x", "Level", "L", "Le", "\r", "\r\n", "\n", "\t", " ", "\x0c", "\r\r"};
+    std::string bytes;
+    while (bytes.size() < 3 * (1 << 18)) {
+        size_t length = random() % 8 == 0 ? random() % 600 : random() % 90;
         std::string line;
-        while (text_read_line(handle, line, 254) == 0) lines.push_back(line);
-        EXPECT_EQ(lines, c.lines) << c.bytes;
-        EXPECT_EQ(text_close(handle), 0);
+        while (line.size() < length) line += random() % 4 ? "x" : pieces[random() % 11];
+        bytes += line + (random() % 3 ? "\r\n" : "\n");
+    }
+    for (const std::string& data :
+         {bytes, bytes.substr(0, bytes.size() - 1000) + "\x1a" + bytes.substr(bytes.size() - 999)}) {
+        std::vector<std::string> expected;
+        for (const std::string& read : text_mode_reads(data))
+            expected.push_back((read.find("Level") != std::string::npos ? "+" : "") + read);
+        std::vector<std::vector<std::string>> reads = reads_by_every_reader(data);
+        for (size_t reader = 0; reader < reads.size(); ++reader) {
+            ASSERT_EQ(reads[reader].size(), expected.size()) << "reader " << reader;
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(reads[reader][i], expected[i]) << "reader " << reader << ", read " << i;
+        }
     }
 }
 

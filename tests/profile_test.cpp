@@ -5,6 +5,7 @@
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "profile/file_picker.h"
+#include "profile/profile_format.h"
 
 #include <gtest/gtest.h>
 
@@ -322,6 +323,10 @@ TEST_F(profiles, load_round_trip_and_hand_made_files) {
             << c.name;
         EXPECT_EQ(s.char_at(73, 12), ' ') << c.name << ": a long name never runs past the field";
         EXPECT_FALSE(file_menu_open(s)) << c.name;
+        std::string name, code;
+        read_profile_bytes(c.bytes, name, code);
+        EXPECT_EQ(name, c.class_name) << c.name << ", read from memory";
+        EXPECT_EQ(code, c.code) << c.name << ", read from memory";
     }
 }
 

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -32,8 +33,17 @@ static const unsigned char carriage_return = 13;
 
 // ---- Reading ------------------------------------------------------------------------------
 
+// The database to read: the file at path, or bytes in memory (the tests and the fuzz targets),
+// read by the same code.
+struct database_source {
+    std::string path;
+    std::optional<std::string_view> bytes;
+};
+
 // 0 when the file can be opened for reading, else the errno value that says why not.
-static int open_error(const std::string& path) {
+static int open_error(const database_source& source) {
+    if (source.bytes) return 0;
+    const std::string& path = source.path;
     errno = 0;
     FILE* stream = fopen(dos_resolve_path(path).c_str(), "rb");
     if (!stream) return errno ? errno : EIO;
@@ -48,16 +58,22 @@ static int open_error(const std::string& path) {
 // The reads of the database as the index makes them, each with the physical line it belongs to.
 struct database_reader {
     int handle = -1;
-    int line = 0;               // physical line of the current read
-    bool continuation = false;  // the current read goes on with a line that an earlier read began
-    bool line_ended = true;     // the read before ended with a line feed
-    std::string read;           // the current read, its line feed included
-    int error = 0;              // the errno value of a read that failed
+    int line = 0;                   // physical line of the current read
+    bool continuation = false;      // the current read goes on with a line that an earlier read began
+    bool line_ended = true;         // the read before ended with a line feed
+    std::string_view read;          // the current read, its line feed included (until the next read)
+    bool holds_level_word = false;  // it holds "Level", as the reader found while reading it
+    int error = 0;                  // the errno value of a read that failed
 };
+
+// Opens the database's text as the index reads it: a handle, or a negative errno.
+static int open_text(const database_source& source) {
+    return source.bytes ? text_open_bytes(*source.bytes) : text_open_read(source.path);
+}
 
 // The next read; false at the end of the data, or after a read that failed (error says why).
 static bool next_read(database_reader& reader) {
-    int got = text_read_line(reader.handle, reader.read, database_line_limit);
+    int got = text_read_line_view(reader.handle, reader.read, database_line_limit, level_word, reader.holds_level_word);
     if (got != 0) {
         if (got < 0) reader.error = -got;
         return false;
@@ -223,9 +239,10 @@ static void report_raw_line(const raw_line& facts, std::vector<database_problem>
 
 // The file's bytes up to the first Ctrl-Z, as text mode sees them, a physical line at a time.
 struct raw_reader {
-    FILE* stream = nullptr;
-    std::vector<unsigned char> chunk = std::vector<unsigned char>(raw_chunk_size);
-    size_t at = 0, got = 0;  // the next byte of the chunk, and the bytes in it
+    FILE* stream = nullptr;  // the file; none for bytes in memory
+    std::vector<unsigned char> chunk;
+    const unsigned char* data = nullptr;  // the chunk read last, or the bytes in memory
+    size_t at = 0, got = 0;               // the next byte of the data, and the bytes in it
     int line = 1;            // the physical line the next byte belongs to
     bool ended = false;      // the data has ended (a Ctrl-Z, or the end of the file)
     int error = 0;           // the errno value of a read that failed
@@ -234,8 +251,23 @@ struct raw_reader {
     }
 };
 
+// Opens the raw bytes of the database: 0, or the errno value that says why not.
+static int open_raw(const database_source& source, raw_reader& reader) {
+    if (source.bytes) {
+        reader.data = reinterpret_cast<const unsigned char*>(source.bytes->data());
+        reader.got = source.bytes->size();
+        return 0;
+    }
+    reader.stream = fopen(dos_resolve_path(source.path).c_str(), "rb");
+    if (!reader.stream) return errno ? errno : EIO;
+    reader.chunk.resize(raw_chunk_size);
+    reader.data = reader.chunk.data();
+    return 0;
+}
+
 static bool next_raw_byte(raw_reader& reader, unsigned char& byte) {
     if (reader.at == reader.got) {
+        if (!reader.stream) return false;
         reader.at = 0;
         reader.got = fread(reader.chunk.data(), 1, reader.chunk.size(), reader.stream);
         if (reader.got == 0) {
@@ -243,7 +275,7 @@ static bool next_raw_byte(raw_reader& reader, unsigned char& byte) {
             return false;
         }
     }
-    byte = reader.chunk[reader.at++];
+    byte = reader.data[reader.at++];
     return true;
 }
 
@@ -381,14 +413,14 @@ static std::string shown_columns(const letters_before_field& found) {
 }
 
 // The characters of a line that print: without its line feed and the blanks that end it.
-static size_t printed_length(const std::string& line) {
+static size_t printed_length(std::string_view line) {
     size_t end = line.size();
     while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == ' ')) --end;
     return end;
 }
 
 // An entry line that is not an underline line.
-static void check_spell_line(int line, const std::string& read, std::vector<database_problem>& problems) {
+static void check_spell_line(int line, std::string_view read, std::vector<database_problem>& problems) {
     std::string_view text = without_line_feed(read);
     size_t word = find_level_any_case(text);
     if (word != std::string_view::npos && begins_line(text, word) && !has_entry_shape(text)) {
@@ -445,7 +477,7 @@ static const char* const continued_level_message =
 // to problems, a later read of a long line that is read as a Level line to continued_levels.
 static void check_read(const database_reader& reader, int& level_count, std::vector<database_problem>& problems,
                        long& continued_levels) {
-    int kind = classify_line(reader.read);
+    int kind = classify_line(reader.read, reader.holds_level_word);
     if (kind == line_level) {
         ++level_count;
         if (reader.continuation) ++continued_levels;
@@ -498,18 +530,15 @@ struct problem_stream {
 
 }  // namespace
 
-check_result check_database_as_found(const std::string& path, const problem_handler& found) {
+static check_result check_source(const database_source& source, const problem_handler& found) {
     check_result result;
-    result.error = open_error(path);
+    result.error = open_error(source);
     if (result.error) return result;
     raw_reader raw;
-    raw.stream = fopen(dos_resolve_path(path).c_str(), "rb");
-    if (!raw.stream) {
-        result.error = errno ? errno : EIO;
-        return result;
-    }
+    result.error = open_raw(source, raw);
+    if (result.error) return result;
     database_reader reader;
-    reader.handle = text_open_read(path);
+    reader.handle = open_text(source);
     if (reader.handle < 0) {
         result.error = -reader.handle;
         return result;
@@ -563,15 +592,23 @@ check_result check_database_as_found(const std::string& path, const problem_hand
     return result;
 }
 
-database_check check_database(const std::string& path) {
+check_result check_database_as_found(const std::string& path, const problem_handler& found) {
+    return check_source({path, std::nullopt}, found);
+}
+
+static database_check every_problem(const database_source& source) {
     database_check check;
-    check.error = check_database_as_found(path, [&check](const database_problem& problem) {
+    check.error = check_source(source, [&check](const database_problem& problem) {
                       check.problems.push_back(problem);
                       return true;
                   }).error;
     if (check.error) check.problems.clear();
     return check;
 }
+
+database_check check_database(const std::string& path) { return every_problem({path, std::nullopt}); }
+
+database_check check_database_bytes(std::string_view bytes) { return every_problem({"", bytes}); }
 
 std::string format_problem(const std::string& file_name, const database_problem& problem) {
     return file_name + ":" + std::to_string(problem.line) + ": " + problem.message + "\n";
@@ -613,7 +650,7 @@ struct listing_text {
 // read that failed), with the heading of the Level line otherwise.
 bool read_level(database_reader& reader, std::string& heading, const std::function<bool(std::string_view)>& entry) {
     while (next_read(reader)) {
-        int kind = classify_line(reader.read);
+        int kind = classify_line(reader.read, reader.holds_level_word);
         if (kind == line_level) {
             heading = shown_heading(without_line_feed(reader.read));
             return true;
@@ -626,16 +663,16 @@ bool read_level(database_reader& reader, std::string& heading, const std::functi
 
 }  // namespace
 
-listing_result write_class_listing(const std::string& path, const std::string& class_name,
-                                   const std::string& sphere_code, const text_handler& write) {
+static listing_result write_listing(const database_source& source, const std::string& class_name,
+                                    const std::string& sphere_code, const text_handler& write) {
     listing_result result;
-    result.error = open_error(path);
+    result.error = open_error(source);
     if (result.error) return result;
     // Two readers a level apart: the one lists the spells of a level, the other then reads the
     // same lines again for those the minor access cap leaves out, which the listing shows after them.
     database_reader listing, leaving_out;
-    listing.handle = text_open_read(path);
-    leaving_out.handle = listing.handle < 0 ? listing.handle : text_open_read(path);
+    listing.handle = open_text(source);
+    leaving_out.handle = listing.handle < 0 ? listing.handle : open_text(source);
     if (listing.handle < 0 || leaving_out.handle < 0) {
         result.error = listing.handle < 0 ? -listing.handle : -leaving_out.handle;
         if (listing.handle >= 0) text_close(listing.handle);
@@ -645,6 +682,9 @@ listing_result write_class_listing(const std::string& path, const std::string& c
     // out by the minor access cap alone.
     std::string major_code = sphere_code;
     for (char& letter : major_code) letter = upper_case(letter);
+    entry_selection selection, major_selection;
+    prepare_selection(sphere_code, selection);
+    prepare_selection(major_code, major_selection);
     listing_text out{write, result, ""};
     out.put(class_name + ", sphere code " + sphere_code + "\n");
     long listed = 0, left_out = 0;
@@ -655,7 +695,7 @@ listing_result write_class_listing(const std::string& path, const std::string& c
         if (shown) out.put("level " + std::to_string(position) + ": " + heading + "\n");
         long listed_here = 0, left_out_here = 0;
         bool another = read_level(listing, heading, [&](std::string_view read) {
-            if (!select_entry(read, position, sphere_code, 0)) return true;
+            if (!select_prepared(read, position, selection, 0)) return true;
             if (!shown) out.put("level 0: (before the first Level line)\n");
             shown = true;
             ++listed_here;
@@ -663,7 +703,8 @@ listing_result write_class_listing(const std::string& path, const std::string& c
         });
         std::string same_heading;
         read_level(leaving_out, same_heading, [&](std::string_view read) {
-            if (!shown || select_entry(read, position, sphere_code, 0) || !select_entry(read, position, major_code, 0))
+            if (!shown || select_prepared(read, position, selection, 0) ||
+                !select_prepared(read, position, major_selection, 0))
                 return true;
             ++left_out_here;
             return out.put("  left out  " + spell_name(without_line_feed(read)) + "\n");
@@ -686,4 +727,14 @@ listing_result write_class_listing(const std::string& path, const std::string& c
     out.put(count + "\n");
     out.flush();
     return result;
+}
+
+listing_result write_class_listing(const std::string& path, const std::string& class_name,
+                                   const std::string& sphere_code, const text_handler& write) {
+    return write_listing({path, std::nullopt}, class_name, sphere_code, write);
+}
+
+listing_result write_class_listing_bytes(std::string_view bytes, const std::string& class_name,
+                                         const std::string& sphere_code, const text_handler& write) {
+    return write_listing({"", bytes}, class_name, sphere_code, write);
 }

@@ -55,6 +55,8 @@ struct database_check {
 
 // Every problem at once (a small database: the tests, the fuzz target).
 database_check check_database(const std::string& path);
+// The same for a database in memory (tests and fuzzing), read by the same code.
+database_check check_database_bytes(std::string_view bytes);
 
 // The report: "NAME:LINE: message" for each problem, then "NAME: no problems found", "NAME: 1
 // problem found" or "NAME: N problems found"; every line ends with a line feed.
@@ -74,3 +76,6 @@ struct listing_result {
 // does not grow with the database (the file is read twice, a level apart).
 listing_result write_class_listing(const std::string& path, const std::string& class_name,
                                    const std::string& sphere_code, const text_handler& write);
+// The same for a database in memory (tests and fuzzing), read by the same code.
+listing_result write_class_listing_bytes(std::string_view bytes, const std::string& class_name,
+                                         const std::string& sphere_code, const text_handler& write);

@@ -3,8 +3,8 @@
 #include "index/index_layout.h"
 
 #include "index/spell_database.h"
+#include "platform/byte_lanes.h"
 
-#include <cstdint>
 #include <cstring>
 
 // ESC/P codes of the Document layout.
@@ -68,57 +68,102 @@ void layout_title(const index_options& options, const std::string& class_name, b
     }
 }
 
-// Where the first pair of spaces starts, or npos. Sixteen positions are tested at once; the
-// byte loop then finds the pair in the block that holds one, and takes the line's last bytes.
+// Where the first pair of spaces starts, or npos. Thirty-two positions are tested at once (the
+// usual name ends within them, so the test takes no branch on its length), and the first pair is
+// the lowest bit of the mask; the line's last bytes one by one.
 static size_t find_space_pair(std::string_view line) {
     const char* data = line.data();
     size_t i = 0;
-    for (; i + 17 <= line.size(); i += 16) {
-        field_lanes here, next;
-        memcpy(&here, data + i, 16);
-        memcpy(&next, data + i + 1, 16);
-        field_mask pair = (here == ' ') & (next == ' ');
-        uint64_t halves[2];
-        memcpy(halves, &pair, 16);
-        if (halves[0] | halves[1]) break;
+    for (; i + 2 * lane_count + 1 <= line.size(); i += 2 * lane_count) {
+        const char* low = data + i;
+        const char* high = low + lane_count;
+        unsigned low_pairs = lane_bits((load_lanes(low) == ' ') & (load_lanes(low + 1) == ' '));
+        unsigned high_pairs = lane_bits((load_lanes(high) == ' ') & (load_lanes(high + 1) == ' '));
+        unsigned pairs = low_pairs | high_pairs << lane_count;
+        if (pairs != 0) return i + first_lane(pairs);
     }
     for (; i + 1 < line.size(); ++i)
         if (data[i] == ' ' && data[i + 1] == ' ') return i;
     return std::string_view::npos;
 }
 
-// Appends the Document rewrite of a spell line: "__ " for the prefix, the name field between
-// double-strike codes (and italic codes for a reversible spell in two columns), then the rest.
-// Returns the number of control bytes put in.
-static int append_document_entry(std::string_view line, bool italic, const index_options& options, std::string& out) {
+// The pieces of a spell line in the Document layout.
+struct document_pieces {
+    std::string_view name = "";  // the name field (empty: no characters between prefix and pair)
+    std::string_view rest;       // what follows the name, without the line feed
+    size_t name_readable = 0;    // the line's bytes from the name's start on
+    bool italic = false;         // italic codes around the name (a reversible spell in two columns)
+    bool line_end = false;       // a file's 13 10 at the end
+    size_t length() const {
+        return prefix_length + code_length + name.size() + code_length + rest.size() + (italic ? 2 * code_length : 0) +
+               (line_end ? 2 : 0);
+    }
+};
+
+static document_pieces document_pieces_of(std::string_view line, bool italic, const index_options& options) {
     size_t name_end = find_space_pair(line);
     if (name_end == std::string_view::npos) {
         // No pair of spaces: the name field runs to the end of the line, before its line feed.
         name_end = !line.empty() && line.back() == '\n' ? line.size() - 1 : line.size();
     }
-    std::string_view name = name_end > prefix_length ? line.substr(prefix_length, name_end - prefix_length) : "";
-    std::string_view rest = line.substr(name_end);
-    bool line_end = options.crlf && !rest.empty() && rest.back() == '\n';
-    if (line_end) rest.remove_suffix(1);
-    // One growth of the output for the whole entry, then the pieces copied in.
-    size_t length = prefix_length + code_length + name.size() + code_length + rest.size();
-    if (italic) length += 2 * code_length;
-    if (line_end) length += 2;
-    size_t at = out.size();
-    out.resize(at + length);
-    char* to = &out[at];
+    // name_end lies within the line: the pieces are taken without bounds checks.
+    document_pieces pieces;
+    if (name_end > prefix_length) {
+        pieces.name = std::string_view(line.data() + prefix_length, name_end - prefix_length);
+        pieces.name_readable = line.size() - prefix_length;
+    }
+    size_t rest_length = line.size() - name_end;
+    pieces.italic = italic;
+    pieces.line_end = options.crlf && rest_length > 0 && line.back() == '\n';
+    pieces.rest = std::string_view(line.data() + name_end, rest_length - (pieces.line_end ? 1 : 0));
+    return pieces;
+}
+
+// The bytes a name is copied in at once, where the line and the destination have them.
+static const size_t name_copy = 2 * lane_count;
+
+// Writes the pieces to `to`, which has room for their length, and for name_copy bytes from the
+// name's place on where room_behind is set. Built into its caller, where room_behind is known.
+__attribute__((always_inline)) static inline void write_document_entry(const document_pieces& pieces, char* to,
+                                                                       bool room_behind) {
     auto put = [&to](const char* bytes, size_t count) {
         memcpy(to, bytes, count);
         to += count;
     };
     put(document_prefix, prefix_length);
     put(double_strike_on, code_length);
-    if (italic) put(italic_on, code_length);
-    put(name.data(), name.size());
+    if (pieces.italic) put(italic_on, code_length);
+    if (room_behind && pieces.name.size() <= name_copy && pieces.name_readable >= name_copy) {
+        // A copy of fixed size takes no branch on the name's length; the bytes it puts behind the
+        // name are written over by the pieces that follow.
+        memcpy(to, pieces.name.data(), name_copy);
+        to += pieces.name.size();
+    } else {
+        put(pieces.name.data(), pieces.name.size());
+    }
     put(double_strike_off, code_length);
-    if (italic) put(italic_off, code_length);
-    put(rest.data(), rest.size());
-    if (line_end) put("\r\n", 2);
+    if (pieces.italic) put(italic_off, code_length);
+    put(pieces.rest.data(), pieces.rest.size());
+    if (pieces.line_end) put("\r\n", 2);
+}
+
+// Appends the Document rewrite of a spell line: "__ " for the prefix, the name field between
+// double-strike codes (and italic codes for a reversible spell in two columns), then the rest.
+// Returns the number of control bytes put in.
+static int append_document_entry(std::string_view line, bool italic, const index_options& options, std::string& out) {
+    document_pieces pieces = document_pieces_of(line, italic, options);
+    size_t length = pieces.length();
+    // The entry of any line the index reads is put together here and appended in one piece; a
+    // longer line (given by a caller of the layout itself) is written into the grown output.
+    char entry[2 * database_line_limit + name_copy];
+    if (length <= 2 * database_line_limit) {
+        write_document_entry(pieces, entry, true);
+        out.append(entry, length);
+    } else {
+        size_t at = out.size();
+        out.resize(at + length);
+        write_document_entry(pieces, &out[at], false);
+    }
     return italic ? 8 : 4;
 }
 

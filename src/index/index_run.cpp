@@ -8,7 +8,8 @@
 
 #include <sys/stat.h>
 
-static const size_t output_chunk = 1 << 16;  // laid-out bytes collected before each write
+static const size_t output_chunk = 1 << 20;  // laid-out bytes collected before each write
+static const int lines_at_once = 64;         // lines the reader hands out at a time
 
 static index_result failed(index_outcome outcome, int result, const std::string& problem = "") {
     index_result failure;
@@ -31,7 +32,8 @@ index_result run_index(const index_request& request, index_form& form, index_out
                        const index_progress& progress) {
     int prepared = output.prepare();
     if (prepared != 0) return failed(index_outcome::output_not_ready, prepared, output.problem());
-    int database = text_open_read(request.database_path);
+    int database =
+        request.database_bytes ? text_open_bytes(*request.database_bytes) : text_open_read(request.database_path);
     if (database < 0) return failed(index_outcome::database_unopened, database);
     if (is_database(output.file_path(), request.database_path)) {
         text_close(database);
@@ -43,8 +45,8 @@ index_result run_index(const index_request& request, index_form& form, index_out
         return failed(index_outcome::output_unopened, opened, output.problem());
     }
 
+    // The output grows to a little over one piece once, and keeps that room for the run.
     std::string out;
-    out.reserve(output_chunk + 4 * database_line_limit);
     form.title(out);
     if (progress) progress(0);
     entry_selection selection;
@@ -54,25 +56,28 @@ index_result run_index(const index_request& request, index_form& form, index_out
     long line_number = 0;
     bool line_begins = true;  // the next read begins a physical line
     int read = 0, written = 0;
-    std::string_view line;
-    while ((read = text_read_line_view(database, line, database_line_limit)) == 0) {
-        line_number += line_begins;
-        line_begins = line.back() == '\n';
-        int kind = classify_line(line);
-        if (kind == line_level) {
-            form.level_line(line, ++level, line_number, out);
-            if (progress) progress(level);
-        } else if (kind == line_entry && select_prepared(line, level, selection, underline)) {
-            // A line with an underscore in column 35 and a letter of the class is selected with
-            // Underline off too; it is still an underline line, which the option leaves out.
-            bool underline_line = is_underline_line(line);
-            if (!underline_line || request.underline) form.entry(line, underline_line, level, line_number, out);
-        }
-        if (out.size() >= output_chunk) {
-            written = output.write(out);
-            out.clear();
-            // A destination that takes no more ends the reading: the run has failed already.
-            if (written != 0) break;
+    text_line lines[lines_at_once];
+    while (written == 0 &&
+           (read = text_read_lines(database, lines, lines_at_once, database_line_limit, level_word)) > 0) {
+        for (int i = 0; i < read && written == 0; ++i) {
+            std::string_view line = lines[i].text;
+            line_number += line_begins;
+            line_begins = line.back() == '\n';
+            int kind = classify_line(line, lines[i].holds_word);
+            if (kind == line_level) {
+                form.level_line(line, ++level, line_number, out);
+                if (progress) progress(level);
+            } else if (kind == line_entry && select_prepared(line, level, selection, underline)) {
+                // A line with an underscore in column 35 and a letter of the class is selected with
+                // Underline off too; it is still an underline line, which the option leaves out.
+                bool underline_line = is_underline_line(line);
+                if (!underline_line || request.underline) form.entry(line, underline_line, level, line_number, out);
+            }
+            if (out.size() >= output_chunk) {
+                // A destination that takes no more ends the reading: the run has failed already.
+                written = output.write(out);
+                out.clear();
+            }
         }
     }
     text_close(database);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,9 @@ struct index_request {
     std::string database_path;
     std::string sphere_code;  // the class's sphere code (the selection rule)
     bool underline = true;    // the Underline option: underline lines are listed
+    // Where given, the database is these bytes instead of the file at database_path, read by the
+    // same reader (tests and fuzzing); they must stay as they are until the run returns.
+    std::optional<std::string_view> database_bytes;
 };
 
 // Called once when the reading starts (level 0, the title block laid out), then after each

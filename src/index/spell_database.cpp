@@ -5,25 +5,30 @@
 
 bool is_reversible(std::string_view line) { return line.find("(R)") != std::string_view::npos; }
 
+// A character in a list of the quick test, once; a list that would grow too long ends the quick
+// test for the class.
+static void add_quick_letter(entry_selection& selection, entry_selection::letter_list& list, unsigned char letter) {
+    for (int i = 0; i < list.count; ++i)
+        if (list.letters[i][0] == letter) return;
+    if (list.count == entry_selection::quick_letters) {
+        selection.quick = false;
+        return;
+    }
+    byte_lanes lanes = {};
+    list.letters[list.count++] = lanes + letter;
+}
+
 void prepare_selection(const std::string& sphere_code, entry_selection& selection) {
     selection = entry_selection();
     for (char letter : sphere_code) {
         bool minor = letter >= 'a' && letter <= 'z';
         unsigned char wanted = static_cast<unsigned char>(minor ? letter - 'a' + 'A' : letter);
         selection.admits[wanted] |= minor ? admits_minor : admits_major;
+        // Either access admits the character under the first three Level lines, major access below.
+        add_quick_letter(selection, selection.near_top, wanted);
+        if (!minor) add_quick_letter(selection, selection.further_down, wanted);
     }
     selection.any_letter = !sphere_code.empty();
-    for (int byte = 0; byte < 256; ++byte) {
-        unsigned char admits = selection.admits[byte];
-        // A character with major access needs no minor entry: the major test covers every level.
-        if (admits & admits_major) {
-            if (selection.major_count == entry_selection::quick_letters) selection.quick = false;
-            else selection.major[selection.major_count++] = static_cast<unsigned char>(byte);
-        } else if (admits & admits_minor) {
-            if (selection.minor_count == entry_selection::quick_letters) selection.quick = false;
-            else selection.minor[selection.minor_count++] = static_cast<unsigned char>(byte);
-        }
-    }
 }
 
 bool select_entry(std::string_view line, int level_count, const std::string& sphere_code, int underline) {

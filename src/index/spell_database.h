@@ -2,6 +2,8 @@
 // spells of the current class.
 #pragma once
 
+#include "platform/byte_lanes.h"
+
 #include <string>
 #include <string_view>
 
@@ -20,11 +22,19 @@ constexpr size_t sphere_field_length = 11;
 // The letters of the five spheres in the sphere field: Air, Earth, Fire, Water, Cosmos.
 constexpr char sphere_field_letters[] = "AEFWC";
 
-// The kind of a line as read (its line feed included). Inline: the index asks for every line.
-inline int classify_line(std::string_view line) {
-    if (line.find("Level") != std::string_view::npos) return line_level;
+// The word that makes a line a Level line.
+constexpr std::string_view level_word = "Level";
+
+// The kind of a line as read (its line feed included), where whether it holds the level word is
+// known already (the reader looked for it while it read the line). Inline: the index asks for
+// every line.
+inline int classify_line(std::string_view line, bool holds_level_word) {
+    if (holds_level_word) return line_level;
     if (line.size() <= 2) return line_ignored;
     return line_entry;
+}
+inline int classify_line(std::string_view line) {
+    return classify_line(line, line.find(level_word) != std::string_view::npos);
 }
 // An entry line whose 35th character is an underscore (positions past the end of a short line
 // count as empty: never an underscore).
@@ -42,21 +52,22 @@ bool select_entry(std::string_view line, int level_count, const std::string& sph
 struct entry_selection {
     unsigned char admits[256] = {};  // bit 1: at every level; bit 2: under the first three Level lines
     bool any_letter = false;         // the sphere code is not empty
-    // The same as lists of the field characters each kind of access admits, for a quick test of
-    // the whole field at once; used while each list is short.
+    // The same as lists of the field characters that admit an entry under the first three Level
+    // lines (either access) and below them (major access), each character in all sixteen lanes,
+    // for a quick test of the whole field at once; used while both lists are short.
     static constexpr int quick_letters = 8;
-    unsigned char major[quick_letters] = {}, minor[quick_letters] = {};
-    int major_count = 0, minor_count = 0;
+    struct letter_list {
+        byte_lanes letters[quick_letters] = {};
+        int count = 0;
+    };
+    letter_list near_top, further_down;
     bool quick = true;
 };
 void prepare_selection(const std::string& sphere_code, entry_selection& selection);
 constexpr unsigned char admits_major = 1, admits_minor = 2;
-
-// Sixteen bytes from the sphere field's start, compared at once; only the first 11 are the field.
-typedef unsigned char field_lanes __attribute__((vector_size(16)));
-typedef signed char field_mask __attribute__((vector_size(16)));
-constexpr field_mask field_lanes_in_field = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0};
 constexpr int minor_level_cap = 3;  // minor access ends under the third Level line
+// The sphere field's positions in a line, as bits.
+constexpr unsigned long long sphere_field_positions = ((1ULL << sphere_field_length) - 1) << sphere_field_start;
 
 // select_entry with a prepared selection. Each letter of the code, in order: its upper-case form
 // found in the sphere field admits the line (a lower-case letter only while level_count is at
@@ -64,28 +75,24 @@ constexpr int minor_level_cap = 3;  // minor access ends under the third Level l
 inline bool select_prepared(std::string_view line, int level_count, const entry_selection& selection, int underline) {
     if (!selection.any_letter) return false;
     if (underline == 1 && is_underline_line(line)) return true;
+    if (line.size() <= sphere_field_start) return false;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(line.data());
-    if (selection.quick && line.size() >= sphere_field_start + sizeof(field_lanes)) {
-        // The field and the five bytes after it in one load; the comparisons keep the field's 11.
-        field_lanes field;
-        __builtin_memcpy(&field, bytes + sphere_field_start, sizeof field);
-        field_mask hits_major = {}, hits_minor = {};
-        for (int i = 0; i < selection.major_count; ++i) hits_major |= field == selection.major[i];
-        for (int i = 0; i < selection.minor_count; ++i) hits_minor |= field == selection.minor[i];
-        field_mask hits = level_count <= minor_level_cap ? hits_major | hits_minor : hits_major;
-        hits &= field_lanes_in_field;
-        unsigned long long halves[2];
-        __builtin_memcpy(halves, &hits, sizeof halves);
-        return (halves[0] | halves[1]) != 0;
+    if (selection.quick) {
+        // Sixteen bytes that hold the field, or as much of it as the line has: from the field's
+        // start, or the line's last sixteen; the hits' positions in the line keep the field's.
+        size_t load_at = line.size() >= sphere_field_start + lane_count ? sphere_field_start : line.size() - lane_count;
+        byte_lanes field = load_lanes(bytes + load_at);
+        const entry_selection::letter_list& list =
+            level_count <= minor_level_cap ? selection.near_top : selection.further_down;
+        lane_mask hits = {};
+        for (int i = 0; i < list.count; ++i) hits |= field == list.letters[i];
+        unsigned long long positions = static_cast<unsigned long long>(lane_bits(hits)) << load_at;
+        return (positions & sphere_field_positions) != 0;
     }
     unsigned char found = 0;
-    if (line.size() >= sphere_field_start + sphere_field_length) {
-        // The usual line holds the whole field: a loop of fixed length.
-        for (size_t i = sphere_field_start; i < sphere_field_start + sphere_field_length; ++i)
-            found |= selection.admits[bytes[i]];
-    } else {
-        for (size_t i = sphere_field_start; i < line.size(); ++i) found |= selection.admits[bytes[i]];
-    }
+    size_t end =
+        line.size() < sphere_field_start + sphere_field_length ? line.size() : sphere_field_start + sphere_field_length;
+    for (size_t i = sphere_field_start; i < end; ++i) found |= selection.admits[bytes[i]];
     unsigned char wanted = level_count <= minor_level_cap ? admits_major | admits_minor : admits_major;
     return (found & wanted) != 0;
 }

@@ -156,6 +156,9 @@ int dos_find_all(const std::string& pattern, int attribute, std::vector<dos_foun
 // errno (-EISDIR for a folder, -EINVAL for another file that is no regular file: a FIFO, a
 // device; they are refused, so that nothing can hang the program).
 int text_open_read(const std::string& path);
+// Opens bytes in memory as a text file to read, read by the same code as a file on the disk (for
+// tests and fuzzing): the bytes must stay as they are until the handle is closed.
+int text_open_bytes(std::string_view bytes);
 int text_open_write(const std::string& path);
 // Opens a file that replaces path only once it is complete (a replacing_file, replacing_file.h):
 // the text goes to a temporary file beside it, which text_close renames over path when every
@@ -169,6 +172,18 @@ constexpr int text_end_of_data = 1;
 int text_read_line(int handle, std::string& line, int limit);
 // The same, without copying where it can: the line is valid until the next read of the file.
 int text_read_line_view(int handle, std::string_view& line, int limit);
+// The same, and whether the line holds word (a text without line feeds, 13s or 26s), looked for
+// in the same pass over the bytes that finds the line's end.
+int text_read_line_view(int handle, std::string_view& line, int limit, std::string_view word, bool& holds_word);
+// A line read in place, and whether it holds the word looked for.
+struct text_line {
+    std::string_view text;
+    bool holds_word;
+};
+// Reads up to `most` (at least 1) lines at once, each as text_read_line_view reads it, into
+// lines (all valid until the next read of the file): the number read, 0 at the end of the data,
+// or the negative errno of a failed read (which comes only once the lines before it are out).
+int text_read_lines(int handle, text_line* lines, int most, int limit, std::string_view word);
 // Writes text; 0, or the negative errno of the first write that failed.
 int text_write(int handle, std::string_view text);
 // Writes bytes as they are, line feeds included (a text that carries its own line ends).

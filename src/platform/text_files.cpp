@@ -1,8 +1,10 @@
 // Text-mode files: reading drops every 13, ends the data at the first 26 and hands out lines of
 // at most a given length; writing turns each line feed into 13 10 (or writes bytes as they are),
 // and a replacing write takes its name only once complete and on the disk. Plain descriptors
-// with buffers of our own: a run over a large database makes few system calls and copies each
-// byte as few times as it can.
+// with buffers of our own: a run over a large database makes few system calls, and the usual
+// line is found, looked through and handed out in one pass over its bytes. Bytes in memory read
+// as a file through the same code.
+#include "platform/byte_lanes.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 #include "platform/replacing_file.h"
@@ -10,7 +12,6 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -21,19 +22,25 @@
 static const size_t read_buffer_size = 1 << 18;   // bytes read ahead at a time
 static const size_t small_read_buffer = 1 << 12;  // the least read-ahead: a small file's buffer
 static const size_t write_flush_size = 1 << 18;   // bytes collected before each write
+static const char ctrl_z = 26;                    // ends the data
+static const char carriage_return = 13;           // dropped wherever it stands
+static const size_t scan_room = 2 * lane_count;   // behind the data: what the line scan's loads may reach
 
 // An open text file.
 struct text_file {
-    int fd = -1;  // the descriptor; a replacing write's is its file's
+    bool open = false;  // the handle is in use
+    int fd = -1;        // the descriptor (-1 for bytes read from memory); a replacing write's is its file's
     bool writing = false;
     int error = 0;                          // the errno value of a failed write or read, 0 while none
     bool ended = false;                     // reading: a Ctrl-Z or a failed read ended the data
+    bool all_read = false;                  // reading: the file's end has been read, the rest is in the buffer
     replacing_file replacing;               // a replacing write: the temporary file being written
-    std::vector<char> buffer;               // reading: bytes read ahead
-    size_t buffer_size = read_buffer_size;  // reading: the size the buffer takes at the first read
+    std::string_view source;                // reading from memory: the bytes, read as a file's
+    size_t source_at = 0;                   // reading from memory: the next byte a read gives
+    std::vector<char> buffer;               // reading: bytes read ahead, then scan_room bytes of room
+    size_t buffer_size = read_buffer_size;  // reading: the bytes read ahead at most
     size_t at = 0;                          // reading: next unread byte of the buffer
     size_t filled = 0;                      // reading: bytes in the buffer
-    size_t clean = 0;                       // reading: bytes from the buffer's start that hold no 26 and no lone 13
     std::string scratch;                    // reading: a line that could not be handed out in place
     std::string pending;                    // writing: bytes not yet written
     size_t bytes_read = 0;                  // reading: bytes the file has given
@@ -43,10 +50,11 @@ static std::vector<text_file> text_files;
 
 static int new_handle(int fd, bool writing) {
     text_file file;
+    file.open = true;
     file.fd = fd;
     file.writing = writing;
     for (size_t i = 0; i < text_files.size(); ++i)
-        if (text_files[i].fd < 0) {
+        if (!text_files[i].open) {
             text_files[i] = std::move(file);
             return static_cast<int>(i);
         }
@@ -55,8 +63,14 @@ static int new_handle(int fd, bool writing) {
 }
 
 static text_file* file_of(int handle) {
-    if (handle < 0 || static_cast<size_t>(handle) >= text_files.size() || text_files[handle].fd < 0) return nullptr;
+    if (handle < 0 || static_cast<size_t>(handle) >= text_files.size() || !text_files[handle].open) return nullptr;
     return &text_files[handle];
+}
+
+// A small file (a profile) gets a buffer of its own size, not the database's read-ahead.
+static void size_read_ahead(text_file& file, size_t length) {
+    size_t whole = length + 1;
+    if (whole < read_buffer_size) file.buffer_size = whole < small_read_buffer ? small_read_buffer : whole;
 }
 
 int text_open_read(const std::string& path) {
@@ -73,10 +87,15 @@ int text_open_read(const std::string& path) {
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     int handle = new_handle(fd, false);
-    // A small file (a profile) gets a buffer of its own size, not the database's read-ahead.
-    size_t whole = static_cast<size_t>(info.st_size) + 1;
-    if (whole < read_buffer_size)
-        text_files[handle].buffer_size = whole < small_read_buffer ? small_read_buffer : whole;
+    size_read_ahead(text_files[handle], static_cast<size_t>(info.st_size));
+    return handle;
+}
+
+int text_open_bytes(std::string_view bytes) {
+    int handle = new_handle(-1, false);
+    text_files[handle].source = bytes;
+    // Bytes that cannot grow need no more room than they take, up to the database's read-ahead.
+    if (bytes.size() < read_buffer_size) text_files[handle].buffer_size = bytes.size() + 1;
     return handle;
 }
 
@@ -105,7 +124,8 @@ void text_files_fail_reads(size_t after_bytes, int error) {
     fault_error = error;
 }
 
-// One read() into the buffer, with the test's read fault where one is set.
+// One read() into the buffer (or the next bytes of a file read from memory), with the test's read
+// fault where one is set.
 static ssize_t read_some(text_file& file, char* into, size_t room) {
     if (fault_error) {
         if (file.bytes_read >= fault_after) {
@@ -114,87 +134,44 @@ static ssize_t read_some(text_file& file, char* into, size_t room) {
         }
         if (room > fault_after - file.bytes_read) room = fault_after - file.bytes_read;
     }
-    ssize_t got = read(file.fd, into, room);
+    ssize_t got;
+    if (file.fd < 0) {
+        size_t left = file.source.size() - file.source_at;
+        size_t taken = left < room ? left : room;
+        memcpy(into, file.source.data() + file.source_at, taken);
+        file.source_at += taken;
+        got = static_cast<ssize_t>(taken);
+    } else {
+        got = read(file.fd, into, room);
+    }
     if (got > 0) file.bytes_read += static_cast<size_t>(got);
     return got;
-}
-
-typedef unsigned char byte_lanes __attribute__((vector_size(16)));
-typedef signed char mask_lanes __attribute__((vector_size(16)));
-
-// The first position from `from` on that text mode cannot hand out as it is: a 26, or a 13 that
-// is not followed by a 10 (one at the very end counts: what follows it is not known yet). 32
-// bytes at a time, which ordinary text passes at once.
-static size_t clean_until(const char* data, size_t from, size_t length) {
-    size_t i = from;
-    for (; i + 33 <= length; i += 32) {
-        byte_lanes here, next, here2, next2;
-        memcpy(&here, data + i, 16);
-        memcpy(&next, data + i + 1, 16);
-        memcpy(&here2, data + i + 16, 16);
-        memcpy(&next2, data + i + 17, 16);
-        mask_lanes bad = (here == 26) | ((here == 13) & (next != 10)) | (here2 == 26) | ((here2 == 13) & (next2 != 10));
-        uint64_t halves[2];
-        memcpy(halves, &bad, 16);
-        if (halves[0] | halves[1]) break;
-    }
-    for (; i < length; ++i) {
-        unsigned char ch = static_cast<unsigned char>(data[i]);
-        if (ch == 26 || (ch == 13 && (i + 1 >= length || data[i + 1] != '\n'))) return i;
-    }
-    return length;
 }
 
 // Reads more of the file into the buffer, keeping what is not read yet; false at the end of the
 // data, and after a read error, which the file keeps.
 static bool fill(text_file& file) {
-    if (file.buffer.size() != file.buffer_size) file.buffer.resize(file.buffer_size);
+    if (file.all_read) return false;
+    if (file.buffer.size() != file.buffer_size + scan_room) file.buffer.resize(file.buffer_size + scan_room);
     if (file.at > 0) {
         memmove(file.buffer.data(), file.buffer.data() + file.at, file.filled - file.at);
         file.filled -= file.at;
-        file.clean = file.clean > file.at ? file.clean - file.at : 0;
         file.at = 0;
     }
-    while (file.filled < file.buffer.size()) {
-        ssize_t got = read_some(file, file.buffer.data() + file.filled, file.buffer.size() - file.filled);
+    while (file.filled < file.buffer_size) {
+        ssize_t got = read_some(file, file.buffer.data() + file.filled, file.buffer_size - file.filled);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             // The data ends here; the reads that follow say why.
             file.error = errno;
             file.ended = true;
         }
+        if (got == 0) file.all_read = true;
         if (got <= 0) return false;
         file.filled += static_cast<size_t>(got);
-        // A lone 13 at the end of the bytes so far may turn out to be part of a 13 10.
-        size_t from = file.clean > 0 ? file.clean - 1 : 0;
-        file.clean = clean_until(file.buffer.data(), from, file.filled);
         return true;
     }
     return true;
-}
-
-// Whether any byte of the text is 13 or 26. Eight bytes at a time, the words are first tested
-// for any control byte at all, which ordinary text never holds; only such a word is looked at
-// byte by byte.
-static bool holds_cr_or_eof(const char* text, size_t length) {
-    const uint64_t spaces = 0x2020202020202020ULL, highs = 0x8080808080808080ULL;
-    size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        uint64_t word;
-        memcpy(&word, text + i, 8);
-        if (((word - spaces) & ~word & highs) == 0) continue;
-        for (size_t k = i; k < i + 8; ++k)
-            if (text[k] == 13 || text[k] == 26) return true;
-    }
-    if (length >= 8 && i < length) {
-        // The last few bytes: one more word, ending at the text's end.
-        uint64_t word;
-        memcpy(&word, text + length - 8, 8);
-        if (((word - spaces) & ~word & highs) == 0) return false;
-    }
-    for (; i < length; ++i)
-        if (text[i] == 13 || text[i] == 26) return true;
-    return false;
 }
 
 // What a read that gave no line says: the end of the data, or the read error that ended it.
@@ -217,16 +194,17 @@ int text_read_line(int handle, std::string& line, int limit) {
         // The run of ordinary bytes up to the next line feed, 13 or 26, one piece at a time.
         const char* feed = static_cast<const char*>(memchr(start, '\n', span));
         size_t take = feed ? static_cast<size_t>(feed - start) : span;
-        if (const void* cr = memchr(start, 13, take)) take = static_cast<size_t>(static_cast<const char*>(cr) - start);
-        if (const void* eof = memchr(start, 26, take))
+        if (const void* cr = memchr(start, carriage_return, take))
+            take = static_cast<size_t>(static_cast<const char*>(cr) - start);
+        if (const void* eof = memchr(start, ctrl_z, take))
             take = static_cast<size_t>(static_cast<const char*>(eof) - start);
         line.append(start, take);
         file->at += take;
         if (take == span) continue;
         char ch = start[take];
         file->at += 1;
-        if (ch == 13) continue;
-        if (ch == 26) {
+        if (ch == carriage_return) continue;
+        if (ch == ctrl_z) {
             file->ended = true;
             break;
         }
@@ -241,31 +219,90 @@ int text_read_line(int handle, std::string& line, int limit) {
     return line.empty() ? no_line(file) : 0;
 }
 
-int text_read_line_view(int handle, std::string_view& line, int limit) {
-    text_file* file = file_of(handle);
-    if (!file || file->writing || file->ended) return no_line(file);
-    // The usual line lies whole in the buffer: text, perhaps one 13 before its line feed, and no
-    // 13 or 26 within. It is handed out in place, its 13 overwritten by the line feed.
-    size_t available = file->filled - file->at;
-    if (available < static_cast<size_t>(limit) && fill(*file)) available = file->filled - file->at;
-    size_t span = available < static_cast<size_t>(limit) ? available : static_cast<size_t>(limit);
-    char* start = file->buffer.data() + file->at;
-    char* feed = span ? static_cast<char*>(memchr(start, '\n', span)) : nullptr;
-    if (feed) {
-        size_t segment = static_cast<size_t>(feed - start);
-        bool carriage_return = segment > 0 && start[segment - 1] == 13;
-        size_t body = carriage_return ? segment - 1 : segment;
-        // Within the clean part of the buffer every 13 is part of a line end: nothing to look for.
-        if (file->at + segment < file->clean || !holds_cr_or_eof(start, body)) {
-            start[body] = '\n';
-            line = std::string_view(start, body + 1);
-            file->at += segment + 1;
-            return 0;
+// Whether word stands at text[at, window).
+static bool word_at(const char* text, size_t at, size_t window, std::string_view word) {
+    if (at + word.size() > window) return false;
+    for (size_t k = 1; k < word.size(); ++k)
+        if (text[at + k] != word[k]) return false;
+    return true;
+}
+
+// The first byte of text[0, window) that text mode has to look at: a line feed, a 13 or a 26;
+// window when there is none. Thirty-two bytes at a time (the buffer has room for the last loads to
+// reach past the window); every control byte up to 26 stops the lanes, and the few that are none
+// of the three (a tab, a form feed) are passed over. On the way, each place where word begins
+// before that byte sets holds_word.
+static size_t scan_line(const char* text, size_t window, std::string_view word, bool& holds_word) {
+    // Without a word the lanes look for control bytes twice: nothing more to stop at.
+    const unsigned char first = word.empty() ? ctrl_z : static_cast<unsigned char>(word[0]);
+    for (size_t block = 0; block < window; block += 2 * lane_count) {
+        byte_lanes low = load_lanes(text + block), high = load_lanes(text + block + lane_count);
+        unsigned low_marks = lane_bits((low <= ctrl_z) | (low == first));
+        unsigned high_marks = lane_bits((high <= ctrl_z) | (high == first));
+        for (unsigned marks = low_marks | high_marks << lane_count; marks != 0; marks &= marks - 1) {
+            size_t at = block + first_lane(marks);
+            if (at >= window) return window;
+            char ch = text[at];
+            if (ch == '\n' || ch == carriage_return || ch == ctrl_z) return at;
+            if (static_cast<unsigned char>(ch) == first && word_at(text, at, window, word)) holds_word = true;
         }
     }
+    return window;
+}
+
+int text_read_lines(int handle, text_line* lines, int most, int limit, std::string_view word) {
+    text_file* file = file_of(handle);
+    if (!file || file->writing || file->ended) {
+        int result = no_line(file);
+        return result == text_end_of_data ? 0 : result;
+    }
+    size_t room = limit > 0 ? static_cast<size_t>(limit) : 0;
+    int count = 0;
+    while (count < most) {
+        // The usual line lies whole in the buffer: text, perhaps one 13 before its line feed, and
+        // no 13 or 26 within; at most room characters once the 13 is dropped. It is handed out in
+        // place, its 13 overwritten by the line feed. One more byte than room is looked at: the 13.
+        size_t available = file->filled - file->at;
+        if (available <= room && !file->all_read) {
+            // Reading more moves the buffer's bytes: the lines found so far go out first.
+            if (count > 0) break;
+            if (fill(*file)) available = file->filled - file->at;
+        }
+        size_t window = available < room + 1 ? available : room + 1;
+        char* start = file->buffer.data() + file->at;
+        bool holds_word = false;
+        size_t end = scan_line(start, window, word, holds_word);
+        size_t next = 0;  // where the next line begins
+        if (end < window && start[end] == '\n' && end < room) next = end + 1;
+        else if (end + 1 < window && start[end] == carriage_return && start[end + 1] == '\n') next = end + 2;
+        if (next == 0) break;
+        start[end] = '\n';
+        lines[count++] = {std::string_view(start, end + 1), holds_word};
+        file->at += next;
+    }
+    if (count > 0 || most <= 0) return count;
+    // Anything else (a 13 or a 26 inside the line, a line longer than one read, the data's last
+    // line without a line feed) is read byte by byte, as the one line of this call.
     int result = text_read_line(handle, file->scratch, limit);
-    line = file->scratch;
-    return result;
+    if (result == text_end_of_data) return 0;
+    if (result < 0) return result;
+    std::string_view line = file->scratch;
+    lines[0] = {line, !word.empty() && line.find(word) != std::string_view::npos};
+    return 1;
+}
+
+int text_read_line_view(int handle, std::string_view& line, int limit, std::string_view word, bool& holds_word) {
+    text_line read;
+    int got = text_read_lines(handle, &read, 1, limit, word);
+    line = got == 1 ? read.text : std::string_view();
+    holds_word = got == 1 && read.holds_word;
+    if (got == 0) return text_end_of_data;
+    return got < 0 ? got : 0;
+}
+
+int text_read_line_view(int handle, std::string_view& line, int limit) {
+    bool holds_nothing;
+    return text_read_line_view(handle, line, limit, std::string_view(), holds_nothing);
 }
 
 int descriptor_write_all(int fd, const char* bytes, size_t count) {
@@ -351,10 +388,12 @@ int text_close(int handle) {
             int result = file->replacing.commit();
             if (result != 0) error = -result;
         }
-    } else if (close(file->fd) != 0 && file->writing && error == 0) {
+    } else if (file->fd >= 0 && close(file->fd) != 0 && file->writing && error == 0) {
         error = errno;
     }
+    file->open = false;
     file->fd = -1;
+    file->source = std::string_view();
     std::vector<char>().swap(file->buffer);
     std::string().swap(file->pending);
     std::string().swap(file->scratch);

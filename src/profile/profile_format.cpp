@@ -1,4 +1,5 @@
-// read_profile_file and write_profile_file over the platform's text-mode files.
+// read_profile_file and write_profile_file over the platform's text-mode files (and a profile's
+// bytes in memory read by the same code).
 #include "profile/profile_format.h"
 
 #include "platform/platform.h"
@@ -13,13 +14,22 @@ static std::string read_profile_line(int handle) {
     return line;
 }
 
-int read_profile_file(const std::string& path, std::string& class_name, std::string& sphere_code) {
-    int handle = text_open_read(path);
-    if (handle < 0) return -1;
+// Reads the two lines of an open profile and closes it.
+static void read_profile(int handle, std::string& class_name, std::string& sphere_code) {
     class_name = read_profile_line(handle);
     sphere_code = read_profile_line(handle);
     text_close(handle);
+}
+
+int read_profile_file(const std::string& path, std::string& class_name, std::string& sphere_code) {
+    int handle = text_open_read(path);
+    if (handle < 0) return -1;
+    read_profile(handle, class_name, sphere_code);
     return 0;
+}
+
+void read_profile_bytes(std::string_view bytes, std::string& class_name, std::string& sphere_code) {
+    read_profile(text_open_bytes(bytes), class_name, sphere_code);
 }
 
 int write_profile_file(const std::string& path, const std::string& class_name, const std::string& sphere_code) {

@@ -11,9 +11,9 @@ if [ ! -f "$dir/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVPRIEST_TESTS=OFF \
     -DKVPRIEST_SANITIZE=ON -DKVPRIEST_FUZZ=ON >/dev/null
 fi
-cmake --build "$dir" --target decoder_fuzz database_fuzz profile_fuzz escp_fuzz terminfo_fuzz
+cmake --build "$dir" --target decoder_fuzz database_fuzz check_fuzz profile_fuzz escp_fuzz terminfo_fuzz
 status=0
-for target in decoder database profile escp terminfo; do
+for target in decoder database check profile escp terminfo; do
   work=$dir/corpus/$target
   findings=$dir/findings/$target
   rm -rf "$work" "$findings"
