@@ -8,13 +8,11 @@ to_file_matches_the_golden_file() {
   dir=$(kv_install "$KV_FIXTURES/example_spells.txt")
   kv_start_desktop "$dir" || return 1
   kv_edit_sand_caller || return 1
-  kv_type M-t d
-  kv_type M-t 2
-  kv_type M-p f
+  kv_type M-t d M-t 2 M-p f || return 1
   kv_wait_for "Filename: SAND_CAL" || return 1
+  # The index takes its name once it is whole.
   kv_keys Enter
   kv_wait_file "$dir/SPECIALT/SAND_CAL.DOC" || return 1
-  sleep 0.2
   cmp "$dir/SPECIALT/SAND_CAL.DOC" "$KV_FIXTURES/golden/sand_caller_doc_2col.file" || return 1
   kv_stop
 }
@@ -25,9 +23,9 @@ to_a_file_printer() {
   kv_start 80 25 "cd $dir && KVPRIEST_PRINTER=$KV_WORK/paper ./kvpriest"
   kv_wait_for "Alt-X Quit" || return 1
   kv_edit_sand_caller || return 1
-  kv_type M-p p
+  # The print has ended once the program waits for keys again.
+  kv_type M-p p || return 1
   kv_wait_file "$KV_WORK/paper" || return 1
-  sleep 0.2
   cmp "$KV_WORK/paper" "$KV_FIXTURES/golden/sand_caller_txt_1col.printer" || return 1
   kv_stop
 }
