@@ -2,12 +2,11 @@
 # The real binary in tmux under what a hostile terminal or machine does: a NUL from the keyboard,
 # a paste that never ends, a printer whose reader goes away, a signal in the middle of an index run
 # (also with a display that stopped reading), a stop that the kernel discards, a database that is a
-# FIFO, the order of a finished file's flush and rename, a signal during a long PDF rendering, and
-# CUPS schedulers that answer too slowly. Afterwards the program still answers keys, the terminal
-# is as it was found, the earlier index is whole, and no child process runs on.
+# FIFO, the order of a finished file's flush and rename, and a signal during a long PDF rendering.
+# Afterwards the program still answers keys, the terminal is as it was found, the earlier index is
+# whole, and no child process runs on. CUPS schedulers that answer too slowly: slow_cups_test.sh.
 source "$(dirname "$0")/lib.sh" "$@"
 
-INDEX=$(kv_index_binary)
 filter=$(dirname "$KV_BINARY")/kvpriest-pdf
 
 ctrl_space_is_no_half_key() {
@@ -263,51 +262,6 @@ the_filter_ends_with_the_program() {
     [ "$(cat "$pdf")" = "the earlier PDF" ] || { echo "the earlier PDF changed"; return 1; }
   fi
   kv_stop
-}
-
-# Whether both fake schedulers listen on their sockets.
-fake_schedulers_listen() { [ -S "$KV_WORK/trickle.sock" ] && [ -S "$KV_WORK/header.sock" ]; }
-
-# CUPS schedulers of the test's own that answer too slowly (fake_cups.py): one that trickles its
-# answer a byte every half second, one whose answer to the job is a header of 10 MB without end.
-# Each print ends as a printer that is not ready within the job's limit (60 s, and 10 s for each
-# megabyte of the document, which is small here): the full screen and kvpriest-index against the
-# trickle, kvpriest-index against the header, all three at once.
-slow_cups_schedulers_are_not_ready() {
-  command -v python3 >/dev/null || { echo "skipped: no python3"; return 0; }
-  local dir mode started=$SECONDS servers=() ok=0
-  for mode in trickle header; do
-    python3 "$(dirname "$0")/fake_cups.py" "$mode" "$KV_WORK/$mode.sock" &
-    servers+=($!)
-  done
-  kv_poll 5 fake_schedulers_listen || { echo "the fake schedulers did not start"; ok=1; }
-  for mode in trickle header; do
-    (CUPS_SERVER=$KV_WORK/$mode.sock KVPRIEST_PRINTER=cups:fake "$INDEX" --database "$KV_FIXTURES/example_spells.txt" \
-      --class "Sand Caller" --spheres Ef --printer 2>"$KV_WORK/$mode.err"
-    echo $? >"$KV_WORK/$mode.status") &
-  done
-  dir=$(kv_install)
-  kv_start_watched "$dir" "CUPS_SERVER=$KV_WORK/trickle.sock KVPRIEST_PRINTER=cups:fake"
-  if kv_wait_for "Alt-X Quit" && kv_edit_sand_caller; then
-    # The print lasts until the job's limit: the program is not waited for once it has the "p".
-    kv_type M-p || ok=1
-    kv_keys p
-    kv_wait_for "ERROR: Printer not ready !" 80 || ok=1
-  else
-    ok=1
-  fi
-  for mode in trickle header; do
-    kv_poll $((80 - (SECONDS - started))) test -s "$KV_WORK/$mode.status"
-    [ "$(cat "$KV_WORK/$mode.status" 2>/dev/null)" = 1 ] &&
-      grep -qF "kvpriest-index: Printer not ready !" "$KV_WORK/$mode.err" &&
-      grep -qF "cups:fake: the CUPS scheduler was not done within the job's 60 s" "$KV_WORK/$mode.err" ||
-      { echo "$mode: status $(cat "$KV_WORK/$mode.status" 2>/dev/null), $(cat "$KV_WORK/$mode.err")"; ok=1; }
-  done
-  kill "${servers[@]}" 2>/dev/null
-  wait "${servers[@]}" 2>/dev/null
-  echo "ended after $((SECONDS - started)) s"
-  kv_stop
-  return $ok
 }
 
 kv_check "Ctrl-Space is no half of an extended key" ctrl_space_is_no_half_key
