@@ -28,11 +28,8 @@ layouts=(
   "doc_2col_no_underline|--no-underline --columns 2 --document"
 )
 
-# The golden file of a layout and form: the full-screen program's own, else this program's.
-golden() {
-  local name=sand_caller_$1.$2
-  if [ -f "$KV_FIXTURES/golden/$name" ]; then echo "$KV_FIXTURES/golden/$name"; else echo "$KV_FIXTURES/cli/$name"; fi
-}
+# The golden file of a layout and a destination (file or printer).
+golden() { echo "$KV_FIXTURES/golden/sand_caller_$1.$2"; }
 
 # Runs kvpriest-index for the Sand Caller on the example database with more arguments; fails unless it exits with 0
 # and says nothing on standard error.
