@@ -92,6 +92,29 @@ kv_wait_gone() {
   return 1
 }
 
+# Line N of the pane, trailing blanks dropped.
+kv_row() { kv_screen | sed -n "${1}p" | sed 's/ *$//'; }
+
+# Whether line N of the pane begins with a text, and a wait of up to 10 s for it.
+kv_row_begins() { [[ "$(kv_row "$1")" == "$2"* ]]; }
+kv_wait_row() {
+  local row=$1 text=$2
+  kv_poll 10 kv_row_begins "$row" "$text" && return 0
+  echo "timed out waiting for row $row to begin with: $text"
+  kv_screen
+  return 1
+}
+
+# Whether line N of the pane is a text and nothing else, and a wait of up to 10 s for it.
+kv_row_is() { [ "$(kv_row "$1")" = "$2" ]; }
+kv_wait_row_is() {
+  local row=$1 text=$2
+  kv_poll 10 kv_row_is "$row" "$text" && return 0
+  echo "timed out waiting for row $row to be: $text"
+  kv_screen
+  return 1
+}
+
 # The build folder: the nearest folder above the program binary that holds CMakeCache.txt.
 kv_build_dir() {
   local dir

@@ -47,19 +47,6 @@ too_small_a_window_quits_with_q() {
   done
 }
 
-# Line N of the pane, trailing blanks dropped.
-kv_row() { kv_screen | sed -n "${1}p" | sed 's/ *$//'; }
-
-# Whether line N of the pane begins with a text, and a wait of up to 10 s for it.
-kv_row_begins() { [[ "$(kv_row "$1")" == "$2"* ]]; }
-kv_wait_row() {
-  local row=$1 text=$2
-  kv_poll 10 kv_row_begins "$row" "$text" && return 0
-  echo "timed out waiting for row $row to begin with: $text"
-  kv_screen
-  return 1
-}
-
 kv_resize() { tmux -L "$KV_SOCKET" resize-window -x "$1" -y "$2"; }
 
 shade_row=$(printf '░%.0s' $(seq 1 80))
