@@ -38,7 +38,8 @@ kv_install() {
   echo "$dir"
 }
 
-# Starts a shell command in a new tmux session of the given size.
+# Starts a shell command in a new tmux session of the given size. A command whose screen is read
+# after the program ends ends with a long sleep: the pane's shell stays until kv_stop.
 kv_start() {
   local columns=$1 rows=$2 command=$3
   tmux -L "$KV_SOCKET" -f /dev/null new-session -d -x "$columns" -y "$rows" "$command"
@@ -74,46 +75,33 @@ kv_keys() { tmux -L "$KV_SOCKET" send-keys "$@"; }
 kv_shows() { kv_screen | grep -qF -- "$1"; }
 kv_hides() { ! kv_shows "$1"; }
 
-# Waits up to 10 s (or the seconds given) for a text to appear on the screen.
-kv_wait_for() {
-  local text=$1 seconds=${2:-10}
-  kv_poll "$seconds" kv_shows "$text" && return 0
-  echo "timed out waiting for: $text"
+# Waits up to the seconds given for a check of the screen to pass; when it does not, says so and
+# shows the screen. Usage: kv_wait_screen SECONDS MESSAGE CHECK [ARGUMENTS...]
+kv_wait_screen() {
+  local seconds=$1 message=$2
+  shift 2
+  kv_poll "$seconds" "$@" && return 0
+  echo "$message"
   kv_screen
   return 1
 }
 
+# Waits up to 10 s (or the seconds given) for a text to appear on the screen.
+kv_wait_for() { kv_wait_screen "${2:-10}" "timed out waiting for: $1" kv_shows "$1"; }
+
 # Waits up to 10 s (or the seconds given) for a text to leave the screen.
-kv_wait_gone() {
-  local text=$1 seconds=${2:-10}
-  kv_poll "$seconds" kv_hides "$text" && return 0
-  echo "timed out waiting for this to go: $text"
-  kv_screen
-  return 1
-}
+kv_wait_gone() { kv_wait_screen "${2:-10}" "timed out waiting for this to go: $1" kv_hides "$1"; }
 
 # Line N of the pane, trailing blanks dropped.
 kv_row() { kv_screen | sed -n "${1}p" | sed 's/ *$//'; }
 
 # Whether line N of the pane begins with a text, and a wait of up to 10 s for it.
 kv_row_begins() { [[ "$(kv_row "$1")" == "$2"* ]]; }
-kv_wait_row() {
-  local row=$1 text=$2
-  kv_poll 10 kv_row_begins "$row" "$text" && return 0
-  echo "timed out waiting for row $row to begin with: $text"
-  kv_screen
-  return 1
-}
+kv_wait_row() { kv_wait_screen 10 "timed out waiting for row $1 to begin with: $2" kv_row_begins "$1" "$2"; }
 
 # Whether line N of the pane is a text and nothing else, and a wait of up to 10 s for it.
 kv_row_is() { [ "$(kv_row "$1")" = "$2" ]; }
-kv_wait_row_is() {
-  local row=$1 text=$2
-  kv_poll 10 kv_row_is "$row" "$text" && return 0
-  echo "timed out waiting for row $row to be: $text"
-  kv_screen
-  return 1
-}
+kv_wait_row_is() { kv_wait_screen 10 "timed out waiting for row $1 to be: $2" kv_row_is "$1" "$2"; }
 
 # The build folder: the nearest folder above the program binary that holds CMakeCache.txt.
 kv_build_dir() {
