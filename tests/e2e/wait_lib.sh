@@ -61,21 +61,22 @@ kv_waits_for_input() {
 
 # Whether the program is idle: it has taken all it was sent, and no deadline of its own is
 # running (the Esc delay, a click's hold, the pause of an error message or a paste). Where the
-# kernel hides its system call, the program counts as idle once it has slept for a second without
-# waking (longer than any of those deadlines).
+# kernel hides its system call, the program counts as idle once it has slept for 0.6 s without
+# waking: longer than any of those deadlines.
 KV_QUIET_SINCE=
 KV_QUIET_COUNT=
 kv_idle() {
-  local pid=$1 status=0 count
+  local pid=$1 status=0 count now
   kv_waits_for_input "$pid" || status=$?
   [ "$status" -eq 2 ] || return "$status"
   count=$(kv_sleeps "$pid")
   [ -n "$count" ] || return 1
+  now=${EPOCHREALTIME/./}
   if [ "$count" != "$KV_QUIET_COUNT" ]; then
-    KV_QUIET_COUNT=$count KV_QUIET_SINCE=$SECONDS
+    KV_QUIET_COUNT=$count KV_QUIET_SINCE=$now
     return 1
   fi
-  [ $((SECONDS - KV_QUIET_SINCE)) -ge 2 ]
+  [ $((now - KV_QUIET_SINCE)) -ge 600000 ]
 }
 
 # Waits up to 10 s (or the seconds given) for the program to be idle.
