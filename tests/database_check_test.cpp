@@ -34,9 +34,9 @@ std::string times(const std::string& text, int count) {
 std::string fixture_path(const std::string& name) { return std::string(KVPRIEST_FIXTURE_DIR) + "/" + name; }
 
 TEST(database_check, report_of_the_fixture_with_one_problem_of_each_kind) {
-    database_check check = check_database(fixture_path("check/problems.txt"));
+    database_check check = check_database(fixture_path("problems_spells.txt"));
     ASSERT_EQ(check.error, 0);
-    EXPECT_EQ(format_check_report("problems.txt", check.problems), fixture_bytes("check/problems.report"));
+    EXPECT_EQ(format_check_report("problems.txt", check.problems), fixture_bytes("golden/problems_check.file"));
     std::set<int> kinds;
     for (const database_problem& problem : check.problems) kinds.insert(problem.kind);
     for (int kind = problem_long_line; kind <= problem_long_underline; ++kind)

@@ -169,9 +169,9 @@ protected:
 
 // ---- The bytes of the index -----------------------------------------------------------------
 
-// The layouts whose golden files only this program's tests use: the full-screen To File and To
-// Printer write them, byte for byte.
-TEST_F(index_cli, the_full_screen_program_writes_the_golden_files_of_tests_fixtures_cli) {
+// The layouts without underline lines, whose golden files the full-screen program's own tests
+// leave out: its To File and To Printer write them, byte for byte.
+TEST_F(index_cli, the_full_screen_program_writes_the_golden_files_of_the_layouts_without_underlines) {
     struct {
         const char* golden;
         bool document, two_columns, file;
@@ -199,7 +199,7 @@ TEST_F(index_cli, the_full_screen_program_writes_the_golden_files_of_tests_fixtu
         std::string written =
             c.file ? file_bytes(installation.specialt() + (c.document ? "/SAND_CAL.DOC" : "/SAND_CAL.TXT"))
                    : r.printer_bytes;
-        EXPECT_EQ(written, fixture_bytes(std::string("cli/") + c.golden)) << c.golden;
+        EXPECT_EQ(written, fixture_bytes(std::string("golden/") + c.golden)) << c.golden;
     }
 }
 
@@ -306,7 +306,7 @@ TEST_F(index_cli, format_text_and_document_are_the_layouts) {
         {"golden/sand_caller_doc_1col.file", {"--format", "document"}},
         {"golden/sand_caller_doc_2col.file", {"--columns", "2", "--format", "document"}},
         {"golden/sand_caller_doc_2col.file", {"--document", "--format", "document", "--columns", "2"}},
-        {"cli/sand_caller_doc_1col_no_underline.file", {"--format", "document", "--no-underline"}},
+        {"golden/sand_caller_doc_1col_no_underline.file", {"--format", "document", "--no-underline"}},
         {"golden/sand_caller_doc_2col.printer", {"--format", "document", "--columns", "2", "--lf"}},
     };
     for (const auto& c : cases) {
@@ -338,28 +338,28 @@ TEST_F(index_cli, every_export_matches_its_golden_file) {
         const std::vector<std::string>& class_arguments;
         std::vector<std::string> arguments;
     } cases[] = {
-        {"sand_caller_html_1col.html", sand, {"--format", "html"}},
-        {"sand_caller_html_1col.html", sand, {"--format", "html", "--columns", "1"}},
-        {"sand_caller_html_2col.html", sand, {"--format", "html", "--columns", "2"}},
-        {"sand_caller_markdown.md", sand, {"--format", "markdown"}},
-        {"sand_caller_json.json", sand, {"--format", "json"}},
-        {"sand_caller_json_no_underline.json", sand, {"--format", "json", "--no-underline"}},
-        {"sand_caller_csv.csv", sand, {"--format", "csv"}},
-        {"storm_warden_html_2col.html", storm, {"--format", "html", "--columns", "2"}},
-        {"storm_warden_markdown.md", storm, {"--format", "markdown"}},
-        {"storm_warden_json.json", storm, {"--format", "json"}},
-        {"storm_warden_csv.csv", storm, {"--format", "csv"}},
-        {"tide_singer_json_no_underline.json", tide, {"--format", "json", "--no-underline"}},
-        {"tide_singer_csv.csv", tide, {"--format", "csv"}},
-        {"hostile_html_1col.html", hostile, {"--format", "html"}},
-        {"hostile_markdown.md", hostile, {"--format", "markdown"}},
-        {"hostile_json.json", hostile, {"--format", "json"}},
-        {"hostile_csv.csv", hostile, {"--format", "csv"}},
+        {"sand_caller_html_1col.file", sand, {"--format", "html"}},
+        {"sand_caller_html_1col.file", sand, {"--format", "html", "--columns", "1"}},
+        {"sand_caller_html_2col.file", sand, {"--format", "html", "--columns", "2"}},
+        {"sand_caller_markdown.file", sand, {"--format", "markdown"}},
+        {"sand_caller_json.file", sand, {"--format", "json"}},
+        {"sand_caller_json_no_underline.file", sand, {"--format", "json", "--no-underline"}},
+        {"sand_caller_csv.file", sand, {"--format", "csv"}},
+        {"storm_warden_html_2col.file", storm, {"--format", "html", "--columns", "2"}},
+        {"storm_warden_markdown.file", storm, {"--format", "markdown"}},
+        {"storm_warden_json.file", storm, {"--format", "json"}},
+        {"storm_warden_csv.file", storm, {"--format", "csv"}},
+        {"tide_singer_json_no_underline.file", tide, {"--format", "json", "--no-underline"}},
+        {"tide_singer_csv.file", tide, {"--format", "csv"}},
+        {"hostile_html_1col.file", hostile, {"--format", "html"}},
+        {"hostile_markdown.file", hostile, {"--format", "markdown"}},
+        {"hostile_json.file", hostile, {"--format", "json"}},
+        {"hostile_csv.file", hostile, {"--format", "csv"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = c.class_arguments;
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const std::string golden = fixture_bytes(std::string("cli/") + c.golden);
+        const std::string golden = fixture_bytes(std::string("golden/") + c.golden);
         outcome r = run(arguments);
         EXPECT_EQ(r.status, 0) << c.golden << ": " << r.err;
         EXPECT_EQ(r.out, golden) << c.golden;
@@ -372,7 +372,7 @@ TEST_F(index_cli, every_export_matches_its_golden_file) {
     // CSV rows end with CR LF as RFC 4180 has them, or with LF alone by --lf.
     std::vector<std::string> arguments = sand;
     arguments.insert(arguments.end(), {"--format", "csv", "--lf"});
-    std::string crlf = fixture_bytes("cli/sand_caller_csv.csv"), lf;
+    std::string crlf = fixture_bytes("golden/sand_caller_csv.file"), lf;
     for (char ch : crlf)
         if (ch != '\r') lf += ch;
     EXPECT_NE(crlf, lf);
@@ -907,7 +907,7 @@ TEST_F(index_cli, standard_output_that_cannot_be_written) {
     // The check's report too, written as it goes: the first write that fails ends it.
     err = tmpfile();
     status = run_index_command(
-        {"--check", "--database", fixture_path("check/problems.txt"), "--class", "Sand Caller", "--spheres", "Ef"},
+        {"--check", "--database", fixture_path("problems_spells.txt"), "--class", "Sand Caller", "--spheres", "Ef"},
         "1.0", fileno(full), fileno(err));
     fclose(full);
     EXPECT_EQ(status, 1);
@@ -917,10 +917,10 @@ TEST_F(index_cli, standard_output_that_cannot_be_written) {
 // ---- The check ------------------------------------------------------------------------------
 
 TEST_F(index_cli, check_reports_the_problems_of_the_database) {
-    fs::copy_file(fixture_path("check/problems.txt"), at("work/problems.txt"));
+    fs::copy_file(fixture_path("problems_spells.txt"), at("work/problems.txt"));
     outcome problems = run({"--check", "--database", "problems.txt"});
     EXPECT_EQ(problems.status, 1);
-    EXPECT_EQ(problems.out, fixture_bytes("check/problems.report"));
+    EXPECT_EQ(problems.out, fixture_bytes("golden/problems_check.file"));
     EXPECT_EQ(problems.err, "");
 
     outcome shipped = run({"--check", "--database", std::string(KVPRIEST_TEMPLATE_DIR) + "/DATA/KVSPELLS.TXT"});
@@ -929,7 +929,7 @@ TEST_F(index_cli, check_reports_the_problems_of_the_database) {
         << "the file read is named";
 
     // The database found by the default rule is named as it was found.
-    make_installation("work/inst", fixture_path("check/problems.txt"));
+    make_installation("work/inst", fixture_path("problems_spells.txt"));
     fs::current_path(at("work/inst"));
     outcome found = run({"--check"});
     EXPECT_EQ(found.status, 1);

@@ -164,7 +164,9 @@ TEST_F(spell_index, to_printer) {
     }
 }
 
-TEST_F(spell_index, progress_line_has_a_dot_per_level_line) {
+// The progress line ("Working..." and a dot per Level line) shows while the database is read; the
+// memory backend takes no snapshot then: tests/e2e/print_test.sh sees it in a real terminal.
+TEST_F(spell_index, after_the_run_the_key_bar_alone_is_on_the_bottom_row) {
     std::vector<memory_event> s;
     long at = add_sand_caller(s, 10);
     at = add_print(s, at, 'f');
@@ -174,6 +176,8 @@ TEST_F(spell_index, progress_line_has_a_dot_per_level_line) {
     memory_run r = run(s);
     const screen_snapshot& done = shot(r, "done");
     EXPECT_EQ(done.text(25, 35, 63), std::string(29, ' ')) << "the progress line was blanked to column 62";
+    EXPECT_EQ(done.text(25, 1, 33), " F2 Save    F3 Open    Alt-X Quit");
+    EXPECT_EQ(done.text(25, 35, 80), std::string(46, ' ')) << "nothing of the progress line is left";
 }
 
 TEST_F(spell_index, proposed_name_edited_and_lower_case_kept) {

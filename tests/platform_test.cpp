@@ -1,6 +1,7 @@
-// The mouse driver's queue and visibility counter, pauses on the virtual clock, and the DOS
-// services: directory search, letter case, text-mode files, reads that fail, and the file that
-// replaces another only once complete (with the signal path of a program without a terminal).
+// The mouse driver's queue and visibility counter, pauses on the virtual clock, the keyboard's
+// extended keys, and the DOS services: directory search, letter case, text-mode files, reads that
+// fail, and the file that replaces another only once complete (with the signal path of a program
+// without a terminal).
 #include "platform/platform.h"
 
 #include "app/shell_state.h"
@@ -153,7 +154,7 @@ TEST(clock, keys_stamped_inside_a_pause_arrive_during_it) {
     EXPECT_EQ(keys, std::vector<int>{'b'});
 }
 
-TEST(clock, extended_keys_are_two_bytes) {
+TEST(keyboard, extended_keys_are_two_bytes) {
     std::vector<int> keys;
     run_with({ext_at(0, 60), key_at(0, 'q')}, [&] {
         platform_start();

@@ -265,7 +265,7 @@ TEST_F(screen, show_hint_with_an_unknown_number_blanks_the_row) {
     console_set_line_wrap(0);
     show_hint(0);
     show_hint(6);
-    for (int c = 1; c <= 63; ++c) EXPECT_EQ(ch(c, 25), ' ') << c;
+    for (int c = 1; c <= 80; ++c) EXPECT_EQ(ch(c, 25), ' ') << c;
     EXPECT_EQ(attr(1, 25) >> 4, 7);
 }
 

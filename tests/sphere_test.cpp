@@ -257,7 +257,7 @@ TEST_F(editor, emptied_name_sets_class_unnamed) {
     }
 }
 
-TEST_F(editor, a_long_name_shows_its_first_twenty_characters) {
+TEST_F(editor, a_typed_name_stops_at_nineteen_characters) {
     class_name = "";
     std::vector<memory_event> events = {key_at(50, 9)};
     add_text(events, 60, "abcdefghijklmnopqrstuvw\r");

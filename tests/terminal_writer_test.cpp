@@ -97,6 +97,35 @@ TEST_F(terminal_writer, every_byte_is_drawn_as_its_glyph) {
         EXPECT_NE(ch, '\x07');
         EXPECT_NE(ch, '\n');
     }
+    // Each of the 256 bytes on its own: besides the escape sequences (the cursor's place, the
+    // colours), one character that is no control character (C0, DEL or C1).
+    for (int byte = 0; byte < 256; ++byte) {
+        console_restore(1, 1, 1, 1, {static_cast<unsigned char>(byte == 'x' ? 'y' : 'x'), 0x07});
+        render();
+        console_restore(1, 1, 1, 1, {static_cast<unsigned char>(byte), 0x07});
+        out = render();
+        std::string drawn;
+        for (size_t i = 0; i < out.size(); ++i) {
+            if (out[i] != '\x1b') {
+                drawn += out[i];
+                continue;
+            }
+            ASSERT_LT(i + 1, out.size()) << byte;
+            ASSERT_EQ(out[i + 1], '[') << byte << ": only control sequences";
+            for (i += 2; i < out.size() && !(out[i] >= '@' && out[i] <= '~'); ++i) {
+            }
+        }
+        ASSERT_FALSE(drawn.empty()) << byte;
+        unsigned char lead = static_cast<unsigned char>(drawn[0]);
+        size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+        ASSERT_EQ(drawn.size(), length) << byte << ": one character, in UTF-8";
+        unsigned code = length == 1 ? lead : lead & (0x7F >> length);
+        for (size_t i = 1; i < length; ++i) {
+            ASSERT_EQ(static_cast<unsigned char>(drawn[i]) & 0xC0, 0x80) << byte;
+            code = (code << 6) | (static_cast<unsigned char>(drawn[i]) & 0x3F);
+        }
+        EXPECT_FALSE(code < 0x20 || (code >= 0x7F && code < 0xA0)) << byte << " is sent as control character " << code;
+    }
 }
 
 TEST_F(terminal_writer, cursor_shown_underlined_where_the_console_has_it) {

@@ -96,11 +96,24 @@ DefaultAuthType None
 CONF
   /usr/sbin/cupsd -f -c "$cups_dir/conf/cupsd.conf" -s "$cups_dir/conf/cups-files.conf" &
   cups_pid=$!
-  for _ in $(seq 1 250); do [ -S "$cups_dir/cups.sock" ] && break; sleep 0.02; done
+  kv_poll 5 test -S "$cups_dir/cups.sock"
   export CUPS_SERVER=$cups_dir/cups.sock
   lpadmin -p kvtest -v "kvfile:$KV_WORK/cups-paper" -E || return 1
   lpadmin -p kvpdf -v "kvfile:$KV_WORK/pdf-paper" -P "$cups_dir/kvpdf.ppd" -E 2>/dev/null || return 1
 }
+# Whether every job the scheduler took is completed: its backend has ended, its paper is whole.
+cups_jobs_done() {
+  local queued
+  queued=$(lpstat -o 2>&1) || return 1
+  [ -z "$queued" ]
+}
+# Waits up to 30 s for that.
+kv_wait_jobs_done() {
+  kv_poll 30 cups_jobs_done && return 0
+  echo "jobs not completed: $(lpstat -o 2>&1)"
+  return 1
+}
+
 stop_private_cups() {
   [ -n "$cups_pid" ] && kill -CONT "$cups_pid" 2>/dev/null && kill "$cups_pid" 2>/dev/null && wait "$cups_pid" 2>/dev/null
   cups_pid=

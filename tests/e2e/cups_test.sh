@@ -34,15 +34,12 @@ print_sand_caller() {
   kv_start 80 25 "cd $dir && exec env CUPS_SERVER=$CUPS_SERVER $setting ./kvpriest"
   kv_wait_for "Alt-X Quit" || return 1
   kv_edit_sand_caller || return 1
-  kv_type M-t d
-  kv_type M-p p
+  kv_type M-t d M-p p || return 1
   kv_wait_file "$paper.type" || return 1
-  kv_wait_file "$paper" || return 1
-  sleep 0.3
+  kv_wait_jobs_done
 }
 
-program_pid() { tmux -L "$KV_SOCKET" display-message -p '#{pane_pid}'; }
-libcups_loaded() { grep -q 'libcups\.so' "/proc/$(program_pid)/maps"; }
+libcups_loaded() { grep -q 'libcups\.so' "/proc/$(kv_program_pid)/maps"; }
 
 document_format_is() {
   [ "$(cat "$1.type")" = "$2" ] || { echo "document format: $(cat "$1.type"), expected $2"; return 1; }
@@ -56,11 +53,10 @@ to_the_raw_queue() {
   kv_start 80 25 "cd $dir && exec env CUPS_SERVER=$CUPS_SERVER KVPRIEST_PRINTER=cups:kvtest ./kvpriest"
   kv_wait_for "Alt-X Quit" || return 1
   kv_edit_sand_caller || return 1
-  kv_type M-t d
+  kv_type M-t d || return 1
   if libcups_loaded; then echo "libcups is loaded before any CUPS use"; return 1; fi
-  kv_type M-p p
-  kv_wait_file "$KV_WORK/cups-paper.type" || return 1
-  sleep 0.3
+  kv_type M-p p || return 1
+  kv_wait_file "$KV_WORK/cups-paper.type" && kv_wait_jobs_done || return 1
   cmp "$KV_WORK/cups-paper" "$golden" || return 1
   document_format_is "$KV_WORK/cups-paper" application/vnd.cups-raw || return 1
   # The exchanges with the scheduler ran in child processes: the program lets nothing of
@@ -107,7 +103,7 @@ cups_queue_not_ready() {
   kv_start 80 25 "cd $dir && CUPS_SERVER=$CUPS_SERVER KVPRIEST_PRINTER=cups:kvtest ./kvpriest"
   kv_wait_for "Alt-X Quit" || return 1
   kv_edit_sand_caller || return 1
-  kv_type M-p p
+  kv_type M-p p || return 1
   kv_wait_for "ERROR: Printer not ready !" || return 1
   cupsenable kvtest
   cupsaccept kvtest
@@ -122,11 +118,10 @@ stuck_scheduler_is_not_ready() {
   kv_wait_for "Alt-X Quit" || return 1
   kv_edit_sand_caller || return 1
   kill -STOP "$cups_pid"
-  kv_type M-p p
-  for _ in $(seq 1 600); do
-    if kv_screen | grep -qF "ERROR: Printer not ready !"; then ended=0; break; fi
-    sleep 0.05
-  done
+  # The check lasts until its stall limit: the program is not waited for once it has the "p".
+  kv_type M-p || return 1
+  kv_keys p
+  kv_poll 30 kv_shows "ERROR: Printer not ready !" && ended=0
   kill -CONT "$cups_pid"
   [ "$ended" -eq 0 ] || { echo "the print did not end"; kv_screen; return 1; }
   kv_stop
@@ -147,7 +142,7 @@ without_libcups_not_ready() {
     exec unshare -m sh -c \"mount --bind /dev/null '$library' && exec ./kvpriest\""
   kv_wait_for "Alt-X Quit" || return 1
   kv_edit_sand_caller || return 1
-  kv_type M-p p
+  kv_type M-p p || return 1
   kv_wait_for "ERROR: Printer not ready !" || return 1
   kv_stop
 }

@@ -29,8 +29,7 @@ click_opens_info_box() {
   kv_wait_for "kvpriest version 1.0" || return 1
   kv_screen | sed -n 2p | grep -qF "┌──────────────────────────┐" || return 1
   kv_keys Enter
-  sleep 0.3
-  ! kv_screen | grep -qF "kvpriest version" || return 1
+  kv_wait_gone "kvpriest version" || return 1
   kv_stop
 }
 
@@ -42,7 +41,7 @@ alt_t_opens_type_menu() {
   kv_wait_for "√ ASCII Text" || return 1
   kv_screen | grep -qF "Underline ON" || return 1
   kv_keys 2
-  sleep 0.2
+  kv_wait_gone "ASCII Text" || return 1
   kv_keys M-t
   kv_wait_for "√ 2 Columns" || return 1
   kv_stop
@@ -51,10 +50,9 @@ alt_t_opens_type_menu() {
 signal_restores_the_terminal() {
   local signal=$1 dir
   dir=$(kv_install)
-  kv_start 80 25 "cd $dir && before=\$(stty -g) && ./kvpriest; code=\$?; after=\$(stty -g); \
-    if [ \"\$before\" = \"\$after\" ]; then echo STTY-SAME \$code; else echo STTY-DIFF \$code; fi; sleep 30"
+  kv_start_watched "$dir"
   kv_wait_for "Alt-X Quit" || return 1
-  pkill "-$signal" -P "$(tmux -L "$KV_SOCKET" display-message -p '#{pane_pid}')" -x kvpriest
+  kill -s "$signal" "$(kv_program_pid)"
   kv_wait_for "STTY-SAME" || return 1
   # Back on the normal screen: the desktop is gone.
   ! kv_screen | grep -qF "Alt-X Quit" || return 1
@@ -75,7 +73,7 @@ stop_and_continue_from_a_shell() {
   shell_line "before=\$(stty -g); cd $dir"
   shell_line "./kvpriest"
   kv_wait_for "Alt-X Quit" || return 1
-  kill -TSTP "$(kv_pid)"
+  kill -TSTP "$(kv_program_pid)"
   # Stopped, with the shell's screen and the terminal's settings as they were found.
   kv_wait_for "Stopped" || return 1
   [ "$(tmux -L "$KV_SOCKET" display-message -p '#{alternate_on}')" = 0 ] || { echo "still on the alternate screen"; return 1; }
@@ -88,7 +86,7 @@ stop_and_continue_from_a_shell() {
   kv_keys M-i
   kv_wait_for "kvpriest version 1.0" || return 1
   kv_keys Escape
-  sleep 0.2
+  kv_wait_gone "kvpriest version 1.0" || return 1
   kv_keys M-x
   kv_wait_for "EXIT-0" || return 1
   shell_line 'echo STTY-$([ "$before" = "$(stty -g)" ] && echo SAME || echo DIFF)'

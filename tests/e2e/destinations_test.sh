@@ -40,15 +40,14 @@ full_screen() {
   fi
   kv_wait_for "Alt-X Quit" || return 1
   kv_edit_sand_caller || return 1
-  kv_type M-t d
-  kv_type M-t 2
+  kv_type M-t d M-t 2 || return 1
   if [ "$printer" = file ]; then
-    kv_type M-p f
+    kv_type M-p f || return 1
     kv_wait_for "Filename: SAND_CAL" || return 1
     kv_keys Enter
     wait_for=$dir/SPECIALT/SAND_CAL.DOC
   else
-    kv_type M-p p
+    kv_type M-p p || return 1
   fi
   kv_wait_file "$wait_for" || return 1
   kv_wait_for " F2 Save" || return 1
@@ -82,13 +81,7 @@ to_a_plain_printer_file() {
 start_fifo_reader() {
   cat "$1" >"$2" 2>/dev/null </dev/null &
   reader=$!
-  for _ in $(seq 1 200); do
-    [ "$(readlink "/proc/$reader/exe" 2>/dev/null)" = "$(command -v cat)" ] &&
-      [ "$(cat "/proc/$reader/wchan" 2>/dev/null)" != 0 ] && return 0
-    sleep 0.01
-  done
-  echo "the FIFO's reader did not start"
-  return 1
+  kv_wait_asleep "$reader" "$(command -v cat)"
 }
 
 to_a_fifo() {
@@ -119,8 +112,7 @@ to_a_cups_queue() {
   mv "$paper" "$KV_WORK/queue-full"
   mv "$paper.type" "$KV_WORK/queue-full.type"
   KVPRIEST_PRINTER=cups:$queue index_cli --printer || return 1
-  kv_wait_file "$paper.type" && kv_wait_file "$paper" || return 1
-  sleep 0.3
+  kv_wait_file "$paper.type" && kv_wait_jobs_done || return 1
   [ "$(cat "$paper.type")" = "$(cat "$KV_WORK/queue-full.type")" ] || { echo "document formats differ"; return 1; }
   if [ "$queue" = kvtest ]; then
     [ "$(cat "$paper.type")" = application/vnd.cups-raw ] || { echo "format $(cat "$paper.type")"; return 1; }

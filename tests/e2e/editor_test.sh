@@ -7,7 +7,7 @@ edit_by_keys_and_a_right_click() {
   dir=$(kv_install)
   kv_start_desktop "$dir" || return 1
   kv_open_editor || return 1
-  kv_type + Down Down - Tab s a n d Space c a l l e r Enter
+  kv_type + Down Down - Tab s a n d Space c a l l e r Enter || return 1
   kv_wait_for "Character Class: Sand caller" || return 1
   # A right click on the Cosmos mark cell (column 60, row 6) as raw SGR bytes.
   kv_keys -H 1b 5b 3c 32 3b 36 30 3b 36 4d

@@ -2,12 +2,11 @@
 # The real binary in tmux under what a hostile terminal or machine does: a NUL from the keyboard,
 # a paste that never ends, a printer whose reader goes away, a signal in the middle of an index run
 # (also with a display that stopped reading), a stop that the kernel discards, a database that is a
-# FIFO, the order of a finished file's flush and rename, a signal during a long PDF rendering, and
-# CUPS schedulers that answer too slowly. Afterwards the program still answers keys, the terminal
-# is as it was found, the earlier index is whole, and no child process runs on.
+# FIFO, the order of a finished file's flush and rename, and a signal during a long PDF rendering.
+# Afterwards the program still answers keys, the terminal is as it was found, the earlier index is
+# whole, and no child process runs on. CUPS schedulers that answer too slowly: slow_cups_test.sh.
 source "$(dirname "$0")/lib.sh" "$@"
 
-INDEX=$(kv_index_binary)
 filter=$(dirname "$KV_BINARY")/kvpriest-pdf
 
 ctrl_space_is_no_half_key() {
@@ -16,16 +15,10 @@ ctrl_space_is_no_half_key() {
   kv_start_watched "$dir"
   kv_wait_for "Alt-X Quit" || return 1
   # NUL then "-": read as one extended key, "-" would be Alt-X and end the program.
-  kv_keys C-Space
-  sleep 0.1
-  kv_keys -
-  sleep 0.3
+  kv_type C-Space - || return 1
   kv_screen | grep -qF "Alt-X Quit" || return 1
   # NUL then "!": "!" would open the File menu.
-  kv_keys C-Space
-  sleep 0.1
-  kv_keys '!'
-  sleep 0.3
+  kv_type C-Space '!' || return 1
   ! kv_screen | grep -qF "Exit" || return 1
   kv_keys M-x
   kv_wait_for "STTY-SAME 0" || return 1
@@ -47,18 +40,20 @@ printer_reader_that_goes_away() {
   kv_start_watched "$dir" "KVPRIEST_PRINTER=$fifo"
   kv_wait_for "Alt-X Quit" || return 1
   kv_edit_sand_caller || return 1
-  # A reader that takes nothing and goes away after a second: the writer gets a broken pipe.
+  # A reader that takes nothing and goes away after a second (the writer has filled the pipe and
+  # waits by then): the writer gets a broken pipe. The printer's check sees it waiting in its open.
   (exec 3<"$fifo"; sleep 1; exec 3<&-) &
-  sleep 0.2
-  kv_type M-p p
+  kv_wait_asleep $! || return 1
+  kv_type M-p p || return 1
   kv_wait_for "Printer not ready !" || return 1
-  sleep 0.6  # keys during the message's first 400 ms are dropped
+  # The message drops the keys of its first 400 ms: the Esc goes once it waits for a key.
+  kv_wait_idle || return 1
   kv_keys Escape
-  sleep 0.3
+  kv_wait_gone "Printer not ready !" || return 1
   kv_keys M-i
   kv_wait_for "kvpriest version 1.0" || return 1
   kv_keys Escape
-  sleep 0.2
+  kv_wait_gone "kvpriest version 1.0" || return 1
   kv_keys M-x
   kv_wait_for "STTY-SAME 0" || return 1
   kv_stop
@@ -74,7 +69,7 @@ index_run_under_way() {
   kv_start_watched "$dir"
   kv_wait_for "Alt-X Quit" || return 1
   kv_edit_sand_caller || return 1
-  kv_type M-p f
+  kv_type M-p f || return 1
   kv_wait_for "Filename: SAND_CAL" || return 1
   kv_keys Enter
   kv_wait_for "Working..." || return 1
@@ -92,35 +87,28 @@ signal_during_an_index_run() {
   local dir
   dir=$(kv_install)
   index_run_under_way "$dir" || return 1
-  kill -TERM "$(kv_pid)"
+  kill -TERM "$(kv_program_pid)"
   kv_wait_for "STTY-SAME" || return 1
   only_the_earlier_index "$dir" || return 1
   kv_stop
 }
 
-# Writes to a terminal until it takes nothing more (its reader stopped): the kernel moves what
-# was written on towards the reader in the background, so it is full once several rounds in a row
-# got nothing in.
-fill_terminal() {
-  local tty=$1 empty=0 written
-  for _ in $(seq 1 500); do
-    written=$(LC_ALL=C dd if=/dev/zero of="$tty" bs=64 count=4096 oflag=nonblock 2>&1 | awk '/bytes/ { print $1; exit }')
-    if [ "${written:-0}" -eq 0 ]; then empty=$((empty + 1)); else empty=0; fi
-    [ "$empty" -ge 5 ] && return 0
-    sleep 0.02
-  done
-  echo "the terminal $tty never filled up"
-  return 1
+# Writes to a terminal what it takes now; true once several rounds in a row (of kv_poll, 20 ms
+# apart) got nothing in: the kernel moves what was written on towards the reader in the
+# background, so a single round that got nothing in does not say the terminal is full.
+empty_rounds=0
+terminal_full() {
+  local written
+  written=$(LC_ALL=C dd if=/dev/zero of="$1" bs=64 count=4096 oflag=nonblock 2>&1 | awk '/bytes/ { print $1; exit }')
+  if [ "${written:-0}" -eq 0 ]; then empty_rounds=$((empty_rounds + 1)); else empty_rounds=0; fi
+  [ "$empty_rounds" -ge 5 ]
 }
 
-# Waits up to a number of seconds for a process to end.
-wait_until_gone() {
-  local pid=$1 seconds=$2
-  for _ in $(seq 1 $((seconds * 20))); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.05
-  done
-  echo "process $pid still runs after $seconds s"
+# Writes to a terminal until it takes nothing more (its reader stopped), for up to 10 s.
+fill_terminal() {
+  empty_rounds=0
+  kv_poll 10 terminal_full "$1" && return 0
+  echo "the terminal $1 never filled up"
   return 1
 }
 
@@ -128,7 +116,7 @@ signal_with_a_display_that_stops_reading() {
   local dir pid server tty ended=0
   dir=$(kv_install)
   index_run_under_way "$dir" || return 1
-  pid=$(kv_pid)
+  pid=$(kv_program_pid)
   server=$(tmux -L "$KV_SOCKET" display-message -p '#{pid}')
   tty=$(tmux -L "$KV_SOCKET" display-message -p '#{pane_tty}')
   # tmux stops reading the pane (no tmux command answers until it goes on), and the pane's
@@ -137,7 +125,7 @@ signal_with_a_display_that_stops_reading() {
   if fill_terminal "$tty"; then
     kill -TERM "$pid"
     # The way out gives up on the display after half a second.
-    wait_until_gone "$pid" 3 && ended=1
+    kv_wait_ended "$pid" 3 && ended=1
   fi
   kill -CONT "$server"
   [ "$ended" -eq 1 ] || return 1
@@ -147,12 +135,16 @@ signal_with_a_display_that_stops_reading() {
   kv_stop
 }
 
+# The changes of the alternate screen in a log of the pane's output: l when left, h when entered.
+alternate_modes() { grep -aoE $'\e\\[\\?1049[hl]' "$1" 2>/dev/null | tr -dc 'hl'; }
+left_and_entered() { [ "$(alternate_modes "$1")" = lh ]; }
+
 # A stop that the kernel discards, because no shell could continue the program's process group
 # (it is orphaned): the program as the pane's own command ("exec"), or as a child of the pane's
 # shell, which has no job control and leads the session with the program in its own group
 # ("child"). The terminal, given back for the stop, is taken back at once.
 stop_that_does_not_happen() {
-  local how=$1 dir pid tty log=$KV_WORK/pane.log modes=""
+  local how=$1 dir pid tty log=$KV_WORK/pane.log
   dir=$(kv_install)
   if [ "$how" = exec ]; then
     kv_start 80 25 "cd $dir && exec ./kvpriest"
@@ -161,17 +153,13 @@ stop_that_does_not_happen() {
   fi
   kv_wait_for "Alt-X Quit" || return 1
   pid=$(tmux -L "$KV_SOCKET" display-message -p '#{pane_pid}')
-  [ "$how" = exec ] || pid=$(kv_pid)
+  [ "$how" = exec ] || pid=$(kv_program_pid)
   tty=$(tmux -L "$KV_SOCKET" display-message -p '#{pane_tty}')
   tmux -L "$KV_SOCKET" pipe-pane -o "cat > $log"
   kill -TSTP "$pid"
   # Out of the alternate screen for the stop, then into it again and the desktop drawn anew.
-  for _ in $(seq 1 200); do
-    modes=$(grep -aoE $'\e\\[\\?1049[hl]' "$log" 2>/dev/null | tr -dc 'hl')
-    [ "$modes" = "lh" ] && break
-    sleep 0.05
-  done
-  [ "$modes" = "lh" ] || { echo "alternate screen left and entered: '$modes', not 'lh'"; return 1; }
+  kv_poll 10 left_and_entered "$log" ||
+    { echo "alternate screen left and entered: '$(alternate_modes "$log")', not 'lh'"; return 1; }
   kv_wait_for "Alt-X Quit" || return 1
   [ "$(tmux -L "$KV_SOCKET" display-message -p '#{alternate_on}')" = 1 ] || { echo "not on the alternate screen"; return 1; }
   stty -F "$tty" -a | grep -qw -- -icanon || { echo "the terminal is cooked"; stty -F "$tty" -a; return 1; }
@@ -180,26 +168,16 @@ stop_that_does_not_happen() {
   kv_keys M-i
   kv_wait_for "kvpriest version 1.0" || return 1
   kv_keys Escape
-  sleep 0.2
+  kv_wait_gone "kvpriest version 1.0" || return 1
   kv_keys M-x
   if [ "$how" = exec ]; then
     # tmux here does not always collect the exit status of a pane's own command, so only the end
     # is checked: the pane's terminal closed.
-    wait_until_pane_dead || return 1
+    kv_wait_pane_dead || return 1
   else
     kv_wait_for "STTY-SAME 0" || return 1
   fi
   kv_stop
-}
-
-# Waits up to 10 s for the pane's own command to end (its terminal closed).
-wait_until_pane_dead() {
-  for _ in $(seq 1 200); do
-    [ "$(tmux -L "$KV_SOCKET" display-message -p '#{pane_dead}')" = 1 ] && return 0
-    sleep 0.05
-  done
-  echo "the pane's command still runs"
-  return 1
 }
 
 fifo_database_at_start_up() {
@@ -220,12 +198,13 @@ flushed_before_renamed() {
   kv_start 80 25 "cd $dir && strace -f -o $log -e trace=fsync,rename,renameat,renameat2 ./kvpriest"
   kv_wait_for "Alt-X Quit" || return 1
   kv_edit_sand_caller || return 1
-  kv_type M-p f
+  kv_type M-p f || return 1
   kv_wait_for "Filename: SAND_CAL" || return 1
   kv_keys Enter
   kv_wait_file "$dir/SPECIALT/SAND_CAL.TXT" || return 1
   kv_keys M-x
-  sleep 0.5
+  # strace has written all of its log once the pane's command, strace itself, has ended.
+  kv_wait_pane_dead || return 1
   # The temporary file is synced, then renamed to its name.
   awk '/fsync\(/ { synced = 1 } /rename.*\/SPECIALT\/\.kvp-[^"\/]+", ".*\/SPECIALT\/SAND_CAL\.TXT"/ { if (synced) ok = 1; exit }
        END { exit ok ? 0 : 1 }' "$log" || { cat "$log"; return 1; }
@@ -237,13 +216,13 @@ paste_that_never_ends() {
   dir=$(kv_install)
   kv_start_watched "$dir"
   kv_wait_for "Alt-X Quit" || return 1
-  # The start of a bracketed paste and some text, and never its end.
-  kv_keys -H 1b 5b 32 30 30 7e 61 62 63
-  sleep 0.8
+  # The start of a bracketed paste and some text, and never its end; taken once the paste's
+  # pause has run out and the program waits for keys again.
+  kv_deliver kv_keys -H 1b 5b 32 30 30 7e 61 62 63 || return 1
   kv_keys M-i
   kv_wait_for "kvpriest version 1.0" || { echo "keys after the paste's pause are still taken for it"; return 1; }
   kv_keys Escape
-  sleep 0.2
+  kv_wait_gone "kvpriest version 1.0" || return 1
   kv_keys M-x
   kv_wait_for "STTY-SAME 0" || return 1
   kv_stop
@@ -269,58 +248,20 @@ the_filter_ends_with_the_program() {
   kv_start_watched "$dir" "XDG_CACHE_HOME=$KV_WORK/cache KVPRIEST_PRINTER=pdf:$pdf"
   kv_wait_for "Alt-X Quit" || return 1
   kv_edit_sand_caller || return 1
-  pid=$(kv_pid)
-  kv_type M-p p
+  pid=$(kv_program_pid)
+  # The rendering lasts: the program is not waited for once it has the "p".
+  kv_type M-p || return 1
+  kv_keys p
   rendering=$(kv_child_of "$pid" kvpriest-pdf) || return 1
   kv_wait_fed "$pid" "$rendering" || return 1
   kill -s "$signal" "$pid"
-  kv_wait_gone "$rendering" || return 1
+  kv_wait_ended "$rendering" || return 1
   if [ "$signal" = TERM ]; then
     kv_wait_for "STTY-SAME" || return 1
     [ "$(ls -A "$KV_WORK/pdf")" = index.pdf ] || { echo "left: $(ls -A "$KV_WORK/pdf")"; return 1; }
     [ "$(cat "$pdf")" = "the earlier PDF" ] || { echo "the earlier PDF changed"; return 1; }
   fi
   kv_stop
-}
-
-# CUPS schedulers of the test's own that answer too slowly (fake_cups.py): one that trickles its
-# answer a byte every half second, one whose answer to the job is a header of 10 MB without end.
-# Each print ends as a printer that is not ready within the job's limit (60 s, and 10 s for each
-# megabyte of the document, which is small here): the full screen and kvpriest-index against the
-# trickle, kvpriest-index against the header, all three at once.
-slow_cups_schedulers_are_not_ready() {
-  command -v python3 >/dev/null || { echo "skipped: no python3"; return 0; }
-  local dir mode started=$SECONDS servers=() ok=0
-  for mode in trickle header; do
-    python3 "$(dirname "$0")/fake_cups.py" "$mode" "$KV_WORK/$mode.sock" &
-    servers+=($!)
-  done
-  for _ in $(seq 1 100); do [ -S "$KV_WORK/trickle.sock" ] && [ -S "$KV_WORK/header.sock" ] && break; sleep 0.05; done
-  for mode in trickle header; do
-    (CUPS_SERVER=$KV_WORK/$mode.sock KVPRIEST_PRINTER=cups:fake "$INDEX" --database "$KV_FIXTURES/example_spells.txt" \
-      --class "Sand Caller" --spheres Ef --printer 2>"$KV_WORK/$mode.err"
-    echo $? >"$KV_WORK/$mode.status") &
-  done
-  dir=$(kv_install)
-  kv_start_watched "$dir" "CUPS_SERVER=$KV_WORK/trickle.sock KVPRIEST_PRINTER=cups:fake"
-  if kv_wait_for "Alt-X Quit" && kv_edit_sand_caller; then
-    kv_type M-p p
-    kv_wait_for "ERROR: Printer not ready !" 80 || ok=1
-  else
-    ok=1
-  fi
-  for mode in trickle header; do
-    for _ in $(seq 1 $(((80 - (SECONDS - started)) * 20))); do [ -s "$KV_WORK/$mode.status" ] && break; sleep 0.05; done
-    [ "$(cat "$KV_WORK/$mode.status" 2>/dev/null)" = 1 ] &&
-      grep -qF "kvpriest-index: Printer not ready !" "$KV_WORK/$mode.err" &&
-      grep -qF "cups:fake: the CUPS scheduler was not done within the job's 60 s" "$KV_WORK/$mode.err" ||
-      { echo "$mode: status $(cat "$KV_WORK/$mode.status" 2>/dev/null), $(cat "$KV_WORK/$mode.err")"; ok=1; }
-  done
-  kill "${servers[@]}" 2>/dev/null
-  wait "${servers[@]}" 2>/dev/null
-  echo "ended after $((SECONDS - started)) s"
-  kv_stop
-  return $ok
 }
 
 kv_check "Ctrl-Space is no half of an extended key" ctrl_space_is_no_half_key
@@ -338,6 +279,4 @@ kv_check "a finished index is flushed to disk before it takes its name" flushed_
 kv_check "SIGTERM during a PDF rendering ends the filter, restores the terminal, keeps the earlier PDF" \
   the_filter_ends_with_the_program TERM
 kv_check "SIGKILL during a PDF rendering ends the filter too" the_filter_ends_with_the_program KILL
-kv_check "CUPS schedulers that trickle or send a header without end are not ready within the limit" \
-  slow_cups_schedulers_are_not_ready
 kv_finish

@@ -5,17 +5,9 @@
 # may attach (a poll that never waits makes no context switch, but calls without end).
 source "$(dirname "$0")/lib.sh" "$@"
 
-idle_seconds=1      # how long the program is left alone, for each count
-wake_up_limit=1     # at most this many wake-ups meanwhile (none are expected; a 10 ms poll makes 100)
-call_limit=2        # and system calls (strace interrupting the wait is not counted)
-settle_seconds=0.3  # after the last input: the Esc delay and a click's hold have run out
-
-# The program's process: the pane's own, or the pane shell's child.
-program_pid() {
-  local pane
-  pane=$(tmux -L "$KV_SOCKET" display-message -p '#{pane_pid}')
-  if [ "$(cat "/proc/$pane/comm" 2>/dev/null)" = kvpriest ]; then echo "$pane"; else pgrep -P "$pane" -x kvpriest; fi
-}
+idle_seconds=1   # how long the program is left alone, for each count: the stretch the test watches
+wake_up_limit=1  # at most this many wake-ups meanwhile (none are expected; a 10 ms poll makes 100)
+call_limit=2     # and system calls (strace interrupting the wait is not counted)
 
 context_switches() { awk '/^(non)?voluntary_ctxt_switches:/ { n += $2 } END { print n }' "/proc/$1/status"; }
 
@@ -43,18 +35,20 @@ stays_asleep() {
   while [ $# -ge 2 ]; do
     for key in $1; do
       case $key in
-        raw:*) read -ra bytes <<<"${key#raw:}"; kv_keys -H "${bytes[@]}" ;;
+        raw:*) read -ra bytes <<<"${key#raw:}"; kv_deliver kv_keys -H "${bytes[@]}" ;;
         click:*) IFS=: read -r _ column row <<<"$key"; kv_click "$column" "$row" ;;
-        *) kv_keys "$key" ;;
-      esac
-      sleep 0.05
+        *) kv_type "$key" ;;
+      esac || return 1
     done
     kv_wait_for "$2" || return 1
     shift 2
   done
-  sleep "$settle_seconds"
-  pid=$(program_pid) || { echo "no kvpriest process in the pane"; return 1; }
+  # After the last input the Esc delay and a click's hold have run out: the program waits for
+  # input without a deadline of its own.
+  kv_wait_idle || return 1
+  pid=$(kv_program_pid) || { echo "no kvpriest process in the pane"; return 1; }
   before=$(context_switches "$pid")
+  # Left alone for the stretch the test watches.
   sleep "$idle_seconds"
   after=$(context_switches "$pid")
   calls=$(system_calls "$pid")

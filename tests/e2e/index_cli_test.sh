@@ -28,11 +28,8 @@ layouts=(
   "doc_2col_no_underline|--no-underline --columns 2 --document"
 )
 
-# The golden file of a layout and form: the full-screen program's own, else this program's.
-golden() {
-  local name=sand_caller_$1.$2
-  if [ -f "$KV_FIXTURES/golden/$name" ]; then echo "$KV_FIXTURES/golden/$name"; else echo "$KV_FIXTURES/cli/$name"; fi
-}
+# The golden file of a layout and a destination (file or printer).
+golden() { echo "$KV_FIXTURES/golden/sand_caller_$1.$2"; }
 
 # Runs kvpriest-index for the Sand Caller on the example database with more arguments; fails unless it exits with 0
 # and says nothing on standard error.
@@ -67,11 +64,9 @@ same_bytes_as_to_file() {
   kv_start_desktop "$dir" || return 1
   kv_open_editor || return 1
   # Air major, Water minor, Cosmos major.
-  kv_type + Down Down Down - End + Tab S t o r m Space W a r d e n Enter Escape
+  kv_type + Down Down Down - End + Tab S t o r m Space W a r d e n Enter Escape || return 1
   kv_wait_for " F2 Save" || return 1
-  kv_type M-t d
-  kv_type M-t 2
-  kv_type M-p f
+  kv_type M-t d M-t 2 M-p f || return 1
   kv_wait_for "Filename: STORM_WA" || return 1
   kv_keys Enter
   kv_wait_file "$dir/SPECIALT/STORM_WA.DOC" || return 1
@@ -79,7 +74,7 @@ same_bytes_as_to_file() {
   kv_wait_for "Savename: STORM_WA" || return 1
   kv_keys Enter
   kv_wait_file "$dir/KORVALEN/STORM_WA.KVP" || return 1
-  sleep 0.2
+  kv_wait_for " F2 Save" || return 1
   kv_stop
   [ "$(tr -d '\r' <"$dir/KORVALEN/STORM_WA.KVP")" = "$(printf 'Storm Warden\nAwC')" ] ||
     { echo "the profile: $(od -c "$dir/KORVALEN/STORM_WA.KVP")"; return 1; }
@@ -106,7 +101,7 @@ a_database_whose_reads_fail() {
   printf 'the earlier index\r\n' >"$dir/SPECIALT/SAND_CAL.TXT"
   kv_start_desktop "$dir" || return 1
   kv_edit_sand_caller || return 1
-  kv_type M-p f
+  kv_type M-p f || return 1
   kv_wait_for "Filename: SAND_CAL" || return 1
   kv_keys Enter
   kv_wait_for "ERROR: Cannot open file KVSPELLS.TXT !" || return 1

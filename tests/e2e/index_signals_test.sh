@@ -26,17 +26,19 @@ out=$KV_WORK/out
 mkdir -p "$out"
 ulimit -c 0  # SIGQUIT dumps no core here
 
-# The temporary file beside the output, once it holds this many bytes.
-wait_for_temporary() {
-  local size
-  for _ in $(seq 1 500); do
-    for file in "$out"/.kvp-*; do
-      [ -e "$file" ] || continue
-      size=$(stat -c %s "$file" 2>/dev/null || echo 0)
-      [ "$size" -gt 1000000 ] && return 0
-    done
-    sleep 0.02
+# Whether a temporary file beside the output holds more than a million bytes, and a wait of up
+# to 10 s for one.
+temporary_grew() {
+  local file size
+  for file in "$out"/.kvp-*; do
+    [ -e "$file" ] || continue
+    size=$(stat -c %s "$file" 2>/dev/null || echo 0)
+    [ "$size" -gt 1000000 ] && return 0
   done
+  return 1
+}
+wait_for_temporary() {
+  kv_poll 10 temporary_grew && return 0
   echo "no temporary file grew"
   return 1
 }
@@ -85,7 +87,7 @@ the_filter_ends_with_the_program() {
   kill -s "$signal" "$pid"
   { wait "$pid"; } 2>/dev/null || status=$?
   [ "$status" -eq $((128 + number)) ] || { echo "exit status $status after SIG$signal"; return 1; }
-  kv_wait_gone "$rendering" || return 1
+  kv_wait_ended "$rendering" || return 1
   [ "$signal" = KILL ] && return 0
   [ "$(ls -A "$out")" = index.pdf ] || { echo "left behind: $(ls -A "$out")"; return 1; }
   [ "$(cat "$out/index.pdf")" = "the earlier PDF" ] || { echo "the earlier PDF changed"; return 1; }

@@ -13,7 +13,7 @@ done
 
 VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$KV_BUILD/CMakeCache.txt")-1
 PACKAGE=$KV_WORK/package/kvpriest_${VERSION}_$(dpkg --print-architecture).deb
-(cd "$KV_BUILD" && cpack -G DEB -B "$KV_WORK/package" >"$KV_WORK/cpack.log" 2>&1) ||
+(cd "$KV_BUILD" && kv_build_locked cpack -G DEB -B "$KV_WORK/package" >"$KV_WORK/cpack.log" 2>&1) ||
   { cat "$KV_WORK/cpack.log"; exit 1; }
 ROOT=$KV_WORK/root
 dpkg-deb -x "$PACKAGE" "$ROOT" || exit 1

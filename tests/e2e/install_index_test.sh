@@ -66,6 +66,7 @@ after_the_launcher_made_the_user_folder() {
     "$PREFIX/bin/kvpriest")"
   kv_wait_for "Alt-X Quit" || return 1
   kv_keys M-x
+  kv_wait_pane_dead || return 1
   kv_stop
   local users=$home/.local/share/kvpriest/DATA/KVSPELLS.TXT
   [ -f "$users" ] || { echo "no user folder was made"; return 1; }

@@ -140,5 +140,6 @@ kv_check "kvpriest(1) describes every option of the launcher" man_page_describes
 kv_check "the man page names every environment variable" man_page_names_every_variable
 kv_check "every program and man page is of the project's version" programs_and_pages_are_of_the_version
 kv_check "the examples agree on the Sand Caller class" examples_agree_on_the_class
-kv_check "an uninstallation takes back what was installed and nothing else" uninstall_takes_back_what_was_installed
+kv_check "an uninstallation takes back what was installed and nothing else" \
+  kv_build_locked uninstall_takes_back_what_was_installed
 kv_finish

@@ -6,11 +6,25 @@ KV_BUILD=$(kv_build_dir) || exit 1
 # The test's folders must be reachable by the unprivileged user.
 chmod 755 "$KV_WORK"
 
+# Runs a command (or a function) that works in the build folder while no other test does: an
+# installation, whose record for the uninstall target is the build folder's install_record.txt, a
+# build, the package. The tests run side by side, and a record written between another test's
+# installation and its uninstallation would have that one take away the wrong files. The lock is
+# the build folder's own (flock); a command under it takes no other.
+kv_build_locked() {
+  local lock status=0
+  exec {lock}<"$KV_BUILD"
+  flock "$lock"
+  "$@" || status=$?
+  exec {lock}<&-
+  return "$status"
+}
+
 # Installs the build into a new prefix under the test's folder and prints the prefix.
 kv_install_prefix() {
   local prefix=$KV_WORK/${1:-prefix}
   rm -rf "$prefix"
-  cmake --install "$KV_BUILD" --prefix "$prefix" >/dev/null || return 1
+  kv_build_locked cmake --install "$KV_BUILD" --prefix "$prefix" >/dev/null || return 1
   echo "$prefix"
 }
 

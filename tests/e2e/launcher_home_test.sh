@@ -57,7 +57,7 @@ first_start_then_a_second_one_keeps_the_users_files() {
   kv_wait_for "File to open:" || return 1
   kv_keys Enter
   kv_wait_for "Character Class: Sand Caller" || return 1
-  kv_type M-p f
+  kv_type M-p f || return 1
   kv_wait_for "Filename: SAND_CAL" || return 1
   kv_keys Enter
   kv_wait_file "$dir/SPECIALT/SAND_CAL.TXT" || return 1

@@ -7,6 +7,7 @@ KV_FIXTURES=$(cd "$(dirname "${BASH_SOURCE[0]}")/../fixtures" && pwd)
 KV_FAILED=0
 KV_SOCKET="kvtest-$$-$RANDOM"
 KV_WORK=$(mktemp -d)
+source "$(dirname "${BASH_SOURCE[0]}")/wait_lib.sh"
 
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
@@ -37,7 +38,8 @@ kv_install() {
   echo "$dir"
 }
 
-# Starts a shell command in a new tmux session of the given size.
+# Starts a shell command in a new tmux session of the given size. A command whose screen is read
+# after the program ends ends with a long sleep: the pane's shell stays until kv_stop.
 kv_start() {
   local columns=$1 rows=$2 command=$3
   tmux -L "$KV_SOCKET" -f /dev/null new-session -d -x "$columns" -y "$rows" "$command"
@@ -56,30 +58,50 @@ kv_start_watched() {
     sleep 30"
 }
 
-# The process id of the program running in the pane.
-kv_pid() { pgrep -P "$(tmux -L "$KV_SOCKET" display-message -p '#{pane_pid}')" -x kvpriest; }
+# The program runs below the pane's own process (kv_program_pid finds it there).
+kv_program_root() { tmux -L "$KV_SOCKET" display-message -p '#{pane_pid}'; }
 
-# Ends the tmux server and waits until it is gone, so that the next session starts afresh.
+# Ends the tmux server and waits up to 2 s until it is gone, so that the next session starts
+# afresh.
+kv_server_gone() { ! tmux -L "$KV_SOCKET" has-session 2>/dev/null; }
 kv_stop() {
   tmux -L "$KV_SOCKET" kill-server 2>/dev/null
-  for _ in $(seq 1 100); do
-    tmux -L "$KV_SOCKET" has-session 2>/dev/null || return 0
-    sleep 0.02
-  done
+  kv_poll 2 kv_server_gone
 }
+# Sends keys at once, without waiting for the program to take them (kv_type waits).
 kv_keys() { tmux -L "$KV_SOCKET" send-keys "$@"; }
 
-# Waits up to 10 s (or the seconds given) for a text to appear on the screen.
-kv_wait_for() {
-  local text=$1 seconds=${2:-10}
-  for _ in $(seq 1 $((seconds * 20))); do
-    kv_screen | grep -qF -- "$text" && return 0
-    sleep 0.05
-  done
-  echo "timed out waiting for: $text"
+# Whether the screen shows a text.
+kv_shows() { kv_screen | grep -qF -- "$1"; }
+kv_hides() { ! kv_shows "$1"; }
+
+# Waits up to the seconds given for a check of the screen to pass; when it does not, says so and
+# shows the screen. Usage: kv_wait_screen SECONDS MESSAGE CHECK [ARGUMENTS...]
+kv_wait_screen() {
+  local seconds=$1 message=$2
+  shift 2
+  kv_poll "$seconds" "$@" && return 0
+  echo "$message"
   kv_screen
   return 1
 }
+
+# Waits up to 10 s (or the seconds given) for a text to appear on the screen.
+kv_wait_for() { kv_wait_screen "${2:-10}" "timed out waiting for: $1" kv_shows "$1"; }
+
+# Waits up to 10 s (or the seconds given) for a text to leave the screen.
+kv_wait_gone() { kv_wait_screen "${2:-10}" "timed out waiting for this to go: $1" kv_hides "$1"; }
+
+# Line N of the pane, trailing blanks dropped.
+kv_row() { kv_screen | sed -n "${1}p" | sed 's/ *$//'; }
+
+# Whether line N of the pane begins with a text, and a wait of up to 10 s for it.
+kv_row_begins() { [[ "$(kv_row "$1")" == "$2"* ]]; }
+kv_wait_row() { kv_wait_screen 10 "timed out waiting for row $1 to begin with: $2" kv_row_begins "$1" "$2"; }
+
+# Whether line N of the pane is a text and nothing else, and a wait of up to 10 s for it.
+kv_row_is() { [ "$(kv_row "$1")" = "$2" ]; }
+kv_wait_row_is() { kv_wait_screen 10 "timed out waiting for row $1 to be: $2" kv_row_is "$1" "$2"; }
 
 # The build folder: the nearest folder above the program binary that holds CMakeCache.txt.
 kv_build_dir() {
@@ -103,42 +125,66 @@ kv_index_binary() {
 
 # The process id of a child of the process given, of this name, once it runs (up to 10 s).
 kv_child_of() {
-  local parent=$1 name=$2 child
-  for _ in $(seq 1 200); do
-    child=$(pgrep -P "$parent" -x "$name") && { echo "$child"; return 0; }
-    sleep 0.05
-  done
+  local parent=$1 name=$2
+  kv_poll 10 pgrep -P "$parent" -x "$name" && return 0
   echo "no $name under process $parent" >&2
   return 1
 }
+
+# Whether a writer still holds a pipe.
+kv_holds() { find "/proc/$1/fd" -lname "$2" 2>/dev/null | grep -q .; }
+kv_lets_go() { ! kv_holds "$@"; }
 
 # Waits up to 30 s for a writer to have handed a reader all its input: the writer no longer holds
 # the pipe that is the reader's standard input.
 kv_wait_fed() {
   local writer=$1 reader=$2 pipe
   pipe=$(readlink "/proc/$reader/fd/0") || return 1
-  for _ in $(seq 1 600); do
-    find "/proc/$writer/fd" -lname "$pipe" 2>/dev/null | grep -q . || return 0
-    sleep 0.05
-  done
+  kv_poll 30 kv_lets_go "$writer" "$pipe" && return 0
   echo "process $writer still writes to $pipe"
   return 1
 }
 
-# Waits up to 3 s for a process to end (a zombie left to a parent that does not wait has ended).
-kv_wait_gone() {
-  local pid=$1 state
-  for _ in $(seq 1 60); do
-    state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f1)
-    [ -z "$state" ] || [ "$state" = Z ] && return 0
-    sleep 0.05
-  done
-  echo "process $pid ($(cat "/proc/$pid/comm" 2>/dev/null)) still runs"
+# Whether a process has ended (a zombie left to a parent that does not wait has ended).
+kv_ended() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
+  [ -z "$state" ] || [ "$state" = Z ]
+}
+
+# Waits up to 3 s (or the seconds given) for a process to end.
+kv_wait_ended() {
+  local pid=$1 seconds=${2:-3}
+  kv_poll "$seconds" kv_ended "$pid" && return 0
+  echo "process $pid ($(cat "/proc/$pid/comm" 2>/dev/null)) still runs after $seconds s"
   return 1
 }
 
-# A left click on a screen cell as raw SGR mouse bytes: press, then release.
-kv_click() {
+# Whether a process (running the program given, if one is) sleeps in the kernel: a reader of a
+# FIFO waits in its open until a writer comes.
+kv_asleep() {
+  local wchan
+  [ -z "${2:-}" ] || [ "$(readlink "/proc/$1/exe" 2>/dev/null)" = "$(readlink -f "$2")" ] || return 1
+  wchan=$(cat "/proc/$1/wchan" 2>/dev/null)
+  [ -n "$wchan" ] && [ "$wchan" != 0 ]
+}
+# Waits up to 10 s for that. Usage: kv_wait_asleep PID [PROGRAM]
+kv_wait_asleep() {
+  kv_poll 10 kv_asleep "$@" && return 0
+  echo "process $1 did not come to wait"
+  return 1
+}
+
+# Whether the pane's own command has ended (its terminal closed), and a wait of up to 10 s for it.
+kv_pane_dead() { [ "$(tmux -L "$KV_SOCKET" display-message -p '#{pane_dead}')" = 1 ]; }
+kv_wait_pane_dead() {
+  kv_poll 10 kv_pane_dead && return 0
+  echo "the pane's command still runs"
+  return 1
+}
+
+# Sends a left click on a screen cell as raw SGR mouse bytes, press then release.
+kv_send_click() {
   local column=$1 row=$2
   local press release
   press=$(printf '\033[<0;%d;%dM' "$column" "$row" | od -An -tx1)
@@ -149,20 +195,22 @@ kv_click() {
   kv_keys -H $release
 }
 
-# Sends keys one at a time, as a typist would: name fields drop keys typed while they are busy.
+# A left click on a screen cell, once the program has taken it (kv_deliver).
+kv_click() { kv_deliver kv_send_click "$@"; }
+
+# Types keys one at a time, each once the program has taken the one before (kv_deliver): a name
+# field drops the keys that come while it handles one, and a menu those that come before it
+# opened.
 kv_type() {
+  local key
   for key in "$@"; do
-    kv_keys "$key"
-    sleep 0.05
+    kv_deliver kv_keys "$key" || return 1
   done
 }
 
-# Waits up to 10 s for a file to exist.
+# Waits up to 10 s for a file to exist and hold something.
 kv_wait_file() {
-  for _ in $(seq 1 200); do
-    [ -s "$1" ] && return 0
-    sleep 0.05
-  done
+  kv_poll 10 test -s "$1" && return 0
   echo "timed out waiting for the file $1"
   return 1
 }
@@ -182,7 +230,7 @@ kv_open_editor() {
 # Edits the Sand Caller class: major Earth, minor Fire, named Sand Caller.
 kv_edit_sand_caller() {
   kv_open_editor || return 1
-  kv_type Down + Down - Tab S a n d Space C a l l e r Enter Escape
+  kv_type Down + Down - Tab S a n d Space C a l l e r Enter Escape || return 1
   kv_wait_for " F2 Save" || return 1
 }
 

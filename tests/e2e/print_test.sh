@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The real binary in tmux printing the spell index: To File compared with a golden file, and To
-# Printer through a plain file.
+# The real binary in tmux printing the spell index: To File compared with a golden file, To
+# Printer through a plain file, and the progress line while the database is read.
 source "$(dirname "$0")/lib.sh" "$@"
 
 to_file_matches_the_golden_file() {
@@ -8,13 +8,11 @@ to_file_matches_the_golden_file() {
   dir=$(kv_install "$KV_FIXTURES/example_spells.txt")
   kv_start_desktop "$dir" || return 1
   kv_edit_sand_caller || return 1
-  kv_type M-t d
-  kv_type M-t 2
-  kv_type M-p f
+  kv_type M-t d M-t 2 M-p f || return 1
   kv_wait_for "Filename: SAND_CAL" || return 1
+  # The index takes its name once it is whole.
   kv_keys Enter
   kv_wait_file "$dir/SPECIALT/SAND_CAL.DOC" || return 1
-  sleep 0.2
   cmp "$dir/SPECIALT/SAND_CAL.DOC" "$KV_FIXTURES/golden/sand_caller_doc_2col.file" || return 1
   kv_stop
 }
@@ -25,13 +23,50 @@ to_a_file_printer() {
   kv_start 80 25 "cd $dir && KVPRIEST_PRINTER=$KV_WORK/paper ./kvpriest"
   kv_wait_for "Alt-X Quit" || return 1
   kv_edit_sand_caller || return 1
-  kv_type M-p p
+  # The print has ended once the program waits for keys again.
+  kv_type M-p p || return 1
   kv_wait_file "$KV_WORK/paper" || return 1
-  sleep 0.2
   cmp "$KV_WORK/paper" "$KV_FIXTURES/golden/sand_caller_txt_1col.printer" || return 1
+  kv_stop
+}
+
+# Whether a process has read more than this many bytes.
+has_read() { [ "$(awk '/^rchar:/ { print $2 }' "/proc/$1/io" 2>/dev/null || echo 0)" -gt "$2" ]; }
+
+# While To File reads the database, the bottom row shows "Working..." and a dot for each Level
+# line read. The database: LEVELS Level lines, each followed by spells, an underline line and a
+# blank line (none of which adds a dot), then a long sparse run of zeros without a Level line,
+# which takes a while to read. Once the program reads in the zeros, the row holds as many dots as
+# the database has Level lines; the program is then ended by a signal.
+progress_line_has_a_dot_per_level_line() {
+  local levels=$1 dir database level head pid before
+  dir=$(kv_install)
+  database=$dir/DATA/KVSPELLS.TXT
+  for level in $(seq 1 "$levels"); do
+    printf 'Level %d\r\n' "$level"
+    printf '%-36s%-14s\r\n' "__ Whisper of Sand $level" E "__ Gust Lantern $level" A
+    printf '%s\r\n\r\n' "$(printf '_%.0s' $(seq 1 50))"
+  done >"$database"
+  head=$(stat -c %s "$database")
+  truncate -s +16G "$database" || { echo "skipped: no sparse file here"; return 0; }
+  kv_start_watched "$dir"
+  kv_wait_for "Alt-X Quit" || return 1
+  kv_edit_sand_caller || return 1
+  kv_type M-p f || return 1
+  kv_wait_for "Filename: SAND_CAL" || return 1
+  pid=$(kv_program_pid) || return 1
+  before=$(awk '/^rchar:/ { print $2 }' "/proc/$pid/io")
+  kv_keys Enter
+  kv_poll 30 has_read "$pid" $((before + head + 100000000)) || { echo "the program did not read on"; return 1; }
+  kv_wait_row_is 25 "Working...$(printf '.%.0s' $(seq 1 "$levels"))" || return 1
+  kill -TERM "$pid"
+  kv_wait_for "STTY-SAME" || return 1
   kv_stop
 }
 
 kv_check "To File writes the golden index" to_file_matches_the_golden_file
 kv_check "To Printer through a plain file" to_a_file_printer
+for levels in 1 3; do
+  kv_check "the progress line has a dot for each of $levels Level lines" progress_line_has_a_dot_per_level_line "$levels"
+done
 kv_finish

@@ -9,8 +9,6 @@ mkdir -p "$HOME" "$KVPRIEST_HOME"
 filter=$(dirname "$KV_BINARY")/kvpriest-pdf
 [ -x "$filter" ] || { echo "skipped: kvpriest-pdf was not built"; exit 77; }
 
-program_pid() { tmux -L "$KV_SOCKET" display-message -p '#{pane_pid}'; }
-
 # Starts the program on an installation (with the filter beside it, or not) printing to pdf:FILE,
 # and prints the Sand Caller class as a one-column Document.
 print_to_pdf() {
@@ -20,8 +18,7 @@ print_to_pdf() {
   kv_start 80 25 "cd $dir && exec env KVPRIEST_PRINTER=pdf:$pdf ./kvpriest"
   kv_wait_for "Alt-X Quit" || return 1
   kv_edit_sand_caller || return 1
-  kv_type M-t d
-  kv_type M-p p
+  kv_type M-t d M-p p
 }
 
 pdf_shows_the_index() {
@@ -36,7 +33,7 @@ pdf_shows_the_index() {
     grep -q 'Whisper of Sand' <<<"$text" || { echo "$text"; return 1; }
   fi
   [ "$(ls -A "$KV_WORK/out")" = index.pdf ] || { ls -A "$KV_WORK/out"; return 1; }
-  if grep -q 'libcups\.so' "/proc/$(program_pid)/maps"; then echo "libcups was loaded"; return 1; fi
+  if grep -q 'libcups\.so' "/proc/$(kv_program_pid)/maps"; then echo "libcups was loaded"; return 1; fi
   kv_stop
 }
 

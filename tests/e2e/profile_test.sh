@@ -9,15 +9,14 @@ save_open_and_quit() {
   dir=$(kv_install)
   kv_start_desktop "$dir" || return 1
   kv_open_editor || return 1
-  kv_type Down + End - Tab s a n d Space c a l l e r Enter F2
+  kv_type Down + End - Tab s a n d Space c a l l e r Enter F2 || return 1
   kv_wait_for "Savename: SAND_CAL" || return 1
   kv_keys Enter
-  for _ in $(seq 1 100); do [ -f "$dir/KORVALEN/SAND_CAL.KVP" ] && break; sleep 0.05; done
+  kv_wait_file "$dir/KORVALEN/SAND_CAL.KVP" || return 1
   [ "$(od -An -tx1 "$dir/KORVALEN/SAND_CAL.KVP" | tr -d ' \n')" = "53616e642063616c6c65720d0a45630d0a" ] || return 1
   kv_stop
 
-  kv_start 80 25 "cd $dir && before=\$(stty -g) && ./kvpriest; code=\$?; after=\$(stty -g); \
-    [ \"\$before\" = \"\$after\" ] && echo STTY-SAME \$code || echo STTY-DIFF \$code; sleep 30"
+  kv_start_watched "$dir"
   kv_wait_for "Alt-X Quit" || return 1
   kv_keys F3
   kv_wait_for "File to open:" || return 1
@@ -26,7 +25,7 @@ save_open_and_quit() {
   kv_wait_for "Character Class: Sand caller" || return 1
   kv_screen | grep -qF "[+] Earth" || return 1
   kv_screen | grep -qF "[-] Cosmos" || return 1
-  kv_type M-p f
+  kv_type M-p f || return 1
   kv_wait_for "Filename: SAND_CAL" || return 1
   kv_keys Enter
   kv_wait_file "$dir/SPECIALT/SAND_CAL.TXT" || return 1

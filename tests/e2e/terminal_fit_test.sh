@@ -15,16 +15,15 @@ clicks_outside_the_screen_do_nothing() {
   dir=$(kv_install)
   kv_start_watched "$dir" "" 120 40
   kv_wait_for "Alt-X Quit" || return 1
-  kv_click 25 30   # under "Alt-X Quit"
-  kv_click 14 27   # under "F3 Open"
-  kv_click 90 5    # right of the screen
-  sleep 0.5
+  kv_click 25 30 || return 1  # under "Alt-X Quit"
+  kv_click 14 27 || return 1  # under "F3 Open"
+  kv_click 90 5 || return 1   # right of the screen
   kv_screen | grep -qF "Alt-X Quit" || return 1
   ! kv_screen | grep -qF "Current directory:" || return 1
-  kv_click 5 1     # a click on the screen still counts
+  kv_click 5 1 || return 1    # a click on the screen still counts
   kv_wait_for "kvpriest version 1.0" || return 1
   kv_keys Escape
-  sleep 0.2
+  kv_wait_gone "kvpriest version 1.0" || return 1
   kv_keys M-x
   kv_wait_for "STTY-SAME 0" || return 1
   kv_stop
@@ -39,29 +38,13 @@ too_small_a_window_quits_with_q() {
       kv_start_watched "$dir" "" $size
       kv_wait_for "at least 80x24 (now ${size/ /x})" || return 1
       kv_screen | grep -qF "press q or Ctrl-C to quit" || return 1
-      kv_keys M-x Escape x   # nothing else gets out of it
-      sleep 0.3
+      kv_type M-x Escape x || return 1  # nothing else gets out of it
       kv_screen | grep -qF "at least 80x24" || return 1
       kv_keys "$key"
       kv_wait_for "STTY-SAME 1" || return 1
       kv_stop
     done
   done
-}
-
-# Line N of the pane, trailing blanks dropped.
-kv_row() { kv_screen | sed -n "${1}p" | sed 's/ *$//'; }
-
-# Waits up to 10 s for line N of the pane to begin with a text.
-kv_wait_row() {
-  local row=$1 text=$2
-  for _ in $(seq 1 200); do
-    [[ "$(kv_row "$row")" == "$text"* ]] && return 0
-    sleep 0.05
-  done
-  echo "timed out waiting for row $row to begin with: $text"
-  kv_screen
-  return 1
 }
 
 kv_resize() { tmux -L "$KV_SOCKET" resize-window -x "$1" -y "$2"; }
@@ -76,7 +59,7 @@ a_window_of_24_rows_shows_every_function() {
   [ "$(kv_row 23)" = "$shade_row" ] || { kv_screen; return 1; }
   kv_screen | grep -qF "needs a window" && return 1
   # A click on the terminal's last row is one on the key bar.
-  kv_click 14 24   # "F3 Open"
+  kv_click 14 24 || return 1  # "F3 Open"
   kv_wait_for "Current directory:" || return 1
   kv_keys Escape
   kv_wait_row 24 " F2 Save" || return 1
@@ -95,7 +78,7 @@ a_window_of_24_rows_shows_every_function() {
   kv_resize 80 24
   kv_wait_row 24 " Spell editing by sphere." || return 1
   kv_screen | grep -qF "Character Class:" || return 1
-  kv_type + Escape
+  kv_type + Escape || return 1
   kv_wait_row 24 " F2 Save" || return 1
   kv_keys M-x
   kv_wait_for "ENDED" || return 1
@@ -117,13 +100,12 @@ the_same_files_in_both_window_sizes() {
     kv_wait_for "Savename: SAND_CAL" || return 1
     kv_keys Enter
     kv_wait_file "$dir/KORVALEN/SAND_CAL.KVP" || return 1
-    kv_type M-t d
-    kv_type M-p f
+    kv_type M-t d M-p f || return 1
     kv_wait_for "Filename: SAND_CAL" || return 1
     kv_keys Enter
     kv_wait_file "$dir/SPECIALT/SAND_CAL.DOC" || return 1
     kv_wait_for " F2 Save" || return 1
-    kv_type M-p p
+    kv_type M-p p || return 1
     kv_wait_file "$dir/printer.out" || return 1
     kv_wait_for " F2 Save" || return 1
     # At the end, on the restored terminal, the files written: the profile and the index file
@@ -174,7 +156,7 @@ c_locale_sends_no_byte_above_127() {
   kv_screen -e | sed -n 2p | grep -qF $'\x0e' || return 1
   kv_screen | sed -n 2p | grep -qF "lqqqqqqqqqqqqqqqqqk" || return 1
   kv_keys Escape
-  sleep 0.2
+  kv_wait_gone "ASCII Text" || return 1
   kv_keys M-x
   kv_wait_for "ENDED" || return 1
   LC_ALL=C grep -qaP '[\x80-\xff]' "$log" && return 1
@@ -224,20 +206,19 @@ a_paste_fills_the_class_name() {
   dir=$(kv_install)
   kv_start_desktop "$dir" || return 1
   kv_open_editor || return 1
-  kv_type + Tab
+  kv_type + Tab || return 1
   tmux -L "$KV_SOCKET" set-buffer "Sand Caller"
   tmux -L "$KV_SOCKET" paste-buffer -p
   kv_wait_for "Character Class: Sand Caller" || return 1
-  kv_type Enter Escape
+  kv_type Enter Escape || return 1
   kv_keys F2
   kv_wait_for "Savename: SAND_CAL" || return 1
-  kv_keys Escape
+  kv_type Escape || return 1
   # A paste on the desktop is no command: "x" in the File menu would end the program.
   kv_keys M-f
   kv_wait_for "Exit" || return 1
   tmux -L "$KV_SOCKET" set-buffer "x"
-  tmux -L "$KV_SOCKET" paste-buffer -p
-  sleep 0.5
+  kv_deliver tmux -L "$KV_SOCKET" paste-buffer -p || return 1
   kv_screen | grep -qF "Exit" || return 1
   kv_stop
 }
@@ -256,25 +237,23 @@ long_names_and_paths_stay_in_their_place() {
   kv_wait_for "LONG" || return 1
   kv_keys Enter
   kv_wait_for "Character Class: wwwwwwwwwwwwwwwwwwww" || return 1
-  kv_keys M-e
-  sleep 0.2
-  kv_keys Tab
-  sleep 0.2
+  kv_type M-e Tab || return 1
   kv_screen | grep -qF "Character Class: wwwwwwwwwwwwwwwwwww   ║" || return 1   # its end
-  kv_type S a
+  kv_type S a || return 1
   kv_screen | grep -qF "Character Class: wwwwwwwwwwwwwwwwwww   ║" || return 1   # only shortened
   local i
-  for i in $(seq 1 40); do kv_type BSpace; done
-  kv_type S a n d Space C a l l e r Enter Escape
+  for i in $(seq 1 40); do kv_type BSpace || return 1; done
+  kv_type S a n d Space C a l l e r Enter Escape || return 1
   kv_wait_for " F2 Save" || return 1
-  kv_type M-p f
+  kv_type M-p f || return 1
   kv_wait_for "Filename:" || return 1
   kv_keys Enter
   kv_wait_for "ERROR: Cannot write file ..." || return 1
   local row
   row=$(kv_screen | sed -n 25p)
   echo "$row" | grep -qE '^ERROR: Cannot write file \.\.\.d+/SPECIALT/[^ ]+\.TXT !' || { echo "$row"; return 1; }
-  sleep 0.6
+  # The message drops the keys of its first 400 ms: the Esc goes once it waits for a key.
+  kv_wait_idle || return 1
   kv_keys Escape
   kv_wait_for " F2 Save" || return 1
   row=$(kv_screen | sed -n 25p)

@@ -1,6 +1,7 @@
 # Helpers for the tests in real terminal emulators: a private X display (Xvfb on a free display
 # number), an emulator window running the program, real key and mouse events through xdotool, and
 # screenshots read cell by cell. Sourced after lib.sh; also used by scripts/screenshots.sh.
+source "$(dirname "${BASH_SOURCE[0]}")/wait_lib.sh"
 
 # The sixteen console colours in the emulators' palette, in ANSI order, as the PC showed them:
 # the colour at a cell's centre then tells exactly which console colour the program drew. The
@@ -12,23 +13,22 @@ KX_BLACK=000000 KX_BLUE=0000AA KX_GREEN=00AA00 KX_LIGHT_GREY=AAAAAA KX_YELLOW=FF
 KX_FONT="DejaVu Sans Mono"
 KX_TITLE="kvpriest-under-test-$$"
 
+# Whether Xvfb answers on the display it wrote to the file given, or has ended.
+kx_display_settled() {
+  kill -0 "$KX_XVFB_PID" 2>/dev/null || return 0
+  [ -s "$1" ] && DISPLAY=":$(head -1 "$1")" xdpyinfo >/dev/null 2>&1
+}
+
 # Starts Xvfb on a display number it chooses itself (-displayfd), so that test runs side by side
-# never meet; exports DISPLAY. Fails where Xvfb is missing or does not come up.
+# never meet; exports DISPLAY. Fails where Xvfb is missing or does not come up within 10 s.
 kx_start_display() {
   command -v Xvfb >/dev/null || return 1
   local display_file=$KV_WORK/display
   : > "$display_file"
   Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset 5>"$display_file" >"$KV_WORK/xvfb.log" 2>&1 &
   KX_XVFB_PID=$!
-  for _ in $(seq 1 200); do
-    if [ -s "$display_file" ]; then
-      export DISPLAY=":$(head -1 "$display_file")"
-      xdpyinfo >/dev/null 2>&1 && return 0
-    fi
-    kill -0 "$KX_XVFB_PID" 2>/dev/null || return 1
-    sleep 0.05
-  done
-  return 1
+  kv_poll 10 kx_display_settled "$display_file" && kill -0 "$KX_XVFB_PID" 2>/dev/null || return 1
+  export DISPLAY=":$(head -1 "$display_file")"
 }
 
 kx_stop_display() {
@@ -44,6 +44,15 @@ kx_have() {
   urxvt) command -v urxvt >/dev/null ;;
   *) return 1 ;;
   esac
+}
+
+# The program runs below the emulator's process (kv_program_pid finds it there).
+kv_program_root() { echo "${KX_TERMINAL_PID:-}"; }
+
+# Whether the emulator's window is up: its id in KX_WINDOW.
+kx_find_window() {
+  KX_WINDOW=$(xdotool search --onlyvisible --name "^$KX_TITLE\$" 2>/dev/null | head -1 || true)
+  [ -n "$KX_WINDOW" ]
 }
 
 # Starts the program in an emulator window of COLUMNS x ROWS at the display's top left, in the
@@ -74,11 +83,7 @@ kx_open_terminal() {
   KX_TERMINAL_PID=$!
   KX_ROWS=$rows
   KX_WINDOW=
-  for _ in $(seq 1 200); do
-    KX_WINDOW=$(xdotool search --onlyvisible --name "^$KX_TITLE\$" 2>/dev/null | head -1 || true)
-    [ -n "$KX_WINDOW" ] && break
-    sleep 0.05
-  done
+  kv_poll 10 kx_find_window
   [ -n "$KX_WINDOW" ] || { echo "no $emulator window came up"; cat "$KV_WORK/terminal.log"; return 1; }
   xdotool windowfocus --sync "$KX_WINDOW" 2>/dev/null || xdotool windowfocus "$KX_WINDOW"
   local WIDTH HEIGHT X Y SCREEN WINDOW
@@ -102,25 +107,15 @@ kx_close_terminal() {
 
 # Waits up to 10 s for the program to end; its exit status then in KX_EXIT_CODE.
 kx_wait_exit() {
-  for _ in $(seq 1 200); do
-    if [ -s "$KV_WORK/exit-code" ]; then
-      KX_EXIT_CODE=$(cat "$KV_WORK/exit-code")
-      wait "$KX_TERMINAL_PID" 2>/dev/null
-      KX_TERMINAL_PID=
-      return 0
-    fi
-    sleep 0.05
-  done
-  echo "the program did not end"
-  return 1
+  kx_wait_exit_held || return 1
+  KX_EXIT_CODE=$(cat "$KV_WORK/exit-code")
+  wait "$KX_TERMINAL_PID" 2>/dev/null
+  KX_TERMINAL_PID=
 }
 
 # Waits up to 10 s for the program to end in a window that stays open after it (xterm -hold).
 kx_wait_exit_held() {
-  for _ in $(seq 1 200); do
-    [ -s "$KV_WORK/exit-code" ] && return 0
-    sleep 0.05
-  done
+  kv_poll 10 test -s "$KV_WORK/exit-code" && return 0
   echo "the program did not end"
   return 1
 }
@@ -143,14 +138,18 @@ kx_cell_ink() {
     -fill white -opaque "#$colour" -colorspace gray -format '%[fx:int(mean*1000)]' info: 2>/dev/null
 }
 
+# Whether a new screenshot into FILE shows each cell given (COLUMN ROW COLOUR ...) in its colour.
+kx_shot_shows() {
+  local file=$1
+  shift
+  kx_shot "$file" && kx_cells_are "$file" "$@"
+}
+
 # Waits up to 10 s for each of the cells given (COLUMN ROW COLOUR, as many as given) to show
 # that colour at its centre; the last screenshot stays in $KV_WORK/shot.png.
 kx_wait_cells() {
   local shot=$KV_WORK/shot.png
-  for _ in $(seq 1 100); do
-    if kx_shot "$shot" && kx_cells_are "$shot" "$@"; then return 0; fi
-    sleep 0.1
-  done
+  kv_poll 10 kx_shot_shows "$shot" "$@" && return 0
   echo "timed out waiting for the cells: $*"
   KX_REPORT=1 kx_cells_are "$shot" "$@"
   return 1
@@ -180,15 +179,28 @@ kx_same_pictures() {
   [ "$differing" = 0 ] || { echo "$differing pixels differ between $1 and $2"; return 1; }
 }
 
-# Keys through the X server as a keyboard types them (xdotool names: alt+t, F2, Return).
-kx_keys() { xdotool key --delay 60 "$@"; }
-# Text typed one character at a time, as a typist would: name fields drop keys typed while busy.
-kx_type() { xdotool type --delay 80 "$1"; }
+# Keys through the X server as a keyboard types them (xdotool names: alt+t, F2, Return), each
+# once the program has taken the one before (kv_deliver).
+kx_keys() {
+  local key
+  for key in "$@"; do
+    kv_deliver xdotool key "$key" || return 1
+  done
+}
+# Text typed one character at a time, each once the program has taken the one before: a name
+# field drops the keys that come while it handles one.
+kx_type() {
+  local i
+  for ((i = 0; i < ${#1}; i++)); do
+    kv_deliver xdotool type -- "${1:i:1}" || return 1
+  done
+}
 
-# A click of a button (1 left, 2 middle, 3 right) on the centre of a cell.
+# A click of a button (1 left, 2 middle, 3 right) on the centre of a cell, once the program has
+# taken it (kv_deliver).
 kx_click() {
   local column=$1 row=$2 button=${3:-1}
-  xdotool mousemove --window "$KX_WINDOW" $(((column - 1) * KX_CELL_WIDTH + KX_CELL_WIDTH / 2)) \
+  kv_deliver xdotool mousemove --window "$KX_WINDOW" $(((column - 1) * KX_CELL_WIDTH + KX_CELL_WIDTH / 2)) \
     $(((row - 1) * KX_CELL_HEIGHT + KX_CELL_HEIGHT / 2)) click "$button"
 }
 

@@ -42,6 +42,19 @@ menus_open_and_close() {
   done
 }
 
+# Whether a new screenshot shows the marks: Earth "+", Fire "-", Air blank (the ink of each mark
+# cell, in thousandths in yellow, in earth, fire and air: a "+" has more than a "-").
+marks_shown() {
+  kx_shot "$1" || return 1
+  earth=$(kx_cell_ink "$1" 37 7 "$KX_YELLOW")
+  fire=$(kx_cell_ink "$1" 37 8 "$KX_YELLOW")
+  air=$(kx_cell_ink "$1" 37 6 "$KX_YELLOW")
+  [ "$earth" -gt "$fire" ] && [ "$fire" -gt 0 ] && [ "$air" -eq 0 ]
+}
+
+# Whether a new screenshot shows the name's last letter in the field.
+name_shown() { kx_shot "$1" && [ "$(kx_cell_ink "$1" 63 12 "$KX_BLACK")" -gt 0 ]; }
+
 # One whole session in an emulator window of 80 columns and the rows given.
 session() {
   local emulator=$1 rows=$2 dir shot=$KV_WORK/shot.png
@@ -64,25 +77,14 @@ session() {
   kx_click 37 6 2
   kx_pointer_away
   local earth fire air
-  for _ in $(seq 1 50); do
-    kx_shot "$shot"
-    earth=$(kx_cell_ink "$shot" 37 7 "$KX_YELLOW")
-    fire=$(kx_cell_ink "$shot" 37 8 "$KX_YELLOW")
-    air=$(kx_cell_ink "$shot" 37 6 "$KX_YELLOW")
-    [ "$earth" -gt "$fire" ] && [ "$fire" -gt 0 ] && [ "$air" -eq 0 ] && break
-    sleep 0.1
-  done
+  kv_poll 10 marks_shown "$shot"
   [ "$earth" -gt "$fire" ] && [ "$fire" -gt 0 ] && [ "$air" -eq 0 ] ||
     { echo "marks: Earth $earth, Fire $fire, Air $air thousandths in yellow"; return 1; }
   # The class name, typed.
   kx_keys Tab
   kx_type "Sand Caller"
   kx_keys Return
-  for _ in $(seq 1 50); do
-    kx_shot "$shot"
-    [ "$(kx_cell_ink "$shot" 63 12 "$KX_BLACK")" -gt 0 ] && break   # the name's last letter
-    sleep 0.1
-  done
+  kv_poll 10 name_shown "$shot"
   kx_cells_are "$shot" 70 12 "$KX_LIGHT_GREY" || { echo "the name field"; return 1; }
   [ "$(kx_cell_ink "$shot" 63 12 "$KX_BLACK")" -gt 0 ] || { echo "no name in the field"; return 1; }
   kx_keys Escape
