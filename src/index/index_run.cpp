@@ -59,6 +59,7 @@ index_result run_index(const index_request& request, index_form& form, index_out
     text_line lines[lines_at_once];
     while (written == 0 &&
            (read = text_read_lines(database, lines, lines_at_once, database_line_limit, level_word)) > 0) {
+        if (request.between_reads) request.between_reads();
         for (int i = 0; i < read && written == 0; ++i) {
             std::string_view line = lines[i].text;
             line_number += line_begins;

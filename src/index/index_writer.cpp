@@ -100,6 +100,7 @@ written_index write_spell_index(int destination, const std::string& proposed_nam
     request.database_path = database_path;
     request.sphere_code = sphere_code;
     request.underline = options.underline;
+    request.between_reads = platform_attend_signals;
     index_file_output file(path, to_file && name_accepted(input_result));
     service_printer_output printer;
     printer_device_take_file_written();  // a file an earlier run wrote is not this run's

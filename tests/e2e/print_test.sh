@@ -64,7 +64,44 @@ progress_line_has_a_dot_per_level_line() {
   kv_stop
 }
 
+# The changes of the alternate screen in a log of the pane's output: l when left, h when entered.
+alternate_modes() { grep -aoE $'\e\\[\\?1049[hl]' "$1" 2>/dev/null | tr -dc 'hl'; }
+left_and_entered() { [ "$(alternate_modes "$1")" = lh ]; }
+
+# A stop during a long To File run, where the kernel discards it (the program is the pane's own
+# command, so its process group is orphaned): the terminal is given back and taken back at once,
+# while the run goes on, as at the desktop.
+stop_during_a_long_run() {
+  local dir database pid before log=$KV_WORK/pane.log
+  dir=$(kv_install)
+  database=$dir/DATA/KVSPELLS.TXT
+  printf 'Level 1\r\n%-36s%-14s\r\n' "__ Whisper of Sand" E >"$database"
+  truncate -s +64G "$database" || { echo "skipped: no sparse file here"; return 0; }
+  kv_start 80 25 "cd $dir && exec ./kvpriest"
+  kv_wait_for "Alt-X Quit" || return 1
+  kv_edit_sand_caller || return 1
+  kv_type M-p f || return 1
+  kv_wait_for "Filename: SAND_CAL" || return 1
+  pid=$(tmux -L "$KV_SOCKET" display-message -p '#{pane_pid}')
+  before=$(awk '/^rchar:/ { print $2 }' "/proc/$pid/io")
+  kv_keys Enter
+  kv_poll 30 has_read "$pid" $((before + 100000000)) || { echo "the program did not read on"; return 1; }
+  tmux -L "$KV_SOCKET" pipe-pane -o "cat > $log"
+  kill -TSTP "$pid"
+  kv_poll 10 left_and_entered "$log" ||
+    { echo "alternate screen left and entered: '$(alternate_modes "$log")', not 'lh'"; return 1; }
+  # Drawn anew (entering the alternate screen cleared it), and still in the run: it reads on.
+  kv_wait_for "Filename: SAND_CAL" || return 1
+  kv_wait_row_is 25 "Working...." || return 1
+  before=$(awk '/^rchar:/ { print $2 }' "/proc/$pid/io")
+  kv_poll 10 has_read "$pid" $((before + 100000000)) || { echo "the run stopped after the stop"; return 1; }
+  kill -TERM "$pid"
+  kv_wait_pane_dead || return 1
+  kv_stop
+}
+
 kv_check "To File writes the golden index" to_file_matches_the_golden_file
+kv_check "a stop that does not happen, during a long To File run" stop_during_a_long_run
 kv_check "To Printer through a plain file" to_a_file_printer
 for levels in 1 3; do
   kv_check "the progress line has a dot for each of $levels Level lines" progress_line_has_a_dot_per_level_line "$levels"
