@@ -114,6 +114,8 @@ tmux -L "$socket" kill-server 2>/dev/null || true
 cups_rss_kb= cups_mapped=
 if [ "$(id -u)" -eq 0 ] && [ -x /usr/sbin/cupsd ] && command -v lpadmin >/dev/null; then
   KV_WORK=$work
+  # shellcheck source=../tests/e2e/wait_lib.sh
+  source "$here/../tests/e2e/wait_lib.sh"
   # shellcheck source=../tests/e2e/cups_lib.sh
   source "$here/../tests/e2e/cups_lib.sh"
   start_private_cups || fail "the private CUPS scheduler did not start"
