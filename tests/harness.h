@@ -2,11 +2,19 @@
 // folder, and whole-program runs.
 #pragma once
 
+#include "platform/colours.h"
 #include "platform/memory/memory_backend.h"
 
 #include <functional>
 #include <string>
 #include <vector>
+
+// The background and the foreground colour of an attribute byte, as attribute_of composes it.
+constexpr int background_of(int attribute) { return attribute >> 4; }
+constexpr int foreground_of(int attribute) { return attribute & 15; }
+
+// A key below 256 as the one-byte text that types it, for typed scripts ("dune" + key_text(key_enter)).
+std::string key_text(int key);
 
 // Script builders; times in virtual milliseconds.
 memory_event key_at(long at, int key);
