@@ -20,7 +20,7 @@
 
 namespace fs = std::filesystem;
 
-std::string key_text(int key) { return std::string(1, static_cast<char>(key)); }
+std::string byte_text(int byte) { return std::string(1, static_cast<char>(byte)); }
 
 memory_event key_at(long at, int key) { return {at, memory_key, key, 0, 0, 0, "", nullptr}; }
 memory_event ext_at(long at, int scan_code) { return {at, memory_key, 256 + scan_code, 0, 0, 0, "", nullptr}; }
@@ -193,7 +193,7 @@ long add_class(std::vector<memory_event>& script, long at, const std::string& ma
         at += 10;
     }
     script.push_back(key_at(at, key_tab));
-    add_text(script, at + 10, name + key_text(key_enter));
+    add_text(script, at + 10, name + byte_text(key_enter));
     at += 20 + 10 * static_cast<long>(name.size());
     script.push_back(key_at(at, key_esc));
     return at + 20;
@@ -214,7 +214,7 @@ long add_sand_caller(std::vector<memory_event>& script, long at, const std::stri
     at += 60;
     if (!name.empty()) {
         script.push_back(key_at(at, key_tab));
-        add_text(script, at + 10, name + key_text(key_enter));
+        add_text(script, at + 10, name + byte_text(key_enter));
         at += 20 + 10 * static_cast<long>(name.size());
     }
     script.push_back(key_at(at, key_esc));

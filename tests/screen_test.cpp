@@ -50,13 +50,13 @@ TEST_F(screen, window_rules) {
 }
 
 TEST_F(screen, attribute_rules) {
-    console_attribute(attribute_of(colour_blue, colour_yellow));
+    console_attribute(yellow_on_blue);
     console_background(colour_light_grey);
     EXPECT_EQ(console_get_attribute(), attribute_of(colour_light_grey, colour_yellow));
     console_text_colour(colour_red);
-    EXPECT_EQ(console_get_attribute(), attribute_of(colour_light_grey, colour_red));
+    EXPECT_EQ(console_get_attribute(), red_on_light_grey);
     console_background(colour_light_green);  // above 7: low three bits
-    EXPECT_EQ(console_get_attribute(), attribute_of(colour_green, colour_red));
+    EXPECT_EQ(console_get_attribute(), red_on_green);
 }
 
 TEST_F(screen, control_bytes) {
@@ -93,7 +93,7 @@ TEST_F(screen, wrapping_and_scrolling) {
     EXPECT_EQ(ch(1, 2), 'k');
     EXPECT_EQ(ch(2, 1), 'b');
     EXPECT_EQ(ch(3, 3), ' ');
-    // the new row is blank in the current attribute
+    // The new row is blank in the current attribute.
     EXPECT_EQ(attr(3, 3), attribute_of(colour_blue, colour_light_grey));
     EXPECT_EQ(ch(11, 1), ' ');  // nothing outside the window moved
 }
@@ -114,7 +114,7 @@ TEST_F(screen, put_highlighted_cases) {
     };
     for (const label_case& c : cases) {
         console_window(1, 1, 80, 25);
-        console_attribute(attribute_of(colour_black, colour_light_grey));
+        console_attribute(light_grey_on_black);
         console_clear();
         console_background(colour_light_grey);
         put_highlighted(colour_black, colour_red, 1, 1, c.text);
@@ -141,7 +141,7 @@ TEST_F(screen, frames_single_and_double) {
     EXPECT_EQ(ch(19, 8), cp437_single_bottom_right);
     EXPECT_EQ(ch(15, 2), cp437_single_horizontal);
     EXPECT_EQ(ch(10, 5), cp437_single_vertical);
-    EXPECT_EQ(attr(10, 2), attribute_of(colour_light_grey, colour_black));
+    EXPECT_EQ(attr(10, 2), black_on_light_grey);
     EXPECT_EQ(background_of(attr(12, 4)), colour_light_grey);
     int l, t, r, b;
     console_get_window(l, t, r, b);
@@ -156,7 +156,7 @@ TEST_F(screen, frames_single_and_double) {
     EXPECT_EQ(ch(75, 13), cp437_double_bottom_right);
     EXPECT_EQ(ch(50, 13), cp437_double_horizontal);
     EXPECT_EQ(ch(75, 9), cp437_double_vertical);
-    EXPECT_EQ(attr(35, 5), attribute_of(colour_blue, colour_white));
+    EXPECT_EQ(attr(35, 5), white_on_blue);
     EXPECT_EQ(ch(75, 12), cp437_double_vertical) << "bottom-right corner did not scroll the window";
 }
 
@@ -194,7 +194,6 @@ TEST_F(screen, push_and_pop_restore_cell_for_cell) {
 }
 
 TEST_F(screen, save_format_is_character_then_attribute) {
-    constexpr unsigned char yellow_on_blue = attribute_of(colour_blue, colour_yellow);
     console_attribute(yellow_on_blue);
     console_goto(3, 4);
     console_write("xy");
