@@ -17,6 +17,8 @@ constexpr int dark_grey_on_light_grey = attribute_of(colour_light_grey, colour_d
 constexpr int yellow_on_blue = attribute_of(colour_blue, colour_yellow);
 constexpr int white_on_blue = attribute_of(colour_blue, colour_white);
 constexpr int red_on_green = attribute_of(colour_green, colour_red);
+constexpr int white_on_green = attribute_of(colour_green, colour_white);
+constexpr int black_on_cyan = attribute_of(colour_cyan, colour_black);
 constexpr int light_grey_on_black = attribute_of(colour_black, colour_light_grey);
 
 // The background and the foreground colour of an attribute byte, as attribute_of composes it.
