@@ -21,6 +21,10 @@ constexpr int white_on_green = attribute_of(colour_green, colour_white);
 constexpr int black_on_cyan = attribute_of(colour_cyan, colour_black);
 constexpr int light_grey_on_black = attribute_of(colour_black, colour_light_grey);
 
+// Keys the program has no name for, as tests type them.
+constexpr int key_ctrl_a = 1;
+constexpr int scan_alt_enter = 28;  // Alt+Enter
+
 // The background and the foreground colour of an attribute byte, as attribute_of composes it.
 constexpr int background_of(int attribute) { return attribute >> 4; }
 constexpr int foreground_of(int attribute) { return attribute & 15; }
