@@ -24,6 +24,10 @@ constexpr int light_grey_on_black = attribute_of(colour_black, colour_light_grey
 // Keys the program has no name for, as tests type them.
 constexpr int key_ctrl_a = 1;
 constexpr int scan_alt_enter = 28;  // Alt+Enter
+constexpr int scan_alt_m = 50;
+constexpr int scan_f4 = 62;
+constexpr int scan_f5 = 63;
+constexpr int scan_f6 = 64;
 
 // The background and the foreground colour of an attribute byte, as attribute_of composes it.
 constexpr int background_of(int attribute) { return attribute >> 4; }
