@@ -42,12 +42,13 @@ const std::map<int, std::string> scan_names = {
 // A decoded key as the cases write it: by its name, a printable ASCII character in quotes, else
 // k:N (an ordinary key) or x:N (an extended key's scan code).
 std::string key_name(int key) {
-    const std::map<int, std::string>& names = key >= 256 ? scan_names : key_names;
-    int code = key >= 256 ? key - 256 : key;
+    bool extended = key >= extended_key_base;
+    const std::map<int, std::string>& names = extended ? scan_names : key_names;
+    int code = extended ? key - extended_key_base : key;
     auto named = names.find(code);
     if (named != names.end()) return named->second;
     if (key > ' ' && key < 127) return std::string("'") + static_cast<char>(key) + "'";
-    return (key >= 256 ? "x:" : "k:") + std::to_string(code);
+    return (extended ? "x:" : "k:") + std::to_string(code);
 }
 
 void PrintTo(const decoder_case& c, std::ostream* os) { *os << c.name; }

@@ -23,7 +23,9 @@ namespace fs = std::filesystem;
 std::string byte_text(int byte) { return std::string(1, static_cast<char>(byte)); }
 
 memory_event key_at(long at, int key) { return {at, memory_key, key, 0, 0, 0, "", nullptr}; }
-memory_event ext_at(long at, int scan_code) { return {at, memory_key, 256 + scan_code, 0, 0, 0, "", nullptr}; }
+memory_event ext_at(long at, int scan_code) {
+    return {at, memory_key, extended_key_base + scan_code, 0, 0, 0, "", nullptr};
+}
 memory_event mouse_at(long at, int buttons, int column, int row) {
     return {at, memory_mouse, 0, buttons, column, row, "", nullptr};
 }

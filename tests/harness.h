@@ -21,6 +21,9 @@ constexpr int white_on_green = attribute_of(colour_green, colour_white);
 constexpr int black_on_cyan = attribute_of(colour_cyan, colour_black);
 constexpr int light_grey_on_black = attribute_of(colour_black, colour_light_grey);
 
+// An extended key in a script and in the decoder's output: this plus its scan code.
+constexpr int extended_key_base = 256;
+
 // Keys the program has no name for, as tests type them.
 constexpr int key_ctrl_a = 1;
 constexpr int scan_alt_enter = 28;  // Alt+Enter
