@@ -1,8 +1,13 @@
 // The input decoder against the byte sequences terminals send.
 #include "platform/key_decoder.h"
 
+#include "harness.h"
+#include "platform/glyphs.h"
+#include "platform/keys.h"
+
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,8 +18,38 @@ struct decoder_case {
     const char* name;
     std::vector<std::pair<long, std::string>> chunks;  // arrival time and bytes
     long end;                                          // clock for the last timeout check
-    const char* expected;                              // k:N keys, x:N extended, m:B@C,R mouse, p:TEXT paste
+    const char* expected;                              // keys as key_name writes them, m:B@C,R mouse, p:TEXT paste
 };
+
+// The names the cases read keys by: each constant spelt as it is written.
+// clang-format off
+#define NAMED(code) {code, #code}
+// clang-format on
+const std::map<int, std::string> key_names = {
+    NAMED(key_ctrl_c), NAMED(key_backspace), NAMED(key_tab),           NAMED(key_enter),
+    NAMED(key_esc),    NAMED(key_space),     NAMED(cp437_light_shade),
+};
+const std::map<int, std::string> scan_names = {
+    NAMED(scan_ctrl_at), NAMED(scan_shift_tab), NAMED(scan_alt_e),  NAMED(scan_alt_t),  NAMED(scan_alt_i),
+    NAMED(scan_alt_o),   NAMED(scan_alt_p),     NAMED(scan_alt_f),  NAMED(scan_alt_x),  NAMED(scan_alt_m),
+    NAMED(scan_f1),      NAMED(scan_f2),        NAMED(scan_f3),     NAMED(scan_f4),     NAMED(scan_f5),
+    NAMED(scan_f6),      NAMED(scan_f10),       NAMED(scan_f11),    NAMED(scan_f12),    NAMED(scan_home),
+    NAMED(scan_up),      NAMED(scan_page_up),   NAMED(scan_left),   NAMED(scan_right),  NAMED(scan_end),
+    NAMED(scan_down),    NAMED(scan_page_down), NAMED(scan_insert), NAMED(scan_delete),
+};
+#undef NAMED
+
+// A decoded key as the cases write it: by its name, a printable ASCII character in quotes, else
+// k:N (an ordinary key) or x:N (an extended key's scan code).
+std::string key_name(int key) {
+    bool extended = key >= extended_key_base;
+    const std::map<int, std::string>& names = extended ? scan_names : key_names;
+    int code = extended ? key - extended_key_base : key;
+    auto named = names.find(code);
+    if (named != names.end()) return named->second;
+    if (key > ' ' && key < 127) return std::string("'") + static_cast<char>(key) + "'";
+    return (extended ? "x:" : "k:") + std::to_string(code);
+}
 
 void PrintTo(const decoder_case& c, std::ostream* os) { *os << c.name; }
 
@@ -31,8 +66,7 @@ std::string decode(const decoder_case& c) {
     std::string text;
     for (const decoded_input& e : out) {
         if (!text.empty()) text += ' ';
-        if (e.kind == input_key && e.key >= 256) text += "x:" + std::to_string(e.key - 256);
-        else if (e.kind == input_key) text += "k:" + std::to_string(e.key);
+        if (e.kind == input_key) text += key_name(e.key);
         else if (e.kind == input_paste) text += "p:" + e.text;
         else text += "m:" + std::to_string(e.buttons) + "@" + std::to_string(e.column) + "," + std::to_string(e.row);
     }
@@ -41,44 +75,47 @@ std::string decode(const decoder_case& c) {
 
 // clang-format off: one case a line
 const decoder_case cases[] = {
-    {"plain letters", {{0, "aZ5"}}, 0, "k:97 k:90 k:53"},
-    {"enter and tab", {{0, "\r\t"}}, 0, "k:13 k:9"},
-    {"backspace 127 and 8", {{0, "\x7f\x08"}}, 0, "k:8 k:8"},
-    {"F1 to F4 as SS3", {{0, "\x1bOP\x1bOQ\x1bOR\x1bOS"}}, 0, "x:59 x:60 x:61 x:62"},
-    {"F1 to F5 on the Linux console", {{0, "\x1b[[A\x1b[[B\x1b[[E"}}, 0, "x:59 x:60 x:63"},
-    {"F1 to F4 with modifiers", {{0, "\x1b[1;2Q\x1b[1;5R"}}, 0, "x:60 x:61"},
-    {"F5 to F12", {{0, "\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~"}}, 0, "x:63 x:64 x:68 x:133 x:134"},
-    {"F1 to F5 in the tilde form", {{0, "\x1b[11~\x1b[12~\x1b[15~"}}, 0, "x:59 x:60 x:63"},
-    {"arrows in CSI and SS3 form", {{0, "\x1b[A\x1b[B\x1bOC\x1bOD"}}, 0, "x:72 x:80 x:77 x:75"},
+    {"plain letters", {{0, "aZ5"}}, 0, "'a' 'Z' '5'"},
+    {"enter and tab", {{0, "\r\t"}}, 0, "key_enter key_tab"},
+    {"backspace 127 and 8", {{0, "\x7f\x08"}}, 0, "key_backspace key_backspace"},
+    {"F1 to F4 as SS3", {{0, "\x1bOP\x1bOQ\x1bOR\x1bOS"}}, 0, "scan_f1 scan_f2 scan_f3 scan_f4"},
+    {"F1 to F5 on the Linux console", {{0, "\x1b[[A\x1b[[B\x1b[[E"}}, 0, "scan_f1 scan_f2 scan_f5"},
+    {"F1 to F4 with modifiers", {{0, "\x1b[1;2Q\x1b[1;5R"}}, 0, "scan_f2 scan_f3"},
+    {"F5 to F12", {{0, "\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~"}}, 0, "scan_f5 scan_f6 scan_f10 scan_f11 scan_f12"},
+    {"F1 to F5 in the tilde form", {{0, "\x1b[11~\x1b[12~\x1b[15~"}}, 0, "scan_f1 scan_f2 scan_f5"},
+    {"arrows in CSI and SS3 form", {{0, "\x1b[A\x1b[B\x1bOC\x1bOD"}}, 0, "scan_up scan_down scan_right scan_left"},
     {"home and end variants",
      {{0, "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~"}},
      0,
-     "x:71 x:79 x:71 x:79 x:71 x:79 x:71 x:79"},
-    {"modified arrow", {{0, "\x1b[1;3A\x1b[1;5D"}}, 0, "x:72 x:75"},
-    {"page keys, insert, delete", {{0, "\x1b[5~\x1b[6~\x1b[2~\x1b[3~"}}, 0, "x:73 x:81 x:82 x:83"},
-    {"shift tab", {{0, "\x1b[Z"}}, 0, "x:15"},
+     "scan_home scan_end scan_home scan_end scan_home scan_end scan_home scan_end"},
+    {"modified arrow", {{0, "\x1b[1;3A\x1b[1;5D"}}, 0, "scan_up scan_left"},
+    {"page keys, insert, delete",
+     {{0, "\x1b[5~\x1b[6~\x1b[2~\x1b[3~"}},
+     0,
+     "scan_page_up scan_page_down scan_insert scan_delete"},
+    {"shift tab", {{0, "\x1b[Z"}}, 0, "scan_shift_tab"},
     {"alt letters",
      {{0,
        "\x1b"
        "e\x1bt\x1bI\x1bx\x1b"
        "f\x1bp\x1bm"}},
      0,
-     "x:18 x:20 x:23 x:45 x:33 x:25 x:50"},
+     "scan_alt_e scan_alt_t scan_alt_i scan_alt_x scan_alt_f scan_alt_p scan_alt_m"},
     {"lone esc waits for its delay", {{0, "\x1b"}}, 10, ""},
-    {"lone esc after the delay", {{0, "\x1b"}}, 25, "k:27"},
-    {"esc then a letter after the delay", {{0, "\x1b"}, {40, "e"}}, 40, "k:27 k:101"},
-    {"esc esc", {{0, "\x1b\x1b"}}, 30, "k:27 k:27"},
-    {"esc O alone is Alt+O", {{0, "\x1bO"}}, 30, "x:24"},
-    {"sequence split across reads", {{0, "\x1b["}, {5, "1"}, {8, "5~"}}, 8, "x:63"},
+    {"lone esc after the delay", {{0, "\x1b"}}, 25, "key_esc"},
+    {"esc then a letter after the delay", {{0, "\x1b"}, {40, "e"}}, 40, "key_esc 'e'"},
+    {"esc esc", {{0, "\x1b\x1b"}}, 30, "key_esc key_esc"},
+    {"esc O alone is Alt+O", {{0, "\x1bO"}}, 30, "scan_alt_o"},
+    {"sequence split across reads", {{0, "\x1b["}, {5, "1"}, {8, "5~"}}, 8, "scan_f5"},
     {"mouse report split across reads", {{0, "\x1b[<0;4"}, {3, ";1M"}}, 3, "m:1@4,1"},
-    {"unknown sequences dropped", {{0, "\x1b[99~\x1b[?1;2c\x1b[I\x1bO5a"}}, 0, "k:97"},
-    {"utf-8 with a code page glyph", {{0, "\xc3\xa9\xe2\x96\x91"}}, 0, "k:130 k:176"},
+    {"unknown sequences dropped", {{0, "\x1b[99~\x1b[?1;2c\x1b[I\x1bO5a"}}, 0, "'a'"},
+    {"utf-8 with a code page glyph", {{0, "\xc3\xa9\xe2\x96\x91"}}, 0, "k:130 cp437_light_shade"},
     {"utf-8 without a glyph dropped",
      {{0,
        "\xe2\x82\xac"
        "b"}},
      0,
-     "k:98"},
+     "'b'"},
     {"utf-8 split across reads", {{0, "\xc3"}, {2, "\xa9"}}, 2, "k:130"},
     {"press and release in one chunk", {{0, "\x1b[<0;4;1M\x1b[<0;4;1m"}}, 0, "m:1@4,1 m:0@4,1"},
     {"drag", {{0, "\x1b[<0;10;5M\x1b[<32;11;5M\x1b[<32;12;6M\x1b[<0;12;6m"}}, 0, "m:1@10,5 m:1@11,5 m:1@12,6 m:0@12,6"},
@@ -92,16 +129,25 @@ const decoder_case cases[] = {
      {{0, "\x1b[M\x22\x30\x25\x1b[M\x60\x30\x25\x1b[M\x23\x30\x25"}},
      0,
      "m:2@16,5 m:0@16,5"},
-    {"NUL is Ctrl-@, never half of a key", {{0, std::string("\0-\0!", 4)}}, 0, "x:3 k:45 x:3 k:33"},
-    {"Esc then NUL", {{0, std::string("\x1b\0", 2)}}, 0, "k:27 x:3"},
-    {"a key ends a hold", {{0, "\x1b[<0;4;1Ma\x1b[<32;5;1M"}}, 0, "m:1@4,1 k:97 m:0@5,1"},
-    {"a paste in one read", {{0, "\x1b[200~Sand Caller\x1b[201~x"}}, 0, "p:Sand Caller k:120"},
-    {"a paste whose end marker is split", {{0, "\x1b[200~ab\x1b[20"}, {1, "1~c"}}, 1, "p:ab k:99"},
+    {"NUL is Ctrl-@, never half of a key", {{0, std::string("\0-\0!", 4)}}, 0, "scan_ctrl_at '-' scan_ctrl_at '!'"},
+    {"Esc then NUL", {{0, std::string("\x1b\0", 2)}}, 0, "key_esc scan_ctrl_at"},
+    {"a key ends a hold", {{0, "\x1b[<0;4;1Ma\x1b[<32;5;1M"}}, 0, "m:1@4,1 'a' m:0@5,1"},
+    {"a paste in one read", {{0, "\x1b[200~Sand Caller\x1b[201~x"}}, 0, "p:Sand Caller 'x'"},
+    {"a paste whose end marker is split", {{0, "\x1b[200~ab\x1b[20"}, {1, "1~c"}}, 1, "p:ab 'c'"},
     {"a paste holds sequences and line ends as text", {{0, "\x1b[200~\x1b[Ax\r\x1b[201~"}}, 0, "p:\x1b[Ax\r"},
     {"a paste outlasts the Esc delay", {{0, "\x1b[200~ab"}, {400, "c\x1b[201~"}}, 600, "p:abc"},
-    {"a paste goes on while bytes keep coming", {{0, "\x1b[200~a"}, {400, "b"}, {800, "c"}, {1200, "\x1b[201~"}}, 1200, "p:abc"},
-    {"a paste without its end marker ends after half a second", {{0, "\x1b[200~ab"}, {500, "x\x03"}}, 500, "p:ab k:120 k:3"},
-    {"a paste cut inside its end marker ends too", {{0, "\x1b[200~ab\x1b[20"}, {600, "\x1bi"}}, 600, "p:ab\x1b[20 x:23"},
+    {"a paste goes on while bytes keep coming",
+     {{0, "\x1b[200~a"}, {400, "b"}, {800, "c"}, {1200, "\x1b[201~"}},
+     1200,
+     "p:abc"},
+    {"a paste without its end marker ends after half a second",
+     {{0, "\x1b[200~ab"}, {500, "x\x03"}},
+     500,
+     "p:ab 'x' key_ctrl_c"},
+    {"a paste cut inside its end marker ends too",
+     {{0, "\x1b[200~ab\x1b[20"}, {600, "\x1bi"}},
+     600,
+     "p:ab\x1b[20 scan_alt_i"},
     {"an empty paste", {{0, "\x1b[200~\x1b[201~"}}, 0, "p:"},
 };
 // clang-format on

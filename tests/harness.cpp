@@ -20,8 +20,12 @@
 
 namespace fs = std::filesystem;
 
+std::string byte_text(int byte) { return std::string(1, static_cast<char>(byte)); }
+
 memory_event key_at(long at, int key) { return {at, memory_key, key, 0, 0, 0, "", nullptr}; }
-memory_event ext_at(long at, int scan_code) { return {at, memory_key, 256 + scan_code, 0, 0, 0, "", nullptr}; }
+memory_event ext_at(long at, int scan_code) {
+    return {at, memory_key, extended_key_base + scan_code, 0, 0, 0, "", nullptr};
+}
 memory_event mouse_at(long at, int buttons, int column, int row) {
     return {at, memory_mouse, 0, buttons, column, row, "", nullptr};
 }
@@ -191,7 +195,7 @@ long add_class(std::vector<memory_event>& script, long at, const std::string& ma
         at += 10;
     }
     script.push_back(key_at(at, key_tab));
-    add_text(script, at + 10, name + "\r");
+    add_text(script, at + 10, name + byte_text(key_enter));
     at += 20 + 10 * static_cast<long>(name.size());
     script.push_back(key_at(at, key_esc));
     return at + 20;
@@ -212,7 +216,7 @@ long add_sand_caller(std::vector<memory_event>& script, long at, const std::stri
     at += 60;
     if (!name.empty()) {
         script.push_back(key_at(at, key_tab));
-        add_text(script, at + 10, name + "\r");
+        add_text(script, at + 10, name + byte_text(key_enter));
         at += 20 + 10 * static_cast<long>(name.size());
     }
     script.push_back(key_at(at, key_esc));

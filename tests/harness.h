@@ -2,11 +2,43 @@
 // folder, and whole-program runs.
 #pragma once
 
+#include "platform/colours.h"
 #include "platform/memory/memory_backend.h"
 
 #include <functional>
 #include <string>
 #include <vector>
+
+// The attributes the screen is mostly drawn in, by their colours.
+constexpr int black_on_light_grey = attribute_of(colour_light_grey, colour_black);
+constexpr int red_on_light_grey = attribute_of(colour_light_grey, colour_red);
+constexpr int blue_on_light_grey = attribute_of(colour_light_grey, colour_blue);
+constexpr int dark_grey_on_light_grey = attribute_of(colour_light_grey, colour_dark_grey);
+constexpr int yellow_on_blue = attribute_of(colour_blue, colour_yellow);
+constexpr int white_on_blue = attribute_of(colour_blue, colour_white);
+constexpr int red_on_green = attribute_of(colour_green, colour_red);
+constexpr int white_on_green = attribute_of(colour_green, colour_white);
+constexpr int black_on_cyan = attribute_of(colour_cyan, colour_black);
+constexpr int light_grey_on_black = attribute_of(colour_black, colour_light_grey);
+
+// An extended key in a script and in the decoder's output: this plus its scan code.
+constexpr int extended_key_base = 256;
+
+// Keys the program has no name for, as tests type them.
+constexpr int key_ctrl_a = 1;
+constexpr int scan_alt_enter = 28;  // Alt+Enter
+constexpr int scan_alt_m = 50;
+constexpr int scan_f4 = 62;
+constexpr int scan_f5 = 63;
+constexpr int scan_f6 = 64;
+
+// The background and the foreground colour of an attribute byte, as attribute_of composes it.
+constexpr int background_of(int attribute) { return attribute >> 4; }
+constexpr int foreground_of(int attribute) { return attribute & 15; }
+
+// A byte as a text of its own: a key below 256 that a script types ("dune" + byte_text(key_enter)), a
+// glyph that a row shows.
+std::string byte_text(int byte);
 
 // Script builders; times in virtual milliseconds.
 memory_event key_at(long at, int key);

@@ -7,6 +7,7 @@
 #include "app/index_command.h"
 
 #include "harness.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -193,7 +194,7 @@ TEST_F(index_cli, the_full_screen_program_writes_the_golden_files_of_the_layouts
         if (c.two_columns) t = add_type_option(s, t, '2');
         t = add_type_option(s, t, 'u');
         t = add_print(s, t, c.file ? 'f' : 'p');
-        if (c.file) s.push_back(key_at(t + 20, 13));
+        if (c.file) s.push_back(key_at(t + 20, key_enter));
         s.push_back(snap_at(t + 200, "done"));
         memory_run r = run_in(installation.root, s);
         std::string written =

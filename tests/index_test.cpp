@@ -107,7 +107,7 @@ TEST_F(spell_index, to_file_in_every_layout) {
         if (c.two_columns) at = add_type_option(s, at, '2');
         at = add_print(s, at, 'f');
         s.push_back(snap_at(at, "prompt"));
-        s.push_back(key_at(at + 20, 13));
+        s.push_back(key_at(at + 20, key_enter));
         s.push_back(snap_at(at + 100, "done"));
         memory_run r = run(s);
         std::string name = c.document ? "SAND_CAL.DOC" : "SAND_CAL.TXT";
@@ -134,7 +134,7 @@ TEST_F(spell_index, underline_off) {
     long at = add_sand_caller(s, 10);
     at = add_type_option(s, at, 'u');
     at = add_print(s, at, 'f');
-    s.push_back(key_at(at, 13));
+    s.push_back(key_at(at, key_enter));
     run(s);
     EXPECT_EQ(index_file("SAND_CAL.TXT"), fixture_bytes("golden/sand_caller_txt_1col_no_underline.file"));
 }
@@ -171,7 +171,7 @@ TEST_F(spell_index, after_the_run_the_key_bar_alone_is_on_the_bottom_row) {
     long at = add_sand_caller(s, 10);
     at = add_print(s, at, 'f');
     // The key bar comes back at the end of the run; look at the cells that it leaves alone.
-    s.push_back(key_at(at, 13));
+    s.push_back(key_at(at, key_enter));
     s.push_back(snap_at(at + 50, "done"));
     memory_run r = run(s);
     const screen_snapshot& done = shot(r, "done");
@@ -184,8 +184,8 @@ TEST_F(spell_index, proposed_name_edited_and_lower_case_kept) {
     std::vector<memory_event> s;
     long at = add_sand_caller(s, 10);
     at = add_print(s, at, 'f');
-    for (int k = 0; k < 8; ++k) s.push_back(key_at(at + 10 * k, 8));
-    add_text(s, at + 100, "dune\r");
+    for (int k = 0; k < 8; ++k) s.push_back(key_at(at + 10 * k, key_backspace));
+    add_text(s, at + 100, "dune" + byte_text(key_enter));
     run(s);
     EXPECT_FALSE(index_file("Dune.TXT").empty());
     EXPECT_TRUE(index_file("SAND_CAL.TXT").empty());
@@ -195,7 +195,7 @@ TEST_F(spell_index, esc_at_the_prompt_writes_nothing) {
     std::vector<memory_event> s;
     long at = add_sand_caller(s, 10);
     at = add_print(s, at, 'f');
-    s.push_back(key_at(at, 27));
+    s.push_back(key_at(at, key_esc));
     s.push_back(snap_at(at + 50, "after"));
     memory_run r = run(s);
     EXPECT_TRUE(fs::is_empty(installation.specialt()));
@@ -234,14 +234,14 @@ TEST_F(spell_index, database_missing_or_unreadable_at_print_time) {
             long at = add_sand_caller(s, 10);
             s.push_back(action_at(at, [&] { fault.fault(installation.root); }));
             at = add_print(s, at + 10, item);
-            if (item == 'f') s.push_back(key_at(at, 13));
+            if (item == 'f') s.push_back(key_at(at, key_enter));
             s.push_back(snap_at(at + 100, "error"));
             s.push_back(key_at(at + 600, 'k'));
             s.push_back(snap_at(at + 700, "dismissed"));
             memory_run r = run(s);
             EXPECT_EQ(shot(r, "error").text(25, 1, 38), "ERROR: Cannot open file KVSPELLS.TXT !") << name;
-            EXPECT_EQ(shot(r, "error").attr_at(1, 25), 0x74);
-            EXPECT_EQ(shot(r, "error").attr_at(8, 25), 0x70);
+            EXPECT_EQ(shot(r, "error").attr_at(1, 25), red_on_light_grey);
+            EXPECT_EQ(shot(r, "error").attr_at(8, 25), black_on_light_grey);
             EXPECT_EQ(shot(r, "dismissed").text(25, 1, 9), " F2 Save ") << name;
             std::vector<std::string> names;
             for (const auto& e : fs::directory_iterator(installation.specialt()))
@@ -259,7 +259,7 @@ TEST_F(spell_index, index_file_that_cannot_be_created) {
     long at = add_sand_caller(s, 10);
     s.push_back(action_at(at, [this] { fs::remove_all(installation.specialt()); }));
     at = add_print(s, at + 10, 'f');
-    s.push_back(key_at(at, 13));
+    s.push_back(key_at(at, key_enter));
     s.push_back(snap_at(at + 100, "error"));
     memory_run r = run(s);
     std::string root = fs::canonical(installation.root).string();
@@ -273,7 +273,7 @@ TEST_F(spell_index, a_failed_write_keeps_the_earlier_index) {
     std::vector<memory_event> s;
     long at = add_sand_caller(s, 10);
     at = add_print(s, at, 'f');
-    s.push_back(key_at(at, 13));
+    s.push_back(key_at(at, key_enter));
     s.push_back(snap_at(at + 100, "error"));
     memory_run r = run_with_file_size_limit(installation.root, s, 100);
     EXPECT_EQ(shot(r, "error").text(25, 1, 25), "ERROR: Cannot write file ");
@@ -304,7 +304,7 @@ TEST_F(spell_index, reading_edge_cases) {
         std::vector<memory_event> s;
         long at = add_sand_caller(s, 10);
         at = add_print(s, at, 'f');
-        s.push_back(key_at(at, 13));
+        s.push_back(key_at(at, key_enter));
         run(s);
         EXPECT_EQ(index_file("SAND_CAL.TXT"), "Sand Caller Spells\r\n\r\n\r\n\r\n\r\n" + c.body) << c.name;
     }
@@ -317,9 +317,9 @@ TEST_F(spell_index, print_menu_items_enabled_and_disabled) {
         bool spheres;
         int file_attr, printer_attr;
     } cases[] = {
-        {"nothing yet", "", false, 0x78, 0x78},
-        {"spheres, no name", "", true, 0x78, 0x74},
-        {"named with spheres", "Sand Caller", true, 0x74, 0x74},
+        {"nothing yet", "", false, dark_grey_on_light_grey, dark_grey_on_light_grey},
+        {"spheres, no name", "", true, dark_grey_on_light_grey, red_on_light_grey},
+        {"named with spheres", "Sand Caller", true, red_on_light_grey, red_on_light_grey},
     };
     for (const auto& c : cases) {
         std::vector<memory_event> s;
@@ -337,7 +337,7 @@ TEST_F(spell_index, print_menu_items_enabled_and_disabled) {
         EXPECT_EQ(menu.attr_at(20, 4), c.printer_attr) << c.name;
         EXPECT_TRUE(print_menu_open(menu));
         EXPECT_EQ(menu.text(25, 1, 42), " Spell index creation to file or printer. ");
-        bool file_possible = c.file_attr == 0x74;
+        bool file_possible = c.file_attr == red_on_light_grey;
         EXPECT_EQ(file_name_dialog_open(shot(r, "after f")), file_possible) << c.name;
     }
     std::vector<memory_event> s = {ext_at(10, scan_alt_p), key_at(50, 'p'), snap_at(100, "stays")};
@@ -387,14 +387,14 @@ TEST_F(spell_index, printer_not_ready) {
         const screen_snapshot& message = shot(r, "message");
         EXPECT_EQ(message.text(25, 1, 26), "ERROR: Printer not ready !") << status;
         EXPECT_EQ(message.text(25, 27, 53), std::string(27, ' ')) << status;
-        EXPECT_EQ(message.attr_at(3, 25), 0x74);
-        EXPECT_EQ(message.attr_at(10, 25), 0x70);
+        EXPECT_EQ(message.attr_at(3, 25), red_on_light_grey);
+        EXPECT_EQ(message.attr_at(10, 25), black_on_light_grey);
         EXPECT_TRUE(print_menu_open(message)) << "the menu closes once the message is dismissed";
         const screen_snapshot& dismissed = shot(r, "dismissed");
         EXPECT_EQ(dismissed.text(25, 1, 9), " F2 Save ") << status;
         EXPECT_TRUE(print_menu_closed(dismissed)) << status;
         EXPECT_EQ(r.printer_runs, 0) << status;
-        EXPECT_EQ(last_key, 0) << "the extended key's first byte";
+        EXPECT_EQ(last_key, key_extended) << "the extended key's first byte";
     }
 }
 
@@ -404,7 +404,7 @@ TEST_F(spell_index, a_failing_printer_stream_is_reported_as_not_ready) {
     long at = add_sand_caller(s, 10);
     at = add_print(s, at, 'p');
     s.push_back(snap_at(at + 100, "message"));
-    s.push_back(key_at(at + 600, 13));
+    s.push_back(key_at(at + 600, key_enter));
     memory_run r = run(s);
     EXPECT_EQ(shot(r, "message").text(25, 1, 26), "ERROR: Printer not ready !");
 }

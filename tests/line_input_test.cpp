@@ -5,6 +5,7 @@
 #include "app/shell_state.h"
 #include "harness.h"
 #include "platform/colours.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 
@@ -42,41 +43,54 @@ struct field_case {
     int pending;  // pending_file_action afterwards
 };
 
+// The keys the cases type, as text.
+const std::string enter = byte_text(key_enter);
+const std::string esc = byte_text(key_esc);
+const std::string backspace = byte_text(key_backspace);
+
 const field_case cases[] = {
-    {"enter on an empty field", "", 18, "\r", {}, "", "                    ", 1, 0, 0},
-    {"typed name accepted with a capital", "", 18, "sand caller\r", {}, "Sand caller", "Sand caller ", 0, 0, 0},
-    {"escape keeps the typed text visible", "", 18, "dune\x1b", {}, "***", "dune ", 0, 0, 0},
-    {"limit 7 gives eight characters", "", 7, "abcdefghij\r", {}, "Abcdefgh", "Abcdefgh ", 0, 0, 0},
+    {"enter on an empty field", "", 18, enter, {}, "", "                    ", 1, 0, 0},
+    {"typed name accepted with a capital", "", 18, "sand caller" + enter, {}, "Sand caller", "Sand caller ", 0, 0, 0},
+    {"escape keeps the typed text visible", "", 18, "dune" + esc, {}, "***", "dune ", 0, 0, 0},
+    {"limit 7 gives eight characters", "", 7, "abcdefghij" + enter, {}, "Abcdefgh", "Abcdefgh ", 0, 0, 0},
     {"limit 18 gives nineteen",
      "",
      18,
-     "abcdefghijklmnopqrstuv\r",
+     "abcdefghijklmnopqrstuv" + enter,
      {},
      "Abcdefghijklmnopqrs",
      "Abcdefghijklmnopqrs ",
      0,
      0,
      0},
-    {"backspace removes the last character", "Dune", 18, "\x08\x08ke\r", {}, "Duke", "Duke ", 0, 0, 0},
-    {"backspace on an empty text is ignored", "", 18, "\x08x\r", {}, "X", "X ", 0, 0, 0},
+    {"backspace removes the last character",
+     "Dune",
+     18,
+     backspace + backspace + "ke" + enter,
+     {},
+     "Duke",
+     "Duke ",
+     0,
+     0,
+     0},
+    {"backspace on an empty text is ignored", "", 18, backspace + "x" + enter, {}, "X", "X ", 0, 0, 0},
     {"characters outside the set are ignored",
      "",
      18,
-     "a*b\x01"
-     "c\xe9\t!\r",
+     "a*b" + byte_text(key_ctrl_a) + "c\xe9" + byte_text(key_tab) + "!" + enter,
      {},
      "Abc",
      "Abc ",
      0,
      0,
      0},
-    {"the accepted punctuation", "", 18, "o'neil (x)-_y\r", {}, "O'neil (x)-_y", "O'neil (x)-_y", 0, 0, 0},
-    {"a digit first stays", "", 18, "7th\r", {}, "7th", "7th", 0, 0, 0},
-    {"a parenthesis first stays", "", 18, "(a)\r", {}, "(a)", "(a)", 0, 0, 0},
+    {"the accepted punctuation", "", 18, "o'neil (x)-_y" + enter, {}, "O'neil (x)-_y", "O'neil (x)-_y", 0, 0, 0},
+    {"a digit first stays", "", 18, "7th" + enter, {}, "7th", "7th", 0, 0, 0},
+    {"a parenthesis first stays", "", 18, "(a)" + enter, {}, "(a)", "(a)", 0, 0, 0},
     {"an over-long initial text is kept whole and shows its end",
      std::string(39, 'q') + "z",
      18,
-     "\r",
+     enter,
      {},
      std::string(39, 'q') + "z",
      std::string(18, 'q') + "z ",
@@ -86,7 +100,7 @@ const field_case cases[] = {
     {"an over-long initial text can only be shortened",
      "abcdefghijklmnopqrstu",
      18,
-     "z\x08\x08z\r",
+     "z" + backspace + backspace + "z" + enter,
      {},
      "abcdefghijklmnopqrs",
      "abcdefghijklmnopqrs ",
@@ -96,7 +110,7 @@ const field_case cases[] = {
     {"a character is added once the text holds the limit",
      "abcdefghijklmnopqrstu",
      18,
-     "\x08\x08\x08z\r",
+     backspace + backspace + backspace + "z" + enter,
      {},
      "abcdefghijklmnopqrz",
      "abcdefghijklmnopqrz ",
@@ -106,39 +120,38 @@ const field_case cases[] = {
     {"backspace in an over-long text shows more of its start",
      "abcdefghijklmnopqrstu",
      18,
-     "\x08",
+     backspace,
      {},
      "",
      "bcdefghijklmnopqrst ",
      0,
      0,
      0},
-    {"a first letter of the initial text stays as it is", "dune", 18, "s\r", {}, "dunes", "dunes ", 0, 0, 0},
+    {"a first letter of the initial text stays as it is", "dune", 18, "s" + enter, {}, "dunes", "dunes ", 0, 0, 0},
     {"a first letter typed again is made upper case",
      "dune",
      18,
-     "\x08\x08\x08\x08"
-     "dune\r",
+     backspace + backspace + backspace + backspace + "dune" + enter,
      {},
      "Dune",
      "Dune ",
      0,
      0,
      0},
-    {"the initial text keeps every character", "../../p\xe9w", 18, "\r", {}, "../../p\xe9w", "../../p?w ", 0, 0, 0},
+    {"the initial text keeps every character", "../../p\xe9w", 18, enter, {}, "../../p\xe9w", "../../p?w ", 0, 0, 0},
     {"backspace removes a whole character of a name from the disk",
      "\xc3\x89lan \xe2\x82\xac",
      18,
-     "\x08\x08\x08\r",
+     backspace + backspace + backspace + enter,
      {},
      "\xc3\x89la",
      "\x90la ",
      0,
      0,
      0},
-    {"F2 accepts and asks for Save", "", 18, "kor", {60}, "Kor", "Kor ", 0, 1, 3},
-    {"F3 cancels and asks for Open", "", 18, "kor", {61}, "***", "kor ", 0, 1, 1},
-    {"other extended keys are ignored", "", 18, "ab", {72, 59, 28}, "", "ab ", 0, 0, 0},
+    {"F2 accepts and asks for Save", "", 18, "kor", {scan_f2}, "Kor", "Kor ", 0, 1, 3},
+    {"F3 cancels and asks for Open", "", 18, "kor", {scan_f3}, "***", "kor ", 0, 1, 1},
+    {"other extended keys are ignored", "", 18, "ab", {scan_up, scan_f1, scan_alt_enter}, "", "ab ", 0, 0, 0},
 };
 
 TEST(line_input_field, key_sequences) {
@@ -162,7 +175,7 @@ TEST(line_input_field, key_sequences) {
         const screen_snapshot& s = shot(r, "end");
         EXPECT_EQ(s.text(12, 53, 52 + static_cast<int>(c.on_screen.size())), c.on_screen) << c.name;
         if (!c.result.empty() && c.result != "***") {
-            EXPECT_EQ(s.attr_at(53, 12), 0x70) << c.name;
+            EXPECT_EQ(s.attr_at(53, 12), black_on_light_grey) << c.name;
         }
         if (finished) {
             EXPECT_EQ(class_unnamed, c.unnamed) << c.name;
@@ -191,7 +204,8 @@ TEST(line_input_field, cursor_stands_behind_the_text) {
 TEST(line_input_field, a_long_initial_text_stays_inside_the_field) {
     field_initial = std::string(40, 'q');
     field_limit = 18;
-    memory_run r = memory_run_program(run_field, {snap_at(50, "open"), key_at(60, 8), snap_at(100, "shortened")});
+    memory_run r =
+        memory_run_program(run_field, {snap_at(50, "open"), key_at(60, key_backspace), snap_at(100, "shortened")});
     for (const char* label : {"open", "shortened"}) {
         const screen_snapshot& s = shot(r, label);
         EXPECT_EQ(s.text(12, 53, 72), std::string(19, 'q') + " ") << label;
@@ -204,7 +218,8 @@ TEST(line_input_field, a_long_initial_text_stays_inside_the_field) {
 TEST(line_input_field, keys_typed_while_one_is_handled_are_lost) {
     field_initial = "";
     field_limit = 18;
-    memory_run r = memory_run_program(run_field, {key_at(10, 'a'), key_at(10, 'b'), key_at(10, 'c'), key_at(30, 13)});
+    memory_run r =
+        memory_run_program(run_field, {key_at(10, 'a'), key_at(10, 'b'), key_at(10, 'c'), key_at(30, key_enter)});
     EXPECT_EQ(input_result, "A");
 }
 
@@ -223,7 +238,7 @@ TEST(line_input_field, click_on_the_menu_bar) {
         EXPECT_EQ(input_result, "Ab");
         EXPECT_EQ(command_letter, c.letter);
         EXPECT_EQ(menu_click_pending, 1);
-        EXPECT_EQ(last_key, 27);
+        EXPECT_EQ(last_key, key_esc);
     }
 }
 
@@ -234,7 +249,7 @@ TEST(line_input_field, clicks_off_the_menu_bar_do_nothing) {
     add_click(script, 10, 40, 12);
     add_click(script, 100, 5, 25);
     script.push_back(key_at(200, 'z'));
-    script.push_back(key_at(210, 13));
+    script.push_back(key_at(210, key_enter));
     memory_run r = memory_run_program(run_field, script);
     EXPECT_EQ(input_result, "Z");
     EXPECT_EQ(menu_click_pending, 0);

@@ -6,6 +6,7 @@
 
 #include "app/shell_state.h"
 #include "harness.h"
+#include "platform/keys.h"
 #include "platform/replacing_file.h"
 #include "pointer/mouse_services.h"
 
@@ -156,11 +157,11 @@ TEST(clock, keys_stamped_inside_a_pause_arrive_during_it) {
 
 TEST(keyboard, extended_keys_are_two_bytes) {
     std::vector<int> keys;
-    run_with({ext_at(0, 60), key_at(0, 'q')}, [&] {
+    run_with({ext_at(0, scan_f2), key_at(0, 'q')}, [&] {
         platform_start();
         for (int i = 0; i < 3; ++i) keys.push_back(read_key());
     });
-    EXPECT_EQ(keys, (std::vector<int>{0, 60, 'q'}));
+    EXPECT_EQ(keys, (std::vector<int>{key_extended, scan_f2, 'q'}));
 }
 
 class dos : public ::testing::Test {

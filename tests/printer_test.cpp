@@ -291,7 +291,7 @@ TEST(printer, a_fifo_nobody_reads_fails_the_run_at_the_stall_limit) {
     long at = add_class(s, 10, "+v+v+v+v+", "Every Sphere");
     at = add_print(s, at, 'p');
     s.push_back(snap_at(at + 100, "message"));
-    s.push_back(key_at(at + 600, 13));
+    s.push_back(key_at(at + 600, key_enter));
     memory_run r;
     {
         real_printer printer(fifo, dir.root);

@@ -2,6 +2,7 @@
 // dialog's file picker by keys and by mouse.
 #include "app/shell_state.h"
 #include "harness.h"
+#include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "profile/file_picker.h"
@@ -34,13 +35,13 @@ TEST_F(profiles, file_menu_contents_and_a_disabled_save) {
     const screen_snapshot& s = shot(r, "menu");
     ASSERT_TRUE(file_menu_open(s));
     EXPECT_EQ(s.text(3, 11, 14), "Open");
-    EXPECT_EQ(s.attr_at(11, 3), 0x74);
+    EXPECT_EQ(s.attr_at(11, 3), red_on_light_grey);
     EXPECT_EQ(s.text(5, 11, 14), "Save");
-    for (int c = 11; c <= 14; ++c) EXPECT_EQ(s.attr_at(c, 5), 0x78) << "Save is dark grey";
-    EXPECT_EQ(s.char_at(10, 6), 0xC3);
-    EXPECT_EQ(s.char_at(19, 6), 0xB4);
+    for (int c = 11; c <= 14; ++c) EXPECT_EQ(s.attr_at(c, 5), dark_grey_on_light_grey) << "Save is dark grey";
+    EXPECT_EQ(s.char_at(10, 6), cp437_single_tee_right);
+    EXPECT_EQ(s.char_at(19, 6), cp437_single_tee_left);
     EXPECT_EQ(s.text(7, 11, 14), "Exit");
-    EXPECT_EQ(s.attr_at(12, 7), 0x74);
+    EXPECT_EQ(s.attr_at(12, 7), red_on_light_grey);
     EXPECT_EQ(s.text(25, 1, 27), " File management commands. ");
 }
 
@@ -49,7 +50,7 @@ TEST_F(profiles, save_enabled_for_a_named_class_with_spheres) {
     script.push_back(ext_at(after(script), scan_alt_f));
     script.push_back(snap_at(after(script), "menu"));
     memory_run r = run(script);
-    EXPECT_EQ(shot(r, "menu").attr_at(11, 5), 0x74);
+    EXPECT_EQ(shot(r, "menu").attr_at(11, 5), red_on_light_grey);
 }
 
 TEST_F(profiles, disabled_save_does_nothing_and_the_menu_stays) {
@@ -90,7 +91,7 @@ TEST_F(profiles, exit_ends_with_code_zero_and_a_cleared_screen) {
         const screen_snapshot& s = shot(r, "end");
         for (int row = 1; row <= 25; ++row)
             for (int col = 1; col <= 80; ++col)
-                ASSERT_EQ(s.cells[(row - 1) * 80 + col - 1], 0x0720) << col << "," << row;
+                ASSERT_EQ(s.cells[(row - 1) * 80 + col - 1], light_grey_on_black << 8 | ' ') << col << "," << row;
     }
 }
 
@@ -181,16 +182,16 @@ TEST_F(profiles, save_writes_the_two_lines) {
     auto script = class_script(10, "+vv-", "sand caller");
     script.push_back(ext_at(after(script), scan_f2));
     script.push_back(snap_at(after(script), "dialog"));
-    script.push_back(key_at(after(script), 13));
+    script.push_back(key_at(after(script), key_enter));
     script.push_back(snap_at(after(script), "saved"));
     memory_run r = run(script);
     const screen_snapshot& dialog = shot(r, "dialog");
     EXPECT_TRUE(save_dialog_open(dialog));
     EXPECT_EQ(dialog.text(10, 2, 19), "Current directory:");
     EXPECT_EQ(dialog.text(13, 2, 19), "Savename: SAND_CAL");
-    EXPECT_EQ(dialog.attr_at(2, 13), 0x1E);
-    EXPECT_EQ(dialog.attr_at(12, 13), 0x70);
-    EXPECT_EQ(dialog.attr_at(20, 13) >> 4, 7) << "the field's ninth cell";
+    EXPECT_EQ(dialog.attr_at(2, 13), yellow_on_blue);
+    EXPECT_EQ(dialog.attr_at(12, 13), black_on_light_grey);
+    EXPECT_EQ(background_of(dialog.attr_at(20, 13)), colour_light_grey) << "the field's ninth cell";
     EXPECT_EQ(file_bytes(korvalen() + "/SAND_CAL.KVP"), "Sand caller\r\nAf\r\n");
     const screen_snapshot& saved = shot(r, "saved");
     EXPECT_FALSE(file_menu_open(saved));
@@ -210,8 +211,8 @@ TEST_F(profiles, save_under_another_name_and_over_an_existing_one) {
     auto script = class_script(10, "v+", "dune");
     script.push_back(ext_at(after(script), scan_alt_f));
     script.push_back(key_at(after(script), 's'));
-    for (int k = 0; k < 4; ++k) script.push_back(key_at(after(script), 8));
-    add_text(script, after(script), "rock\r");
+    for (int k = 0; k < 4; ++k) script.push_back(key_at(after(script), key_backspace));
+    add_text(script, after(script), "rock" + byte_text(key_enter));
     run(script);
     EXPECT_EQ(file_bytes(korvalen() + "/ROCK.KVP"), "Dune\r\nE\r\n");
 }
@@ -221,7 +222,7 @@ TEST_F(profiles, esc_and_f3_in_the_save_dialog_write_nothing) {
         auto script = class_script(10, "+", "dune");
         script.push_back(ext_at(after(script), scan_f2));
         if (use_f3) script.push_back(ext_at(after(script), scan_f3));
-        else script.push_back(key_at(after(script), 27));
+        else script.push_back(key_at(after(script), key_esc));
         script.push_back(snap_at(after(script) + 100, "after"));
         memory_run r = run(script);
         EXPECT_FALSE(fs::exists(korvalen() + "/DUNE.KVP"));
@@ -246,7 +247,7 @@ TEST_F(profiles, a_menu_bar_click_in_the_save_name_field_does_not_end_a_later_ed
 TEST_F(profiles, a_save_that_cannot_open_its_file_reports_it) {
     auto script = class_script(10, "+", "dune");
     script.push_back(ext_at(after(script), scan_f2));
-    script.push_back(key_at(after(script), 13));
+    script.push_back(key_at(after(script), key_enter));
     script.push_back(snap_at(after(script) + 100, "error"));
     script.push_back(key_at(after(script) + 600, 'q'));
     script.push_back(snap_at(after(script) + 700, "dismissed"));
@@ -255,8 +256,8 @@ TEST_F(profiles, a_save_that_cannot_open_its_file_reports_it) {
     memory_run r = run(script);
     const screen_snapshot& error = shot(r, "error");
     EXPECT_EQ(error.text(25, 1, 32), "ERROR: Cannot open output file !");
-    EXPECT_EQ(error.attr_at(1, 25), 0x74);
-    EXPECT_EQ(error.attr_at(8, 25), 0x70);
+    EXPECT_EQ(error.attr_at(1, 25), red_on_light_grey);
+    EXPECT_EQ(error.attr_at(8, 25), black_on_light_grey);
     EXPECT_EQ(shot(r, "dismissed").text(25, 1, 9), " F2 Save ");
     EXPECT_TRUE(fs::is_directory(korvalen() + "/DUNE.KVP/keep"));
     int entries = 0;
@@ -270,8 +271,8 @@ TEST_F(profiles, a_save_that_cannot_open_its_file_reports_it) {
 TEST_F(profiles, an_empty_save_name_is_refused) {
     auto script = class_script(10, "+", "dune");
     script.push_back(ext_at(after(script), scan_f2));
-    for (int k = 0; k < 4; ++k) script.push_back(key_at(after(script), 8));
-    script.push_back(key_at(after(script), 13));
+    for (int k = 0; k < 4; ++k) script.push_back(key_at(after(script), key_backspace));
+    script.push_back(key_at(after(script), key_enter));
     script.push_back(snap_at(after(script) + 100, "error"));
     memory_run r = run(script);
     EXPECT_EQ(shot(r, "error").text(25, 1, 32), "ERROR: Cannot open output file !");
@@ -283,7 +284,7 @@ TEST_F(profiles, a_failed_write_keeps_the_earlier_profile_whole) {
     write("DUNE.KVP", "Dune of old\r\nAEFWC\r\n");
     auto script = class_script(10, "+", "dune");
     script.push_back(ext_at(after(script), scan_f2));
-    script.push_back(key_at(after(script), 13));
+    script.push_back(key_at(after(script), key_enter));
     script.push_back(snap_at(after(script) + 100, "error"));
     // Files may grow to 4 bytes only while the program runs: every profile write fails.
     memory_run r = run_with_file_size_limit(installation.root, script, 4);
@@ -292,7 +293,7 @@ TEST_F(profiles, a_failed_write_keeps_the_earlier_profile_whole) {
 }
 
 // Opens the first entry of the list (F3, Enter) and snapshots the sphere window.
-std::vector<memory_event> open_first() { return {ext_at(10, scan_f3), key_at(100, 13), snap_at(200, "loaded")}; }
+std::vector<memory_event> open_first() { return {ext_at(10, scan_f3), key_at(100, key_enter), snap_at(200, "loaded")}; }
 
 TEST_F(profiles, load_round_trip_and_hand_made_files) {
     struct {
@@ -334,7 +335,7 @@ TEST_F(profiles, a_loaded_code_is_shown_and_normalised_by_the_next_edit) {
     write("ONE.KVP", "Odd\r\nwAx\r\n");
     auto script = open_first();
     script.push_back(ext_at(300, scan_alt_e));
-    script.push_back(key_at(400, 27));
+    script.push_back(key_at(400, key_esc));
     memory_run r = run(script);
     const screen_snapshot& s = shot(r, "loaded");
     EXPECT_EQ(s.char_at(37, 6), '+');
@@ -345,7 +346,7 @@ TEST_F(profiles, a_loaded_code_is_shown_and_normalised_by_the_next_edit) {
 TEST_F(profiles, save_then_open_gives_the_same_profile_back) {
     auto script = class_script(10, "+vv-v-", "kor of the deep");
     script.push_back(ext_at(after(script), scan_f2));
-    script.push_back(key_at(after(script), 13));
+    script.push_back(key_at(after(script), key_enter));
     long at = after(script) + 100;
     script.push_back(ext_at(at, scan_alt_f));
     script.push_back(key_at(at + 50, 'n'));
@@ -365,7 +366,7 @@ TEST_F(profiles, a_file_that_disappears_before_it_is_opened) {
     // The picker lists names without extension and asks for ".KVP": a file of another type with
     // no profile beside it cannot be opened.
     fs::rename(korvalen() + "/GONE.KVP", korvalen() + "/GONE.TXT");
-    script = {ext_at(10, scan_f3), key_at(100, 13), snap_at(700, "error")};
+    script = {ext_at(10, scan_f3), key_at(100, key_enter), snap_at(700, "error")};
     add_click(script, 800, 30, 10, 2);  // a right click does not dismiss the message
     script.push_back(snap_at(900, "still"));
     add_click(script, 1000, 30, 10, 1);
@@ -387,7 +388,7 @@ TEST_F(profiles, no_file_in_an_empty_profile_directory) {
     const screen_snapshot& s = shot(r, "empty");
     EXPECT_TRUE(open_dialog_open(s));
     EXPECT_EQ(s.text(15, 4, 11), "No file.");
-    EXPECT_EQ(s.attr_at(4, 15), 0x70);
+    EXPECT_EQ(s.attr_at(4, 15), black_on_light_grey);
     EXPECT_TRUE(open_dialog_open(shot(r, "still")));
     EXPECT_TRUE(open_dialog_closed(shot(r, "closed")));
     EXPECT_FALSE(file_menu_open(shot(r, "closed")));
@@ -398,16 +399,16 @@ TEST_F(profiles, open_dialog_layout) {
     memory_run r = run({ext_at(10, scan_f3), snap_at(100, "dialog")});
     const screen_snapshot& s = shot(r, "dialog");
     EXPECT_EQ(s.text(10, 2, 19), "Current directory:");
-    EXPECT_EQ(s.attr_at(2, 10), 0x1E);
-    for (int c = 2; c <= 24; ++c) EXPECT_EQ(s.attr_at(c, 11) >> 4, 3) << c;
+    EXPECT_EQ(s.attr_at(2, 10), yellow_on_blue);
+    for (int c = 2; c <= 24; ++c) EXPECT_EQ(background_of(s.attr_at(c, 11)), colour_cyan) << c;
     EXPECT_EQ(s.text(13, 2, 14), "File to open:");
-    EXPECT_EQ(s.char_at(20, 15), 0x1E);
-    for (int row = 16; row <= 19; ++row) EXPECT_EQ(s.char_at(20, row), 0xB1);
-    EXPECT_EQ(s.char_at(20, 20), 0x1F);
-    EXPECT_EQ(s.attr_at(20, 17), 0x31);
+    EXPECT_EQ(s.char_at(20, 15), cp437_arrow_up);
+    for (int row = 16; row <= 19; ++row) EXPECT_EQ(s.char_at(20, row), cp437_medium_shade);
+    EXPECT_EQ(s.char_at(20, 20), cp437_arrow_down);
+    EXPECT_EQ(s.attr_at(20, 17), attribute_of(colour_cyan, colour_blue));
     EXPECT_EQ(s.text(15, 4, 15), "B           ");
-    for (int c = 4; c <= 15; ++c) EXPECT_EQ(s.attr_at(c, 15), 0x2F) << c;
-    EXPECT_EQ(s.attr_at(4, 16), 0x70);
+    for (int c = 4; c <= 15; ++c) EXPECT_EQ(s.attr_at(c, 15), white_on_green) << c;
+    EXPECT_EQ(s.attr_at(4, 16), black_on_light_grey);
     EXPECT_TRUE(file_menu_open(s)) << "the dialog stands over the open File menu";
 }
 
@@ -434,7 +435,7 @@ TEST(picker, directory_path_shown_whole_or_by_its_end) {
         memory_run r = memory_run_program(run_show_current_directory, {});
         const screen_snapshot& s = shot(r, "end");
         EXPECT_EQ(s.text(11, 2, 1 + static_cast<int>(c.second.size())), c.second) << c.first;
-        EXPECT_EQ(s.attr_at(2, 11), 0x30);
+        EXPECT_EQ(s.attr_at(2, 11), black_on_cyan);
     }
 }
 
@@ -460,7 +461,7 @@ list_view view_of(const screen_snapshot& s) {
     std::string row = s.text(15, 4, 15);
     v.first = row.substr(0, row.find(' '));
     for (int k = 0; k < 6; ++k)
-        if (s.attr_at(4, 15 + k) == 0x2F) v.cursor_row = k;
+        if (s.attr_at(4, 15 + k) == white_on_green) v.cursor_row = k;
     return v;
 }
 
@@ -524,7 +525,7 @@ TEST_F(profiles, links_and_entries_that_are_no_profile) {
 
 TEST_F(profiles, long_names_show_twelve_characters_and_open_whole) {
     write("a_profile_name_longer_than_twelve.KVP", "Long\r\nE\r\n");
-    memory_run r = run({ext_at(10, scan_f3), snap_at(50, "list"), key_at(100, 13)});
+    memory_run r = run({ext_at(10, scan_f3), snap_at(50, "list"), key_at(100, key_enter)});
     EXPECT_EQ(shot(r, "list").char_at(16, 15), ' ') << "nothing written past the list box";
     EXPECT_EQ(shot(r, "list").text(15, 4, 15), "a_profile_na");
     EXPECT_EQ(picked_name, "a_profile_name_longer_than_twelve.KVP");
@@ -648,8 +649,8 @@ TEST_F(profiles, list_clicks) {
 TEST_F(profiles, walking_down_and_back_up) {
     fs::create_directories(korvalen() + "/DEEP/DEEPER");
     write("DEEP/DEEPER/LOW.KVP", "Low\r\nc\r\n");
-    std::vector<memory_event> script = {ext_at(10, scan_f3),   snap_at(50, "top"),     key_at(100, 13),
-                                        snap_at(150, "deep"),  ext_at(160, scan_down), key_at(200, 13),
+    std::vector<memory_event> script = {ext_at(10, scan_f3),   snap_at(50, "top"),     key_at(100, key_enter),
+                                        snap_at(150, "deep"),  ext_at(160, scan_down), key_at(200, key_enter),
                                         snap_at(250, "deeper")};
     memory_run r = run(script);
     std::string root = fs::canonical(installation.root).string();
@@ -661,11 +662,11 @@ TEST_F(profiles, walking_down_and_back_up) {
     EXPECT_EQ(profile_dir_depth, 2);
     EXPECT_EQ(shot(r, "deeper").text(16, 4, 6), "LOW");
 
-    script.push_back(key_at(300, 13));  // the parent entry
+    script.push_back(key_at(300, key_enter));  // the parent entry
     script.push_back(snap_at(350, "back"));
-    script.push_back(key_at(400, 13));  // and once more
+    script.push_back(key_at(400, key_enter));  // and once more
     script.push_back(snap_at(450, "top again"));
-    script.push_back(key_at(500, 27));
+    script.push_back(key_at(500, key_esc));
     script.push_back(snap_at(550, "closed"));
     r = run(script);
     EXPECT_EQ(profile_dir, root + "/KORVALEN/");
@@ -693,14 +694,14 @@ TEST_F(profiles, a_folder_that_went_away_gives_way_to_the_nearest_one_left) {
         fs::remove_all(korvalen());
         fs::create_directories(korvalen() + "/DEEP/DEEPER");
         write("TOP.KVP", "Top\r\nA\r\n");
-        std::vector<memory_event> script = {ext_at(10, scan_f3),   key_at(100, 13),
-                                            ext_at(160, scan_down), key_at(200, 13),
-                                            key_at(300, 27),        action_at(400, [&] { c.away(korvalen()); }),
-                                            ext_at(500, scan_f3), snap_at(600, "after"), key_at(700, 27)};
+        std::vector<memory_event> script = {
+            ext_at(10, scan_f3),    key_at(100, key_enter), ext_at(160, scan_down),
+            key_at(200, key_enter), key_at(300, key_esc),   action_at(400, [&] { c.away(korvalen()); }),
+            ext_at(500, scan_f3),   snap_at(600, "after"),  key_at(700, key_esc)};
         auto edit = class_script(800, "+", "dune");
         script.insert(script.end(), edit.begin(), edit.end());
         script.push_back(ext_at(after(script), scan_f2));
-        script.push_back(key_at(after(script), 13));
+        script.push_back(key_at(after(script), key_enter));
         memory_run r = run(script);
         std::string root = fs::canonical(installation.root).string();
         EXPECT_EQ(profile_dir, root + "/KORVALEN/" + c.folder_left) << c.name;
@@ -714,18 +715,19 @@ TEST_F(profiles, a_folder_that_went_away_gives_way_to_the_nearest_one_left) {
 
 TEST_F(profiles, a_saved_profile_goes_to_the_directory_last_entered) {
     fs::create_directory(korvalen() + "/SUB");
-    std::vector<memory_event> script = {ext_at(10, scan_f3), key_at(100, 13), key_at(200, 27)};
+    std::vector<memory_event> script = {ext_at(10, scan_f3), key_at(100, key_enter), key_at(200, key_esc)};
     auto edit = class_script(300, "+", "dune");
     script.insert(script.end(), edit.begin(), edit.end());
     script.push_back(ext_at(after(script), scan_f2));
-    script.push_back(key_at(after(script), 13));
+    script.push_back(key_at(after(script), key_enter));
     run(script);
     EXPECT_TRUE(fs::exists(korvalen() + "/SUB/DUNE.KVP"));
 }
 
 TEST_F(profiles, a_directory_that_cannot_be_entered_leaves_the_profile_directory) {
     fs::create_directory(korvalen() + "/OLD.DIR");  // listed as <OLD>, which does not exist
-    std::vector<memory_event> script = {ext_at(10, scan_f3), key_at(100, 13), snap_at(200, "again"), key_at(300, 27)};
+    std::vector<memory_event> script = {ext_at(10, scan_f3), key_at(100, key_enter), snap_at(200, "again"),
+                                        key_at(300, key_esc)};
     memory_run r = run(script);
     std::string root = fs::canonical(installation.root).string();
     EXPECT_EQ(profile_dir, root + "/KORVALEN/");

@@ -3,6 +3,7 @@
 #include "app/shell_state.h"
 #include "harness.h"
 #include "platform/colours.h"
+#include "platform/glyphs.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 #include "pointer/pointer_grid.h"
@@ -49,13 +50,13 @@ TEST_F(screen, window_rules) {
 }
 
 TEST_F(screen, attribute_rules) {
-    console_attribute(0x1E);
+    console_attribute(yellow_on_blue);
     console_background(colour_light_grey);
-    EXPECT_EQ(console_get_attribute(), 0x7E);
+    EXPECT_EQ(console_get_attribute(), attribute_of(colour_light_grey, colour_yellow));
     console_text_colour(colour_red);
-    EXPECT_EQ(console_get_attribute(), 0x74);
+    EXPECT_EQ(console_get_attribute(), red_on_light_grey);
     console_background(colour_light_green);  // above 7: low three bits
-    EXPECT_EQ(console_get_attribute(), 0x24);
+    EXPECT_EQ(console_get_attribute(), red_on_green);
 }
 
 TEST_F(screen, control_bytes) {
@@ -74,7 +75,7 @@ TEST_F(screen, control_bytes) {
 
 TEST_F(screen, wrapping_and_scrolling) {
     console_window(1, 1, 10, 3);
-    console_attribute(0x17);
+    console_attribute(attribute_of(colour_blue, colour_light_grey));
     console_set_line_wrap(0);
     put_highlighted(colour_light_grey, colour_light_grey, 1, 1,
                     "0123456789AB");  // runs past the edge: same row from the left
@@ -92,8 +93,9 @@ TEST_F(screen, wrapping_and_scrolling) {
     EXPECT_EQ(ch(1, 2), 'k');
     EXPECT_EQ(ch(2, 1), 'b');
     EXPECT_EQ(ch(3, 3), ' ');
-    EXPECT_EQ(attr(3, 3), 0x17);  // the new row is blank in the current attribute
-    EXPECT_EQ(ch(11, 1), ' ');    // nothing outside the window moved
+    // The new row is blank in the current attribute.
+    EXPECT_EQ(attr(3, 3), attribute_of(colour_blue, colour_light_grey));
+    EXPECT_EQ(ch(11, 1), ' ');  // nothing outside the window moved
 }
 
 struct label_case {
@@ -103,23 +105,24 @@ struct label_case {
 
 TEST_F(screen, put_highlighted_cases) {
     const label_case cases[] = {
-        {"", {{0, 0}}},
-        {"~", {{0, 4}}},
-        {"a~~b", {{'a', 0}, {'~', 4}, {'b', 0}, {0, 0}}},
-        {"~Info", {{'I', 4}, {'n', 0}, {'f', 0}, {'o', 0}, {0, 0}}},
-        {"ab~", {{'a', 0}, {'b', 0}, {0, 4}, {' ', 7}}},
+        {"", {{0, colour_black}}},
+        {"~", {{0, colour_red}}},
+        {"a~~b", {{'a', colour_black}, {'~', colour_red}, {'b', colour_black}, {0, colour_black}}},
+        {"~Info",
+         {{'I', colour_red}, {'n', colour_black}, {'f', colour_black}, {'o', colour_black}, {0, colour_black}}},
+        {"ab~", {{'a', colour_black}, {'b', colour_black}, {0, colour_red}, {' ', colour_light_grey}}},
     };
     for (const label_case& c : cases) {
         console_window(1, 1, 80, 25);
-        console_attribute(0x07);
+        console_attribute(light_grey_on_black);
         console_clear();
         console_background(colour_light_grey);
         put_highlighted(colour_black, colour_red, 1, 1, c.text);
         for (size_t i = 0; i < c.cells.size(); ++i) {
             EXPECT_EQ(ch(static_cast<int>(i) + 1, 1), c.cells[i].first) << c.text << " cell " << i;
-            EXPECT_EQ(attr(static_cast<int>(i) + 1, 1) & 15, c.cells[i].second) << c.text << " cell " << i;
+            EXPECT_EQ(foreground_of(attr(static_cast<int>(i) + 1, 1)), c.cells[i].second) << c.text << " cell " << i;
         }
-        EXPECT_EQ(console_get_attribute() & 15, 0) << "foreground left at normal";
+        EXPECT_EQ(foreground_of(console_get_attribute()), colour_black) << "foreground left at normal";
     }
     // A carriage return puts the final blank in column 1 of the row.
     console_window(5, 5, 20, 6);
@@ -132,14 +135,14 @@ TEST_F(screen, put_highlighted_cases) {
 TEST_F(screen, frames_single_and_double) {
     console_set_line_wrap(0);
     open_frame(colour_light_grey, 10, 2, 19, 8, 0);
-    EXPECT_EQ(ch(10, 2), 0xDA);
-    EXPECT_EQ(ch(19, 2), 0xBF);
-    EXPECT_EQ(ch(10, 8), 0xC0);
-    EXPECT_EQ(ch(19, 8), 0xD9);
-    EXPECT_EQ(ch(15, 2), 0xC4);
-    EXPECT_EQ(ch(10, 5), 0xB3);
-    EXPECT_EQ(attr(10, 2), 0x70);
-    EXPECT_EQ(attr(12, 4) >> 4, 7);
+    EXPECT_EQ(ch(10, 2), cp437_single_top_left);
+    EXPECT_EQ(ch(19, 2), cp437_single_top_right);
+    EXPECT_EQ(ch(10, 8), cp437_single_bottom_left);
+    EXPECT_EQ(ch(19, 8), cp437_single_bottom_right);
+    EXPECT_EQ(ch(15, 2), cp437_single_horizontal);
+    EXPECT_EQ(ch(10, 5), cp437_single_vertical);
+    EXPECT_EQ(attr(10, 2), black_on_light_grey);
+    EXPECT_EQ(background_of(attr(12, 4)), colour_light_grey);
     int l, t, r, b;
     console_get_window(l, t, r, b);
     EXPECT_EQ(std::vector<int>({l, t, r, b}), std::vector<int>({11, 3, 18, 7}));
@@ -147,21 +150,21 @@ TEST_F(screen, frames_single_and_double) {
     EXPECT_EQ(console_cursor_absolute_row(), 3);
 
     open_frame(colour_blue, 35, 5, 75, 13, 0);
-    EXPECT_EQ(ch(35, 5), 0xC9);
-    EXPECT_EQ(ch(75, 5), 0xBB);
-    EXPECT_EQ(ch(35, 13), 0xC8);
-    EXPECT_EQ(ch(75, 13), 0xBC);
-    EXPECT_EQ(ch(50, 13), 0xCD);
-    EXPECT_EQ(ch(75, 9), 0xBA);
-    EXPECT_EQ(attr(35, 5), 0x1F);
-    EXPECT_EQ(ch(75, 12), 0xBA) << "bottom-right corner did not scroll the window";
+    EXPECT_EQ(ch(35, 5), cp437_double_top_left);
+    EXPECT_EQ(ch(75, 5), cp437_double_top_right);
+    EXPECT_EQ(ch(35, 13), cp437_double_bottom_left);
+    EXPECT_EQ(ch(75, 13), cp437_double_bottom_right);
+    EXPECT_EQ(ch(50, 13), cp437_double_horizontal);
+    EXPECT_EQ(ch(75, 9), cp437_double_vertical);
+    EXPECT_EQ(attr(35, 5), white_on_blue);
+    EXPECT_EQ(ch(75, 12), cp437_double_vertical) << "bottom-right corner did not scroll the window";
 }
 
 TEST_F(screen, frame_too_small_for_an_interior) {
     console_set_line_wrap(0);
     open_frame(colour_light_grey, 5, 5, 6, 6, 0);
-    EXPECT_EQ(ch(5, 5), 0xDA);
-    EXPECT_EQ(ch(6, 6), 0xD9);
+    EXPECT_EQ(ch(5, 5), cp437_single_top_left);
+    EXPECT_EQ(ch(6, 6), cp437_single_bottom_right);
     int l, t, r, b;
     console_get_window(l, t, r, b);
     EXPECT_EQ(std::vector<int>({l, t, r, b}), std::vector<int>({5, 5, 6, 6})) << "frame's own window stays";
@@ -191,12 +194,12 @@ TEST_F(screen, push_and_pop_restore_cell_for_cell) {
 }
 
 TEST_F(screen, save_format_is_character_then_attribute) {
-    console_attribute(0x1E);
+    console_attribute(yellow_on_blue);
     console_goto(3, 4);
     console_write("xy");
     std::vector<unsigned char> buffer;
     console_save(3, 4, 4, 4, buffer);
-    EXPECT_EQ(buffer, (std::vector<unsigned char>{'x', 0x1E, 'y', 0x1E}));
+    EXPECT_EQ(buffer, (std::vector<unsigned char>{'x', yellow_on_blue, 'y', yellow_on_blue}));
 }
 
 TEST_F(screen, pointer_hit_tests) {
@@ -266,7 +269,7 @@ TEST_F(screen, show_hint_with_an_unknown_number_blanks_the_row) {
     show_hint(0);
     show_hint(6);
     for (int c = 1; c <= 80; ++c) EXPECT_EQ(ch(c, 25), ' ') << c;
-    EXPECT_EQ(attr(1, 25) >> 4, 7);
+    EXPECT_EQ(background_of(attr(1, 25)), colour_light_grey);
 }
 
 }  // namespace

@@ -24,23 +24,24 @@ void expect_desktop(const screen_snapshot& s) {
         int expected = c <= static_cast<int>(bar.size()) ? static_cast<unsigned char>(bar[c - 1]) : ' ';
         int seen = s.char_at(c, 1) == 0 ? ' ' : s.char_at(c, 1);
         ASSERT_EQ(seen, expected) << describe_cell(s, c, 1);
-        ASSERT_EQ(s.attr_at(c, 1) >> 4, 7) << describe_cell(s, c, 1);
+        ASSERT_EQ(background_of(s.attr_at(c, 1)), colour_light_grey) << describe_cell(s, c, 1);
     }
-    for (int c : {4, 11, 18, 26, 33}) EXPECT_EQ(s.attr_at(c, 1), 0x74) << describe_cell(s, c, 1);
-    for (int c : {5, 12, 19, 27, 34, 1}) EXPECT_EQ(s.attr_at(c, 1), 0x70) << describe_cell(s, c, 1);
+    for (int c : {4, 11, 18, 26, 33}) EXPECT_EQ(s.attr_at(c, 1), red_on_light_grey) << describe_cell(s, c, 1);
+    for (int c : {5, 12, 19, 27, 34, 1}) EXPECT_EQ(s.attr_at(c, 1), black_on_light_grey) << describe_cell(s, c, 1);
     for (int r = 2; r <= 24; ++r)
         for (int c = 1; c <= 80; ++c) {
             ASSERT_TRUE(desktop_shows_at(s, c, r)) << describe_cell(s, c, r);
-            ASSERT_EQ(s.attr_at(c, r), 0x71) << describe_cell(s, c, r);
+            ASSERT_EQ(s.attr_at(c, r), blue_on_light_grey) << describe_cell(s, c, r);
         }
     const std::string keys = " F2 Save    F3 Open    Alt-X Quit";
     EXPECT_EQ(s.text(25, 1, 33), keys);
     for (int c = 34; c <= 80; ++c) {
         EXPECT_TRUE(s.char_at(c, 25) == ' ' || s.char_at(c, 25) == 0) << describe_cell(s, c, 25);
-        EXPECT_EQ(s.attr_at(c, 25) >> 4, 7) << describe_cell(s, c, 25);
+        EXPECT_EQ(background_of(s.attr_at(c, 25)), colour_light_grey) << describe_cell(s, c, 25);
     }
-    for (int c : {2, 3, 13, 14, 24, 25, 26, 27, 28}) EXPECT_EQ(s.attr_at(c, 25), 0x74) << describe_cell(s, c, 25);
-    for (int c : {1, 4, 9, 12, 15, 29, 33}) EXPECT_EQ(s.attr_at(c, 25), 0x70) << describe_cell(s, c, 25);
+    for (int c : {2, 3, 13, 14, 24, 25, 26, 27, 28})
+        EXPECT_EQ(s.attr_at(c, 25), red_on_light_grey) << describe_cell(s, c, 25);
+    for (int c : {1, 4, 9, 12, 15, 29, 33}) EXPECT_EQ(s.attr_at(c, 25), black_on_light_grey) << describe_cell(s, c, 25);
     EXPECT_EQ(s.cursor_shape, 0);
 }
 
@@ -88,7 +89,7 @@ TEST_F(shell, start_up_failures) {
     };
     for (const failure_case& c : cases) {
         temp_installation broken(c.data, c.database, c.specialt, c.korvalen);
-        memory_run r = run_in(broken.root, {key_at(10, 13)});
+        memory_run r = run_in(broken.root, {key_at(10, key_enter)});
         EXPECT_TRUE(r.exited) << c.message;
         EXPECT_EQ(r.exit_code, 1) << c.message;
         EXPECT_EQ(r.standard_output, std::string(c.message) + "\nPlease re-install from the original file.\n\n");
@@ -129,9 +130,9 @@ TEST_F(shell, database_name_found_whatever_its_letter_case) {
 }
 
 TEST_F(shell, top_level_keys_that_run_nothing) {
-    std::vector<memory_event> script = {key_at(10, 27),   key_at(10, 13),         key_at(20, 'i'),
-                                        key_at(30, 'T'),  ext_at(40, scan_alt_r), ext_at(50, scan_alt_o),
-                                        ext_at(60, 0x3B), ext_at(80, scan_alt_p)};
+    std::vector<memory_event> script = {key_at(10, key_esc), key_at(10, key_enter),  key_at(20, 'i'),
+                                        key_at(30, 'T'),     ext_at(40, scan_alt_r), ext_at(50, scan_alt_o),
+                                        ext_at(60, scan_f1), ext_at(80, scan_alt_p)};
     add_click(script, 100, 40, 12);  // the desktop
     add_click(script, 110, 9, 1);    // the menu bar between titles
     add_click(script, 120, 60, 1);   // the menu bar right of the titles
@@ -159,10 +160,10 @@ TEST(key_bar, label_lights_while_the_button_is_held) {
                                       {mouse_at(10, 1, 25, 25), snap_at(50, "held"), mouse_at(100, 0, 25, 25)});
     const screen_snapshot& held = shot(r, "held");
     EXPECT_EQ(held.text(25, 23, 34), " Alt-X Quit ");
-    for (int c = 23; c <= 34; ++c) EXPECT_EQ(held.attr_at(c, 25), 0x1F) << describe_cell(held, c, 25);
+    for (int c = 23; c <= 34; ++c) EXPECT_EQ(held.attr_at(c, 25), white_on_blue) << describe_cell(held, c, 25);
     const screen_snapshot& end = shot(r, "end");
-    EXPECT_EQ(end.attr_at(24, 25), 0x74);
-    EXPECT_EQ(end.attr_at(23, 25), 0x70);
+    EXPECT_EQ(end.attr_at(24, 25), red_on_light_grey);
+    EXPECT_EQ(end.attr_at(23, 25), black_on_light_grey);
     EXPECT_EQ(pending_file_action, 2);
     EXPECT_GE(r.clock, 100) << "waited for the release";
 }
@@ -172,20 +173,20 @@ TEST_F(shell, info_box_contents) {
     const screen_snapshot& s = shot(r, "info");
     ASSERT_TRUE(info_box_open(s));
     EXPECT_EQ(s.text(1, 3, 8), std::string(" Info") + '\0');
-    EXPECT_EQ(s.attr_at(3, 1), 0x20);  // light green counts by its low bits: green
-    EXPECT_EQ(s.attr_at(4, 1), 0x24);
+    EXPECT_EQ(s.attr_at(3, 1), attribute_of(colour_green, colour_black));  // light green counts by its low bits: green
+    EXPECT_EQ(s.attr_at(4, 1), red_on_green);
     EXPECT_EQ(s.text(3, 4, 29), std::string(1, '\0') + "kvpriest version 1.0     ");
     EXPECT_EQ(s.text(4, 4, 29), std::string("   the kvpriest authors") + '\0' + "  ");
     EXPECT_EQ(s.text(5, 12, 17), "Priest");
-    EXPECT_EQ(s.attr_at(12, 5), 0x74);
-    EXPECT_EQ(s.attr_at(13, 5), 0x70);
+    EXPECT_EQ(s.attr_at(12, 5), red_on_light_grey);
+    EXPECT_EQ(s.attr_at(13, 5), black_on_light_grey);
     EXPECT_EQ(s.text(6, 14, 19), "Spells");
     EXPECT_EQ(s.text(7, 4, 22), std::string("    OK \0    Editor\0", 19));
-    for (int c = 6; c <= 11; ++c) EXPECT_EQ(s.attr_at(c, 7) >> 4, 2) << describe_cell(s, c, 7);
-    EXPECT_EQ(s.attr_at(8, 7), 0x24);
-    EXPECT_EQ(s.attr_at(16, 7), 0x74);
+    for (int c = 6; c <= 11; ++c) EXPECT_EQ(background_of(s.attr_at(c, 7)), colour_green) << describe_cell(s, c, 7);
+    EXPECT_EQ(s.attr_at(8, 7), red_on_green);
+    EXPECT_EQ(s.attr_at(16, 7), red_on_light_grey);
     EXPECT_EQ(s.text(25, 1, 21), " Info about program. ");
-    for (int c = 4; c <= 29; ++c) EXPECT_EQ(s.attr_at(c, 9) >> 4, 7);
+    for (int c = 4; c <= 29; ++c) EXPECT_EQ(background_of(s.attr_at(c, 9)), colour_light_grey);
 }
 
 TEST_F(shell, info_box_keys) {
@@ -193,9 +194,9 @@ TEST_F(shell, info_box_keys) {
         std::vector<memory_event> keys;
         bool closes;
     } cases[] = {
-        {{key_at(100, 13)}, true},   {{key_at(100, 27)}, true},    {{key_at(100, 'o')}, true},
-        {{key_at(100, 'O')}, true},  {{ext_at(100, 0x4F)}, false}, {{ext_at(100, 0x3B)}, false},
-        {{key_at(100, 'x')}, false}, {{ext_at(100, 0x18)}, false},
+        {{key_at(100, key_enter)}, true}, {{key_at(100, key_esc)}, true},     {{key_at(100, 'o')}, true},
+        {{key_at(100, 'O')}, true},       {{ext_at(100, scan_end)}, false},   {{ext_at(100, scan_f1)}, false},
+        {{key_at(100, 'x')}, false},      {{ext_at(100, scan_alt_o)}, false},
     };
     for (auto& c : cases) {
         std::vector<memory_event> script = {ext_at(10, scan_alt_i)};
@@ -240,8 +241,8 @@ TEST_F(shell, info_box_click_on_another_title_opens_it) {
     const screen_snapshot& s = shot(r, "after");
     EXPECT_TRUE(info_box_closed(s));
     EXPECT_TRUE(type_menu_open(s));
-    EXPECT_EQ(s.attr_at(33, 1), 0x24) << "Type title on green";
-    EXPECT_EQ(s.attr_at(4, 1), 0x74) << "Info title back to normal";
+    EXPECT_EQ(s.attr_at(33, 1), red_on_green) << "Type title on green";
+    EXPECT_EQ(s.attr_at(4, 1), red_on_light_grey) << "Info title back to normal";
     EXPECT_EQ(screen_depth, 1);
 }
 
@@ -249,7 +250,7 @@ TEST_F(shell, info_box_by_click_and_closing_restores_the_desktop) {
     std::vector<memory_event> script;
     add_click(script, 10, 5, 1);
     script.push_back(snap_at(100, "open"));
-    script.push_back(key_at(200, 27));
+    script.push_back(key_at(200, key_esc));
     script.push_back(snap_at(300, "closed"));
     memory_run r = run(script);
     EXPECT_TRUE(info_box_open(shot(r, "open")));
@@ -261,26 +262,24 @@ TEST_F(shell, type_menu_contents_after_start_up) {
     memory_run r = run({ext_at(10, scan_alt_t), snap_at(50, "type")});
     const screen_snapshot& s = shot(r, "type");
     ASSERT_TRUE(type_menu_open(s));
-    EXPECT_EQ(s.text(3, 32, 43), std::string("\xFB\0ASCII Text", 12));
+    EXPECT_EQ(s.text(3, 32, 43), byte_text(cp437_check_mark) + '\0' + "ASCII Text");
     EXPECT_EQ(s.text(4, 32, 41), "  Document");
-    EXPECT_EQ(s.text(6, 32, 41), std::string("\xFB\0"
-                                             "1 Column",
-                                             10));
+    EXPECT_EQ(s.text(6, 32, 41), byte_text(cp437_check_mark) + '\0' + "1 Column");
     EXPECT_EQ(s.text(7, 32, 42), "  2 Columns");
     EXPECT_EQ(s.text(9, 32, 47), std::string("\0 Underline\0ON  ", 16));
     // Separators cross the frame and join its side lines.
     for (int row : {5, 8}) {
-        EXPECT_EQ(s.char_at(31, row), 0xC3);
-        for (int c = 32; c <= 48; ++c) EXPECT_EQ(s.char_at(c, row), 0xC4) << c;
-        EXPECT_EQ(s.char_at(49, row), 0xB4);
-        EXPECT_EQ(s.char_at(31, row + 1), 0xB3);
-        EXPECT_EQ(s.attr_at(31, row), 0x70);
+        EXPECT_EQ(s.char_at(31, row), cp437_single_tee_right);
+        for (int c = 32; c <= 48; ++c) EXPECT_EQ(s.char_at(c, row), cp437_single_horizontal) << c;
+        EXPECT_EQ(s.char_at(49, row), cp437_single_tee_left);
+        EXPECT_EQ(s.char_at(31, row + 1), cp437_single_vertical);
+        EXPECT_EQ(s.attr_at(31, row), black_on_light_grey);
     }
-    EXPECT_EQ(s.attr_at(40, 3), 0x74);  // "T" of Text
-    EXPECT_EQ(s.attr_at(34, 4), 0x74);  // "D"
-    EXPECT_EQ(s.attr_at(34, 6), 0x74);  // "1"
-    EXPECT_EQ(s.attr_at(34, 9), 0x74);  // "U"
-    EXPECT_EQ(s.attr_at(32, 3), 0x70);
+    EXPECT_EQ(s.attr_at(40, 3), red_on_light_grey);  // "T" of Text
+    EXPECT_EQ(s.attr_at(34, 4), red_on_light_grey);  // "D"
+    EXPECT_EQ(s.attr_at(34, 6), red_on_light_grey);  // "1"
+    EXPECT_EQ(s.attr_at(34, 9), red_on_light_grey);  // "U"
+    EXPECT_EQ(s.attr_at(32, 3), black_on_light_grey);
     EXPECT_EQ(s.text(25, 1, 42), " Miscellaneous file impagination options. ");
 }
 
@@ -299,9 +298,9 @@ TEST_F(shell, type_menu_choices) {
         {{key_at(100, 'u')}, 0, 0, 0, true},
         {{key_at(100, 'U'), ext_at(200, scan_alt_t), key_at(300, 'u')}, 0, 0, 1, true},
         {{key_at(100, 'x')}, 0, 0, 1, false},
-        {{key_at(100, 13)}, 0, 0, 1, false},
-        {{ext_at(100, 0x48)}, 0, 0, 1, false},
-        {{key_at(100, 27)}, 0, 0, 1, true},
+        {{key_at(100, key_enter)}, 0, 0, 1, false},
+        {{ext_at(100, scan_up)}, 0, 0, 1, false},
+        {{key_at(100, key_esc)}, 0, 0, 1, true},
     };
     for (auto& c : cases) {
         std::vector<memory_event> script = {ext_at(10, scan_alt_t)};
@@ -317,7 +316,7 @@ TEST_F(shell, type_menu_choices) {
 
 TEST_F(shell, type_menu_shows_the_choices_when_opened_again) {
     memory_run r = run({ext_at(10, scan_alt_t), key_at(100, 'D'), ext_at(200, scan_alt_t), snap_at(300, "doc"),
-                        key_at(400, 27), ext_at(500, scan_alt_t), key_at(600, '2'), ext_at(700, scan_alt_t),
+                        key_at(400, key_esc), ext_at(500, scan_alt_t), key_at(600, '2'), ext_at(700, scan_alt_t),
                         key_at(800, 'U'), ext_at(900, scan_alt_t), snap_at(1000, "all")});
     const screen_snapshot& doc = shot(r, "doc");
     EXPECT_EQ(doc.char_at(32, 3), ' ');
@@ -373,7 +372,7 @@ TEST_F(shell, type_menu_click_on_another_title_opens_it) {
     const screen_snapshot& s = shot(r, "after");
     EXPECT_TRUE(info_box_open(s));
     EXPECT_TRUE(type_menu_closed(s));
-    EXPECT_EQ(s.attr_at(33, 1), 0x74);
+    EXPECT_EQ(s.attr_at(33, 1), red_on_light_grey);
 }
 
 TEST_F(shell, works_from_the_keyboard_alone_without_a_mouse) {

@@ -65,7 +65,7 @@ TEST(sphere_model, flags_from_sphere_code) {
         for (int i = 0; i < 5; ++i) {
             int expected = c.second[i] == 2 ? '+' : c.second[i] == 1 ? '-' : ' ';
             EXPECT_EQ(s.char_at(cells[i][0], cells[i][1]), expected) << c.first << " sphere " << i;
-            EXPECT_EQ(s.attr_at(cells[i][0], cells[i][1]), 0x1E) << c.first << " sphere " << i;
+            EXPECT_EQ(s.attr_at(cells[i][0], cells[i][1]), yellow_on_blue) << c.first << " sphere " << i;
         }
     }
 }
@@ -88,31 +88,31 @@ TEST_F(editor, no_sphere_window_before_the_first_edit) {
 }
 
 TEST_F(editor, the_first_edit_draws_the_sphere_window) {
-    memory_run r = edit({snap_at(50, "editing"), key_at(100, 27), snap_at(150, "left")});
+    memory_run r = edit({snap_at(50, "editing"), key_at(100, key_esc), snap_at(150, "left")});
     const screen_snapshot& s = shot(r, "editing");
     EXPECT_TRUE(sphere_window_open(s));
-    EXPECT_EQ(s.attr_at(35, 5), 0x1F);
+    EXPECT_EQ(s.attr_at(35, 5), white_on_blue);
     EXPECT_EQ(s.text(6, 36, 68), "[ ] Air                [ ] Cosmos");
     EXPECT_EQ(s.text(7, 36, 44), "[ ] Earth");
     EXPECT_EQ(s.text(8, 36, 43), "[ ] Fire");
     EXPECT_EQ(s.text(9, 36, 44), "[ ] Water");
     EXPECT_EQ(s.text(12, 36, 51), "Character Class:");
-    EXPECT_EQ(s.attr_at(36, 6), 0x1E);
-    EXPECT_EQ(s.attr_at(36, 12), 0x1E);
+    EXPECT_EQ(s.attr_at(36, 6), yellow_on_blue);
+    EXPECT_EQ(s.attr_at(36, 12), yellow_on_blue);
     for (int c = 53; c <= 72; ++c) {
         EXPECT_EQ(s.char_at(c, 12), ' ');
-        EXPECT_EQ(s.attr_at(c, 12) >> 4, 7) << c;
+        EXPECT_EQ(background_of(s.attr_at(c, 12)), colour_light_grey) << c;
     }
-    EXPECT_EQ(s.attr_at(73, 12) >> 4, 1);
+    EXPECT_EQ(background_of(s.attr_at(73, 12)), colour_blue);
     EXPECT_EQ(s.text(25, 1, 26), " Spell editing by sphere. ");
-    EXPECT_EQ(s.attr_at(25, 1) >> 4, 2);
+    EXPECT_EQ(background_of(s.attr_at(25, 1)), colour_green);
     EXPECT_EQ(s.cursor_column, 37);
     EXPECT_EQ(s.cursor_row, 6);
     EXPECT_EQ(s.cursor_shape, 1);
     const screen_snapshot& after = shot(r, "left");
     EXPECT_TRUE(sphere_window_open(after)) << "the sphere window stays";
     EXPECT_EQ(after.text(25, 1, 33), " F2 Save    F3 Open    Alt-X Quit");
-    EXPECT_EQ(after.attr_at(26, 1), 0x74);
+    EXPECT_EQ(after.attr_at(26, 1), red_on_light_grey);
     EXPECT_EQ(after.cursor_shape, 0);
     EXPECT_EQ(sphere_code, "");
 }
@@ -149,14 +149,14 @@ TEST_F(editor, cursor_moves) {
 }
 
 TEST_F(editor, marks_by_key_and_the_code_on_leaving) {
-    memory_run r =
-        edit({key_at(50, '+'), ext_at(60, scan_down), ext_at(70, scan_down), key_at(80, '-'), ext_at(90, scan_end),
-              key_at(100, '-'), ext_at(110, scan_home), key_at(120, 'x'), snap_at(150, "marked"), key_at(200, 27)});
+    memory_run r = edit({key_at(50, '+'), ext_at(60, scan_down), ext_at(70, scan_down), key_at(80, '-'),
+                         ext_at(90, scan_end), key_at(100, '-'), ext_at(110, scan_home), key_at(120, 'x'),
+                         snap_at(150, "marked"), key_at(200, key_esc)});
     const screen_snapshot& s = shot(r, "marked");
     EXPECT_EQ(s.char_at(37, 6), '+');
     EXPECT_EQ(s.char_at(37, 8), '-');
     EXPECT_EQ(s.char_at(60, 6), '-');
-    EXPECT_EQ(s.attr_at(37, 8), 0x1E);
+    EXPECT_EQ(s.attr_at(37, 8), yellow_on_blue);
     EXPECT_EQ(s.cursor_column, 37);
     EXPECT_EQ(s.cursor_row, 6);
     EXPECT_EQ(flags(), (std::vector<int>{2, 0, 1, 0, 1}));
@@ -164,7 +164,7 @@ TEST_F(editor, marks_by_key_and_the_code_on_leaving) {
 }
 
 TEST_F(editor, space_clears_a_mark_and_enter_leaves_like_esc) {
-    edit({key_at(50, '+'), key_at(60, ' '), ext_at(70, scan_down), key_at(80, '+'), key_at(90, 13)});
+    edit({key_at(50, '+'), key_at(60, ' '), ext_at(70, scan_down), key_at(80, '+'), key_at(90, key_enter)});
     EXPECT_EQ(sphere_code, "E");
 }
 
@@ -218,11 +218,11 @@ TEST_F(editor, middle_click_clears_and_the_cursor_follows_the_click) {
 TEST_F(editor, class_name_by_tab_and_by_the_name_zone) {
     for (int column : {0, 48, 67}) {
         std::vector<memory_event> events;
-        if (column == 0) events.push_back(key_at(50, 9));
+        if (column == 0) events.push_back(key_at(50, key_tab));
         else add_click(events, 50, column, 12);
-        add_text(events, 200, "sand caller\r");
+        add_text(events, 200, "sand caller" + byte_text(key_enter));
         events.push_back(snap_at(400, "named"));
-        events.push_back(key_at(500, 27));
+        events.push_back(key_at(500, key_esc));
         memory_run r = edit(events);
         EXPECT_EQ(class_name, "Sand caller") << column;
         EXPECT_EQ(class_unnamed, 0) << column;
@@ -234,34 +234,34 @@ TEST_F(editor, class_name_by_tab_and_by_the_name_zone) {
     std::vector<memory_event> outside;
     add_click(outside, 50, 68, 12);
     outside.push_back(key_at(200, 'z'));
-    outside.push_back(key_at(300, 27));
+    outside.push_back(key_at(300, key_esc));
     edit(outside);
     EXPECT_EQ(class_name, "") << "column 68 is not the name zone";
 }
 
 TEST_F(editor, emptied_name_sets_class_unnamed) {
-    edit({key_at(50, 9), key_at(60, 'k'), key_at(70, 13), key_at(80, 9), key_at(90, 27), snap_at(150, "cancelled"),
-          key_at(200, 27)});
+    edit({key_at(50, key_tab), key_at(60, 'k'), key_at(70, key_enter), key_at(80, key_tab), key_at(90, key_esc),
+          snap_at(150, "cancelled"), key_at(200, key_esc)});
     EXPECT_EQ(class_name, "");
     EXPECT_EQ(class_unnamed, 1);
-    edit({key_at(50, 9), key_at(60, 'k'), key_at(70, 13), key_at(80, 9), key_at(90, 8), key_at(100, 13),
-          key_at(200, 27)});
+    edit({key_at(50, key_tab), key_at(60, 'k'), key_at(70, key_enter), key_at(80, key_tab), key_at(90, key_backspace),
+          key_at(100, key_enter), key_at(200, key_esc)});
     EXPECT_EQ(class_name, "");
     EXPECT_EQ(class_unnamed, 1);
-    memory_run r = edit({key_at(50, 9), key_at(60, 'k'), key_at(70, 13), key_at(80, 9), key_at(90, 27),
-                         snap_at(150, "cancelled"), key_at(200, 27)});
+    memory_run r = edit({key_at(50, key_tab), key_at(60, 'k'), key_at(70, key_enter), key_at(80, key_tab),
+                         key_at(90, key_esc), snap_at(150, "cancelled"), key_at(200, key_esc)});
     const screen_snapshot& s = shot(r, "cancelled");
     for (int c = 53; c <= 72; ++c) {
         EXPECT_EQ(s.char_at(c, 12), ' ') << c;
-        EXPECT_EQ(s.attr_at(c, 12) >> 4, 7) << c;
+        EXPECT_EQ(background_of(s.attr_at(c, 12)), colour_light_grey) << c;
     }
 }
 
 TEST_F(editor, a_typed_name_stops_at_nineteen_characters) {
     class_name = "";
-    std::vector<memory_event> events = {key_at(50, 9)};
-    add_text(events, 60, "abcdefghijklmnopqrstuvw\r");
-    events.push_back(key_at(400, 27));
+    std::vector<memory_event> events = {key_at(50, key_tab)};
+    add_text(events, 60, "abcdefghijklmnopqrstuvw" + byte_text(key_enter));
+    events.push_back(key_at(400, key_esc));
     events.push_back(snap_at(500, "named"));
     memory_run r = edit(events);
     EXPECT_EQ(class_name, "Abcdefghijklmnopqrs");
@@ -275,8 +275,8 @@ TEST_F(editor, file_keys_end_the_editor_and_run_the_file_command) {
     } cases[] = {
         {{key_at(50, '+'), ext_at(60, scan_f2)}, false},
         {{key_at(50, '+'), ext_at(60, scan_f3)}, true},
-        {{key_at(50, '+'), key_at(60, 9), ext_at(70, scan_f2)}, false},
-        {{key_at(50, '+'), key_at(60, 9), ext_at(70, scan_f3)}, true},
+        {{key_at(50, '+'), key_at(60, key_tab), ext_at(70, scan_f2)}, false},
+        {{key_at(50, '+'), key_at(60, key_tab), ext_at(70, scan_f3)}, true},
     };
     for (auto& c : cases) {
         c.events.push_back(snap_at(200, "after"));
@@ -293,7 +293,7 @@ TEST_F(editor, file_keys_end_the_editor_and_run_the_file_command) {
 TEST_F(editor, a_click_on_a_menu_title_ends_the_editor_and_opens_that_menu) {
     for (bool in_name_field : {false, true}) {
         std::vector<memory_event> events = {key_at(50, '+')};
-        if (in_name_field) events.push_back(key_at(60, 9));
+        if (in_name_field) events.push_back(key_at(60, key_tab));
         add_click(events, 100, 34, 1);  // "Type"
         events.push_back(snap_at(300, "after"));
         memory_run r = edit(events);

@@ -35,7 +35,8 @@ TEST_F(fit, a_paste_is_typed_into_a_name_field_under_its_rules) {
         std::string class_name;
     } cases[] = {
         {"a name", "Sand Caller", "Sand Caller"},
-        {"other characters left out, nothing ends the entry", "kor*of\r\nthe\x1b deep", "Korofthe deep"},
+        {"other characters left out, nothing ends the entry",
+         "kor*of" + byte_text(key_enter) + "\nthe" + byte_text(key_esc) + " deep", "Korofthe deep"},
         {"cut at the field's limit", "abcdefghijklmnopqrstuvwxyz", "Abcdefghijklmnopqrs"},
     };
     for (const auto& c : cases) {
@@ -49,10 +50,7 @@ TEST_F(fit, a_paste_is_typed_into_a_name_field_under_its_rules) {
 TEST_F(fit, a_paste_anywhere_else_is_dropped_whole) {
     // In the File menu "x" would be Exit; at the top level nothing of a paste is a command either.
     memory_run r = run({ext_at(10, scan_alt_f), paste_at(50, "x"), snap_at(100, "menu"), key_at(150, key_esc),
-                        paste_at(200,
-                                 "\x1b"
-                                 "t"),
-                        ext_at(300, scan_alt_i), snap_at(350, "info")});
+                        paste_at(200, byte_text(key_esc) + "t"), ext_at(300, scan_alt_i), snap_at(350, "info")});
     EXPECT_FALSE(r.exited);
     EXPECT_TRUE(file_menu_open(shot(r, "menu")));
     EXPECT_TRUE(info_box_open(shot(r, "info")));
@@ -140,7 +138,7 @@ TEST_F(fit, no_window_reaches_screen_row_24) {
         }
         for (int column = 1; column <= screen_columns; ++column) {
             ASSERT_TRUE(desktop_shows_at(s, column, 24)) << c.window << ": " << describe_cell(s, column, 24);
-            ASSERT_EQ(s.attr_at(column, 24), 0x71) << c.window << ": " << describe_cell(s, column, 24);
+            ASSERT_EQ(s.attr_at(column, 24), blue_on_light_grey) << c.window << ": " << describe_cell(s, column, 24);
         }
     }
 }

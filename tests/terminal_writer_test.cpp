@@ -57,16 +57,16 @@ TEST_F(terminal_writer, colours_as_ansi_numbers) {
         int attr, colours;
         const char* sgr;
     } cases[] = {
-        {0x71, 16, "\x1b[0;34;47m"},   // blue on light grey: PC 1 is ANSI 4
-        {0x74, 16, "\x1b[0;31;47m"},   // red: PC 4 is ANSI 1
-        {0x1E, 16, "\x1b[0;93;44m"},   // yellow on blue
-        {0x1E, 8, "\x1b[0;1;33;44m"},  // 8 colours: bright as bold
-        {0x2F, 256, "\x1b[0;97;42m"},  // white on green
-        {0x30, 16, "\x1b[0;30;46m"},   // black on cyan: PC 3 is ANSI 6
-        {0x78, 16, "\x1b[0;90;47m"},   // dark grey
+        {blue_on_light_grey, 16, "\x1b[0;34;47m"},  // PC 1 is ANSI 4
+        {red_on_light_grey, 16, "\x1b[0;31;47m"},   // PC 4 is ANSI 1
+        {yellow_on_blue, 16, "\x1b[0;93;44m"},
+        {yellow_on_blue, 8, "\x1b[0;1;33;44m"},  // 8 colours: bright as bold
+        {white_on_green, 256, "\x1b[0;97;42m"},
+        {black_on_cyan, 16, "\x1b[0;30;46m"},  // PC 3 is ANSI 6
+        {dark_grey_on_light_grey, 16, "\x1b[0;90;47m"},
     };
     for (const auto& c : cases) {
-        console_attribute(0x07);
+        console_attribute(light_grey_on_black);
         console_goto(1, 1);
         console_put(' ');
         render();
@@ -80,11 +80,14 @@ TEST_F(terminal_writer, colours_as_ansi_numbers) {
 TEST_F(terminal_writer, every_byte_is_drawn_as_its_glyph) {
     render();
     // Cells can hold any byte (a restored area, a file name): control bytes included.
-    const unsigned char bytes[] = {0x00, 0x1B, 0x07, 0x0A, 0xB0, 0xFB, 0x1E, 0x1F, 0x7F, 0xC9};
+    // clang-format off
+    const unsigned char bytes[] = {0x00, 0x1B, 0x07, 0x0A, cp437_light_shade, cp437_check_mark, cp437_arrow_up,
+                                   cp437_arrow_down, 0x7F, cp437_double_top_left};
+    // clang-format on
     std::vector<unsigned char> cells;
     for (unsigned char byte : bytes) {
         cells.push_back(byte);
-        cells.push_back(0x07);
+        cells.push_back(light_grey_on_black);
     }
     console_restore(1, 1, 10, 1, cells);
     std::string out = render();
@@ -100,9 +103,9 @@ TEST_F(terminal_writer, every_byte_is_drawn_as_its_glyph) {
     // Each of the 256 bytes on its own: besides the escape sequences (the cursor's place, the
     // colours), one character that is no control character (C0, DEL or C1).
     for (int byte = 0; byte < 256; ++byte) {
-        console_restore(1, 1, 1, 1, {static_cast<unsigned char>(byte == 'x' ? 'y' : 'x'), 0x07});
+        console_restore(1, 1, 1, 1, {static_cast<unsigned char>(byte == 'x' ? 'y' : 'x'), light_grey_on_black});
         render();
-        console_restore(1, 1, 1, 1, {static_cast<unsigned char>(byte), 0x07});
+        console_restore(1, 1, 1, 1, {static_cast<unsigned char>(byte), light_grey_on_black});
         out = render();
         std::string drawn;
         for (size_t i = 0; i < out.size(); ++i) {
@@ -191,14 +194,18 @@ TEST(row_layout, terminal_and_screen_rows) {
 // The screen of a menu over the desktop: frames, shade, a check mark and an accented name.
 void draw_sample_screen() {
     console_window(1, 1, screen_columns, screen_rows);
-    console_attribute(0x71);
+    console_attribute(blue_on_light_grey);
     console_clear();
     for (int row = 2; row <= 24; ++row) {
         console_goto(1, row);
         for (int column = 1; column <= screen_columns; ++column) console_put(cp437_light_shade);
     }
     console_goto(10, 2);
-    console_write(std::string("\xDA\xC4\xC4\xBF\xC9\xCD\xBB\xBA\xFB\x82l\x8Ave\x1E\x01"));
+    const unsigned char frames[] = {cp437_single_top_left,  cp437_single_horizontal, cp437_single_horizontal,
+                                    cp437_single_top_right, cp437_double_top_left,   cp437_double_horizontal,
+                                    cp437_double_top_right, cp437_double_vertical,   cp437_check_mark};
+    console_write(std::string(std::begin(frames), std::end(frames)) + "\x82l\x8Ave" + byte_text(cp437_arrow_up) +
+                  "\x01");
 }
 
 TEST_F(terminal_writer, without_utf8_nothing_above_127_is_sent) {
@@ -248,8 +255,12 @@ TEST(glyph_tables, code_page_to_line_drawing_and_ascii) {
         }
     }
     const std::pair<int, const char*> cases[] = {
-        {0xC4, "q-"}, {0xB3, "x|"}, {0xDA, "l+"},  {0xBC, "j+"},  {0xCD, "q-"},  {0xB0, "a:"},  {0xDB, "0#"},
-        {0x1E, "-^"}, {0x1F, ".v"}, {0xFB, "\0v"}, {0x82, "\0e"}, {0x9A, "\0U"}, {0x01, "\0?"}, {0x00, "\0 "},
+        // clang-format off
+        {cp437_single_horizontal, "q-"}, {cp437_single_vertical, "x|"}, {cp437_single_top_left, "l+"},
+        {cp437_double_bottom_right, "j+"}, {cp437_double_horizontal, "q-"}, {cp437_light_shade, "a:"}, {0xDB, "0#"},
+        {cp437_arrow_up, "-^"}, {cp437_arrow_down, ".v"}, {cp437_check_mark, "\0v"}, {0x82, "\0e"}, {0x9A, "\0U"},
+        {0x01, "\0?"}, {0x00, "\0 "},
+        // clang-format on
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cp437_line_drawing(static_cast<unsigned char>(c.first)), c.second[0]) << c.first;
@@ -258,18 +269,19 @@ TEST(glyph_tables, code_page_to_line_drawing_and_ascii) {
 }
 
 TEST(glyph_tables, names_from_the_disk_as_code_page_bytes) {
+    const std::string lines = byte_text(cp437_single_horizontal) + byte_text(cp437_single_vertical);
     const std::pair<std::string, std::string> cases[] = {
         {"Dune", "Dune"},
         {"\xc3\xa9l\xc3\xa8ve", "\x82l\x8Ave"},  // a character the code page holds
         {"\xe2\x82\xac"
          "100",
-         "?100"},                                  // one it does not hold
-        {"caf\xe9", "caf?"},                       // Latin-1, not UTF-8
-        {"\xe2\x94\x80\xe2\x94\x82", "\xC4\xB3"},  // lines
-        {"a\x1b[2Jb\x07", "a\x1b[2Jb\x07"},        // control bytes stay, to be shown as glyphs
-        {"\xc3", "?"},                             // a sequence cut short
-        {"\xf0\x9f\x98\x80x", "?x"},               // beyond the basic plane
-        {"\xc0\xafx", "??x"},                      // an overlong form
+         "?100"},                             // one it does not hold
+        {"caf\xe9", "caf?"},                  // Latin-1, not UTF-8
+        {"\xe2\x94\x80\xe2\x94\x82", lines},  // lines
+        {"a\x1b[2Jb\x07", "a\x1b[2Jb\x07"},   // control bytes stay, to be shown as glyphs
+        {"\xc3", "?"},                        // a sequence cut short
+        {"\xf0\x9f\x98\x80x", "?x"},          // beyond the basic plane
+        {"\xc0\xafx", "??x"},                 // an overlong form
     };
     for (const auto& c : cases) EXPECT_EQ(cp437_from_utf8(c.first), c.second) << c.first;
 }
