@@ -1,6 +1,6 @@
 // The console rules and the screen primitives: labels, frames, the saved-screen stack, hit tests
 // and the menu bar and key bar ranges.
-#include "app/shell_state.h"
+#include "app/shell.h"
 #include "harness.h"
 #include "platform/colours.h"
 #include "platform/platform.h"
@@ -220,43 +220,31 @@ TEST_F(screen, pointer_hit_tests) {
 
 TEST_F(screen, key_bar_click_ranges) {
     struct {
-        int column, row, letter, item, action;
+        int column, row, letter, item;
+        file_action action;
     } cases[] = {
-        {3, 1, 'I', 0, 0},
-        {8, 1, 'I', 0, 0},
-        {9, 1, 255, 0, 0},
-        {10, 1, 'F', 0, 0},
-        {15, 1, 'F', 0, 0},
-        {16, 1, 255, 0, 0},
-        {17, 1, 'P', 0, 0},
-        {23, 1, 'P', 0, 0},
-        {24, 1, 255, 0, 0},
-        {25, 1, 'E', 0, 0},
-        {30, 1, 'E', 0, 0},
-        {32, 1, 'T', 0, 0},
-        {37, 1, 'T', 0, 0},
-        {38, 1, 255, 0, 0},
-        {2, 1, 255, 0, 0},
-        {1, 25, 'F', 'S', file_action_save},
-        {9, 25, 'F', 'S', file_action_save},
-        {10, 25, 255, 0, 0},
-        {11, 25, 255, 0, 0},
-        {12, 25, 'F', 'O', file_action_open},
-        {20, 25, 'F', 'O', file_action_open},
-        {21, 25, 255, 0, 0},
-        {23, 25, 'F', 'X', file_action_exit},
-        {34, 25, 'F', 'X', file_action_exit},
-        {35, 25, 255, 0, 0},
+        {3, 1, 'I', 0, file_action::none},     {8, 1, 'I', 0, file_action::none},
+        {9, 1, 255, 0, file_action::none},     {10, 1, 'F', 0, file_action::none},
+        {15, 1, 'F', 0, file_action::none},    {16, 1, 255, 0, file_action::none},
+        {17, 1, 'P', 0, file_action::none},    {23, 1, 'P', 0, file_action::none},
+        {24, 1, 255, 0, file_action::none},    {25, 1, 'E', 0, file_action::none},
+        {30, 1, 'E', 0, file_action::none},    {32, 1, 'T', 0, file_action::none},
+        {37, 1, 'T', 0, file_action::none},    {38, 1, 255, 0, file_action::none},
+        {2, 1, 255, 0, file_action::none},     {1, 25, 'F', 'S', file_action::save},
+        {9, 25, 'F', 'S', file_action::save},  {10, 25, 255, 0, file_action::none},
+        {11, 25, 255, 0, file_action::none},   {12, 25, 'F', 'O', file_action::open},
+        {20, 25, 'F', 'O', file_action::open}, {21, 25, 255, 0, file_action::none},
+        {23, 25, 'F', 'X', file_action::exit}, {34, 25, 'F', 'X', file_action::exit},
+        {35, 25, 255, 0, file_action::none},
     };
     for (const auto& c : cases) {
-        menu_item_letter = 0;
-        pending_file_action = file_action_none;
         pointer_buttons = button_left;
         pointer_x = column_x(c.column);
         pointer_y = row_y(c.row);
-        EXPECT_EQ(key_bar_click(), c.letter) << c.column << "," << c.row;
-        EXPECT_EQ(menu_item_letter, c.item) << c.column << "," << c.row;
-        EXPECT_EQ(pending_file_action, c.action) << c.column << "," << c.row;
+        bar_choice choice = key_bar_click();
+        EXPECT_EQ(choice.letter, c.letter) << c.column << "," << c.row;
+        EXPECT_EQ(file_item_letter(choice.action), c.item) << c.column << "," << c.row;
+        EXPECT_EQ(choice.action, c.action) << c.column << "," << c.row;
         EXPECT_EQ(pointer_buttons, 0);
     }
 }

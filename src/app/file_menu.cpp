@@ -1,7 +1,6 @@
 // The File menu: Open, New, Save and Exit, by letter, by click, and from the file shortcuts.
 #include "app/files_written.h"
 #include "app/shell.h"
-#include "app/shell_state.h"
 #include "platform/colours.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -44,7 +43,9 @@ static void save_dialog() {
     console_goto(11, 4);
     console_write(std::string(9, ' '));
     show_pointer();
-    note_file_written(save_profile());
+    saved_profile saved = save_profile();
+    if (field_chose_command(saved.name_field)) take_command(saved.name_field.command);
+    note_file_written(saved.path);
     close_name_dialog();
 }
 
@@ -66,7 +67,7 @@ void file_menu() {
 
     bool done = false;
     while (!done) {
-        int event = input_wait(1, 0);
+        int event = input_wait(pending_file_action != file_action::none, 0);
         if (event == event_key) menu_item_letter = read_key();
         else if (event == event_click) menu_item_letter = menu_click_letter(file_clicks);
 
@@ -74,8 +75,9 @@ void file_menu() {
         case key_extended: read_key(); break;
         case key_esc: done = true; break;
         case 'O':
-            open_dialog();
-            done = pending_file_action == file_action_none;
+            pending_file_action = file_action::none;
+            if (open_dialog()) pending_file_action = file_action::open;  // a folder entered: the dialog again
+            done = pending_file_action == file_action::none;
             // The dialog drew over the menu's text window: the menu's own window is current again.
             console_window(items_left, items_top, items_right, items_bottom);
             break;
@@ -84,7 +86,7 @@ void file_menu() {
             done = true;
             break;
         case 'S':
-            pending_file_action = file_action_none;
+            pending_file_action = file_action::none;
             if (save_possible) {
                 save_dialog();
                 done = true;

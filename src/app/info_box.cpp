@@ -1,6 +1,5 @@
 // The Info box: the program's name, version and authors, dismissed by key or click.
 #include "app/shell.h"
-#include "app/shell_state.h"
 #include "platform/colours.h"
 #include "platform/keys.h"
 #include "platform/platform.h"

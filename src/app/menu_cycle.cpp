@@ -1,7 +1,6 @@
 // The menu cycle that the Info box and the pull-down menus open and close with, the sorting of
 // their clicks, and the closing of the name dialogs they open.
 #include "app/shell.h"
-#include "app/shell_state.h"
 #include "platform/colours.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -41,7 +40,7 @@ int menu_click_letter(const menu_clicks& clicks) {
         for (int i = 0; i < clicks.item_count; ++i)
             if (pointer_y == clicks.items[i].y) return clicks.items[i].letter;
     if (pointer_y == menu_bar_y && (pointer_x < clicks.own_title_first_x || pointer_x > clicks.own_title_last_x)) {
-        command_letter = key_bar_click();
+        command_letter = bar_click_letter();
         return key_esc;
     }
     return pointer_in_window(pointer_x, pointer_y) == 0 ? key_esc : no_letter;
@@ -50,7 +49,6 @@ int menu_click_letter(const menu_clicks& clicks) {
 int upper_letter(int letter) { return letter >= 'a' && letter <= 'z' ? letter - ('a' - 'A') : letter; }
 
 void close_name_dialog() {
-    menu_click_pending = 0;
     hide_pointer();
     console_window(1, 1, screen_columns, screen_rows);
     console_text_colour(colour_blue);

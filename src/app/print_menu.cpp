@@ -1,7 +1,6 @@
 // The Print menu: the spell index To File or To Printer, and the printer's readiness test.
 #include "app/files_written.h"
 #include "app/shell.h"
-#include "app/shell_state.h"
 #include "index/index_writer.h"
 #include "platform/colours.h"
 #include "platform/keys.h"
@@ -13,6 +12,7 @@
 #include "screen/frame.h"
 #include "screen/highlight.h"
 #include "screen/input_wait.h"
+#include "screen/line_input.h"
 
 static const char print_title[] = " ~Print";
 static const int print_title_column = 17;
@@ -26,6 +26,18 @@ static const menu_clicks print_clicks = {print_rows, 2, column_x(16), column_x(2
 
 int printer_ready() { return printer_status() == printer_ready_status ? 1 : 0; }
 
+// The index run's job: the class profile and the installation's folders.
+static index_job current_job(const std::string& proposed_name) {
+    index_job job;
+    job.class_name = class_name;
+    job.sphere_code = sphere_code;
+    job.class_unnamed = class_unnamed == 1;
+    job.proposed_name = proposed_name;
+    job.database_path = database_path;
+    job.index_dir = index_dir;
+    return job;
+}
+
 // The file name dialog around write_spell_index.
 static void to_file_dialog() {
     hide_pointer();
@@ -35,7 +47,11 @@ static void to_file_dialog() {
     console_goto(11, 1);
     console_write(std::string(9, ' '));
     show_pointer();
-    note_file_written(write_spell_index(destination_file, proposed_file_name()).path);
+    written_index written = write_spell_index(destination_file, current_job(proposed_file_name()));
+    // An empty name accepted leaves the class unnamed, as in the other name fields.
+    if (written.name_field.text && written.name_field.text->empty()) class_unnamed = 1;
+    if (field_chose_command(written.name_field)) take_command(written.name_field.command);
+    note_file_written(written.path);
     close_name_dialog();
 }
 
@@ -71,7 +87,7 @@ void print_menu() {
         case 'P':
             if (!printer_possible) break;
             if (printer_ready() != 1) show_error(53, "Printer not ready !");
-            else note_file_written(write_spell_index(destination_printer, "").path);
+            else note_file_written(write_spell_index(destination_printer, current_job("")).path);
             done = true;
             break;
         default: break;

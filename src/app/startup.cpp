@@ -3,12 +3,41 @@
 #include "app/files_written.h"
 #include "app/main_loop.h"
 #include "app/shell.h"
-#include "app/shell_state.h"
+#include "index/index_writer.h"
 #include "platform/colours.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
+#include "profile/profile_file.h"
+#include "profile/sphere_editor.h"
+#include "profile/sphere_model.h"
 #include "screen/desktop.h"
+#include "screen/frame.h"
 #include "screen/input_wait.h"
+
+std::string drive_prefix;
+std::string start_dir;
+std::string database_path;
+std::string index_dir;
+int start_dir_recorded;
+
+void reset_shell_state() {
+    reset_pointer_state();
+    reset_screen_stack();
+    last_key = 0;
+    reset_class_profile();
+    menu_click_pending = 0;
+    reset_profile_folder();
+    reset_layout_options();
+    command_letter = 0;
+    menu_item_letter = 0;
+    pending_file_action = file_action::none;
+    quit_requested = 0;
+    drive_prefix.clear();
+    start_dir.clear();
+    database_path.clear();
+    index_dir.clear();
+    start_dir_recorded = 0;
+}
 
 static const char reinstall_line[] = "\nPlease re-install from the original file.\n\n";
 
@@ -78,7 +107,6 @@ void shutdown(int code) {
     if (start_dir_recorded) dos_change_directory(start_dir);
     start_dir.clear();
     start_dir_recorded = 0;
-    input_result.clear();
     hide_pointer();
     console_window(1, 1, screen_columns, screen_rows);
     console_background(colour_black);

@@ -1,6 +1,6 @@
 // The Type menu: Document or ASCII Text, one or two columns, Underline on or off.
 #include "app/shell.h"
-#include "app/shell_state.h"
+#include "index/index_writer.h"
 #include "platform/colours.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"

@@ -4,7 +4,6 @@
 // services.
 #include "index/index_writer.h"
 
-#include "app/shell_state.h"
 #include "index/index_layout.h"
 #include "index/index_outputs.h"
 #include "index/index_run.h"
@@ -22,6 +21,16 @@
 static const int name_field_column = 11, name_field_row = 1;  // in the Print menu's name dialog
 static const int name_limit = 7;                              // the name holds up to 8 characters
 static const int progress_blanks = 62;                        // cells the progress line blanks first
+
+int layout_document;
+int layout_two_columns;
+int layout_underline;
+
+void reset_layout_options() {
+    layout_document = 0;
+    layout_two_columns = 0;
+    layout_underline = 1;
+}
 
 // The index file of a To File run, its letter case resolved as DOS names are (an INDEX.TXT
 // replaces an index.txt). An empty name would make a file of the extension alone, which DOS cannot
@@ -80,14 +89,16 @@ static void show_progress(int level) {
     else show_progress_dot();
 }
 
-written_index write_spell_index(int destination, const std::string& proposed_name) {
+written_index write_spell_index(int destination, const index_job& job) {
     written_index written;
     bool to_file = destination == destination_file;
-    std::string path;
+    std::string path, name;
     if (to_file) {
-        line_input(colour_light_grey, colour_black, name_field_column, name_field_row, proposed_name, name_limit);
-        if (input_result == cancel_marker) return written;
-        path = index_dir + input_result + (layout_document == 1 ? ".DOC" : ".TXT");
+        written.name_field = line_input(colour_light_grey, colour_black, name_field_column, name_field_row,
+                                        job.proposed_name, name_limit);
+        if (!written.name_field.text) return written;
+        name = *written.name_field.text;
+        path = job.index_dir + name + (layout_document == 1 ? ".DOC" : ".TXT");
     }
 
     index_options options;
@@ -95,13 +106,13 @@ written_index write_spell_index(int destination, const std::string& proposed_nam
     options.two_columns = layout_two_columns == 1;
     options.underline = layout_underline == 1;
     options.crlf = to_file;  // the layout writes a file's 13 10 itself
-    layout_form form(options, class_name, !to_file && class_unnamed == 1);
+    layout_form form(options, job.class_name, !to_file && job.class_unnamed);
     index_request request;
-    request.database_path = database_path;
-    request.sphere_code = sphere_code;
+    request.database_path = job.database_path;
+    request.sphere_code = job.sphere_code;
     request.underline = options.underline;
     request.between_reads = platform_attend_signals;
-    index_file_output file(path, to_file && name_accepted(input_result));
+    index_file_output file(path, to_file && name_accepted(name));
     service_printer_output printer;
     printer_device_take_file_written();  // a file an earlier run wrote is not this run's
     bool progress_shown = false;

@@ -1,10 +1,21 @@
 // The mouse services over the interrupt-33h style driver of the platform.
 #include "pointer/mouse_services.h"
 
-#include "app/shell_state.h"
 #include "platform/platform.h"
 
+int mouse_present;
+int pointer_x;
+int pointer_y;
+int pointer_buttons;
+
 static int dummy_value;  // stands in for values a service takes or gives none of; reset status
+
+void reset_pointer_state() {
+    mouse_present = 0;
+    pointer_x = 0;
+    pointer_y = 0;
+    pointer_buttons = 0;
+}
 
 int mouse_call(int service, int& first, int& second) {
     int ax = service, bx = 0, cx = first, dx = second;

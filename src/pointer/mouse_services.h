@@ -2,6 +2,14 @@
 // and the release wait, all built on one request to the driver.
 #pragma once
 
+// The pointer state that every input loop shares.
+extern int mouse_present;    // 1 when the mouse driver answered at start-up
+extern int pointer_x;        // last position read, in pixels of the 640x200 grid, 8 per cell column
+extern int pointer_y;        // the same, 8 per cell row
+extern int pointer_buttons;  // button state after a wait that ended with a click, else 0
+// Gives the pointer state its start-up values: no mouse, position 0, 0, no buttons.
+void reset_pointer_state();
+
 // Button state bits.
 constexpr int button_left = 1;
 constexpr int button_right = 2;

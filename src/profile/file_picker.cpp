@@ -2,7 +2,6 @@
 // moved by keys and by the mouse, over the profile directory's files and subdirectories.
 #include "profile/file_picker.h"
 
-#include "app/shell_state.h"
 #include "platform/colours.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
@@ -177,22 +176,19 @@ static picker_click handle_click() {
     return click_nothing;
 }
 
-int file_picker(std::vector<std::string>& entries) {
+std::optional<std::string> file_picker(std::vector<std::string>& entries) {
     name_table.swap(entries);
-    if (name_table.empty()) {  // a directory that cannot be read: nothing to choose from
-        picked_name.clear();
-        return -1;
-    }
+    if (name_table.empty()) return std::nullopt;  // a directory that cannot be read: nothing to choose from
     first_shown = 0;
     cursor_row = 0;
     draw_list();
-    int result = 0;
+    bool chosen = true;
     for (;;) {
         if (input_wait(0, 1) == event_key) {
             int key = read_key();
             if (key == key_enter || key == key_space) break;
             if (key == key_esc) {
-                result = -1;
+                chosen = false;
                 break;
             }
             if (key == key_extended && move_list(read_key())) draw_list();
@@ -201,16 +197,17 @@ int file_picker(std::vector<std::string>& entries) {
         picker_click click = handle_click();
         if (click == click_choose) break;
         if (click == click_cancel) {
-            result = -1;
+            chosen = false;
             break;
         }
     }
     console_attribute(list_attribute);
-    picked_name = name_table[static_cast<size_t>(first_shown + cursor_row)];
+    std::string picked = name_table[static_cast<size_t>(first_shown + cursor_row)];
     name_table.clear();
     name_table.shrink_to_fit();
-    if (picked_name.empty() || picked_name[0] != '<') picked_name += ".KVP";
-    return result;
+    if (!chosen) return std::nullopt;
+    if (picked.empty() || picked[0] != '<') picked += ".KVP";
+    return picked;
 }
 
 // A profile folder below KORVALEN that went away (deleted, or made unlistable from elsewhere)
@@ -227,12 +224,11 @@ static void leave_a_folder_that_went_away() {
     if (moved) dos_change_directory(profile_dir);
 }
 
-void open_dialog() {
+bool open_dialog() {
     wait_for_release();
     leave_a_folder_that_went_away();
     hide_pointer();
     open_frame(colour_blue, dialog_left, dialog_top, dialog_right, dialog_bottom, 1);
-    pending_file_action = file_action_none;
     show_current_directory();
     put_highlighted(colour_yellow, colour_yellow, 1, 4, "File to open:");
     console_background(colour_cyan);
@@ -254,13 +250,14 @@ void open_dialog() {
     std::vector<std::string> entries = picker_entries(profile_dir + "*.*");
     show_pointer();
 
+    bool folder_entered = false;
     if (entries.empty() && profile_dir_depth == 0) {
         put_highlighted(colour_black, colour_black, 3, 3, "No file.");
         wait_key_or_click();
-    } else if (file_picker(entries) == 0) {
-        int loaded = load_profile();
+    } else if (std::optional<std::string> picked = file_picker(entries)) {
+        int loaded = load_profile(*picked);
         if (loaded == 0) flags_from_sphere_code();
-        else if (loaded == 1) pending_file_action = file_action_open;
+        else if (loaded == 1) folder_entered = true;
     }
 
     hide_pointer();
@@ -269,4 +266,5 @@ void open_dialog() {
     console_background(colour_light_grey);
     pop_screen_area();
     show_pointer();
+    return folder_entered;
 }

@@ -2,7 +2,6 @@
 // by key or by mouse button, and the class name entry through the line input field.
 #include "profile/sphere_editor.h"
 
-#include "app/shell_state.h"
 #include "platform/colours.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -12,6 +11,7 @@
 #include "profile/sphere_window.h"
 #include "screen/desktop.h"
 #include "screen/highlight.h"
+#include "screen/input_wait.h"
 #include "screen/line_input.h"
 
 static const char edit_title[] = " ~Edit";
@@ -23,7 +23,12 @@ static const int left_mark_column = 37, cosmos_mark_column = 60, first_mark_row 
 // The name zone: the field on screen row 12, columns 48 to 67.
 static const int name_zone_row = 12, name_zone_first_column = 48, name_zone_last_column = 67;
 
-static int cursor_sphere;  // the box the editor cursor stands on, by sphere index
+int menu_click_pending;
+
+// The editor's own state while it runs.
+static int cursor_sphere;          // the box the editor cursor stands on, by sphere index
+static int editor_done;            // 1 once the editor is to end
+static bar_choice chosen_command;  // the command chosen on the way out
 
 static void place_cursor() {
     int column, row;
@@ -63,8 +68,12 @@ static void class_name_entry() {
     console_goto(name_field_column, name_field_row);
     console_write(std::string(name_field_width, ' '));
     show_pointer();
-    line_input(colour_light_grey, colour_black, name_field_column, name_field_row, class_name, name_limit);
-    if (input_result == cancel_marker) {
+    field_result entry =
+        line_input(colour_light_grey, colour_black, name_field_column, name_field_row, class_name, name_limit);
+    if (field_chose_command(entry)) chosen_command = entry.command;
+    if (entry.exit == field_exit::menu_bar) menu_click_pending = 1;
+    if (entry.exit == field_exit::save_key || entry.exit == field_exit::open_key) editor_done = 1;
+    if (!entry.text) {
         hide_pointer();
         class_name.clear();
         class_unnamed = 1;
@@ -73,7 +82,7 @@ static void class_name_entry() {
         console_write(std::string(name_field_width, ' '));
         show_pointer();
     } else {
-        class_name = input_result;
+        class_name = *entry.text;
         class_unnamed = class_name.empty() ? 1 : 0;
     }
     console_background(colour_blue);
@@ -87,7 +96,7 @@ static void class_name_entry() {
 static bool sort_click() {
     if (pointer_y == menu_bar_y) {
         last_key = key_esc;
-        command_letter = key_bar_click();
+        chosen_command = key_bar_click();
         return false;
     }
     if (pointer_in_window(pointer_x, pointer_y) == 0 && pointer_y != row_y(first_mark_row)) {
@@ -131,16 +140,16 @@ static void act_on_key() {
     int scan = read_key();
     if (scan == scan_f2 || scan == scan_f3) {
         editor_done = 1;
-        command_letter = 'F';
-        menu_item_letter = scan == scan_f2 ? 'S' : 'O';
-        pending_file_action = scan == scan_f2 ? file_action_save : file_action_open;
+        chosen_command.letter = 'F';
+        chosen_command.action = scan == scan_f2 ? file_action::save : file_action::open;
         return;
     }
     cursor_sphere = moved_cursor(cursor_sphere, scan);
 }
 
-void sphere_editor() {
+bar_choice sphere_editor() {
     editor_done = 0;
+    chosen_command = bar_choice();
     console_cursor_shape(cursor_underline);
     cursor_sphere = sphere_air;
     while (!editor_done) {
@@ -170,11 +179,11 @@ void sphere_editor() {
         if (!carried_out) act_on_key();
     }
     console_cursor_shape(cursor_off);
+    return chosen_command;
 }
 
-void edit_command() {
+bar_choice edit_command() {
     hide_pointer();
-    command_letter = no_letter;
     show_hint(4);
     console_background(colour_light_green);
     put_highlighted(colour_black, colour_red, edit_title_column, 1, edit_title);
@@ -187,7 +196,7 @@ void edit_command() {
     console_text_colour(colour_yellow);
     show_pointer();
     wait_for_release();
-    sphere_editor();
+    bar_choice chosen = sphere_editor();
     sphere_code_from_flags();
     hide_pointer();
     console_window(1, 1, screen_columns, screen_rows);
@@ -195,4 +204,5 @@ void edit_command() {
     put_highlighted(colour_black, colour_red, edit_title_column, 1, edit_title);
     show_hint(0);
     show_pointer();
+    return chosen;
 }

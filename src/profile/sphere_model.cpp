@@ -1,8 +1,21 @@
 // file_stem, the proposed file name, and the sphere code made from the five sphere levels.
 #include "profile/sphere_model.h"
 
-#include "app/shell_state.h"
 #include "screen/line_input.h"
+
+std::string class_name;
+std::string sphere_code;
+int sphere_flags[5];
+int class_unnamed;
+int sphere_window_pending;
+
+void reset_class_profile() {
+    class_name.clear();
+    sphere_code.clear();
+    for (int& flag : sphere_flags) flag = 0;
+    class_unnamed = 1;
+    sphere_window_pending = 1;
+}
 
 const char* const minor_letters = "aefwc";
 const char* const major_letters = "AEFWC";

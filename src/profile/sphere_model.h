@@ -4,6 +4,15 @@
 
 #include <string>
 
+// The class profile: the class being defined, as the editor, Open and New leave it.
+extern std::string class_name;     // the class name, at most 254 characters
+extern std::string sphere_code;    // sphere letters: upper case major, lower case minor access
+extern int sphere_flags[5];        // Air, Earth, Fire, Water, Cosmos: 0 none, 1 minor, 2 major
+extern int class_unnamed;          // 1 while the class has no name
+extern int sphere_window_pending;  // 1 until the sphere window has been drawn
+// Gives the class profile its start-up values: no name, no spheres, the window still to draw.
+void reset_class_profile();
+
 // The spheres by index, in the order of sphere_flags and of the sphere window's boxes.
 constexpr int sphere_count = 5;
 constexpr int sphere_air = 0, sphere_earth = 1, sphere_fire = 2, sphere_water = 3, sphere_cosmos = 4;

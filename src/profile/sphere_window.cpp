@@ -2,7 +2,6 @@
 // class name field.
 #include "profile/sphere_window.h"
 
-#include "app/shell_state.h"
 #include "platform/colours.h"
 #include "platform/glyphs.h"
 #include "platform/platform.h"

@@ -1,7 +1,6 @@
 // draw_desktop, show_hint and key_bar_click: the menu bar, the shaded desktop and row 25.
 #include "screen/desktop.h"
 
-#include "app/shell_state.h"
 #include "platform/colours.h"
 #include "platform/glyphs.h"
 #include "platform/platform.h"
@@ -57,19 +56,28 @@ void show_hint(int number) {
     show_pointer();
 }
 
+int file_item_letter(file_action action) {
+    switch (action) {
+    case file_action::open: return 'O';
+    case file_action::exit: return 'X';
+    case file_action::save: return 'S';
+    case file_action::none: break;
+    }
+    return 0;
+}
+
 // A key bar label: where it starts, its text, and the file shortcut it stands for.
 struct key_bar_label {
     int first_x, last_x;
     int column;
     const char* text;
-    int item_letter;
-    int file_action;
+    file_action action;
 };
 
 static const key_bar_label labels[] = {
-    {column_x(1), column_x(9), 1, " F2 Save ", 'S', file_action_save},
-    {column_x(12), column_x(20), 12, " F3 Open ", 'O', file_action_open},
-    {column_x(23), column_x(34), 23, " Alt-X Quit ", 'X', file_action_exit},
+    {column_x(1), column_x(9), 1, " F2 Save ", file_action::save},
+    {column_x(12), column_x(20), 12, " F3 Open ", file_action::open},
+    {column_x(23), column_x(34), 23, " Alt-X Quit ", file_action::exit},
 };
 
 // The menu title ranges of the menu bar, in pixels.
@@ -83,11 +91,11 @@ static const title_range titles[] = {
     {column_x(25), column_x(30), 'E'}, {column_x(32), column_x(37), 'T'},
 };
 
-int key_bar_click() {
-    int result = no_letter;
+bar_choice key_bar_click() {
+    bar_choice result;
     if (pointer_y == menu_bar_y) {
         for (const title_range& title : titles)
-            if (pointer_x >= title.first_x && pointer_x <= title.last_x) result = title.letter;
+            if (pointer_x >= title.first_x && pointer_x <= title.last_x) result.letter = title.letter;
     } else if (pointer_y == key_bar_y) {
         for (const key_bar_label& label : labels) {
             if (pointer_x < label.first_x || pointer_x > label.last_x) continue;
@@ -100,9 +108,8 @@ int key_bar_click() {
             show_pointer();
             wait_for_release();
             show_hint(0);
-            menu_item_letter = label.item_letter;
-            pending_file_action = label.file_action;
-            result = 'F';
+            result.letter = 'F';
+            result.action = label.action;
         }
     }
     pointer_buttons = 0;

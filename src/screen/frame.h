@@ -3,6 +3,11 @@
 
 #include <string>
 
+// The number of saved screen areas on the stack.
+extern int screen_depth;
+// Empties the stack of saved screen areas.
+void reset_screen_stack();
+
 // Clears the rectangle (absolute cells, frame included) in the background colour, draws a
 // single-line frame on light grey or a double-line one on any other background, and makes the
 // interior the text window; with save 1 the covered area is pushed first.

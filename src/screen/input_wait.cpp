@@ -1,15 +1,16 @@
 // input_wait, wait_key_or_click and flush_keyboard over the keyboard and the mouse services.
 #include "screen/input_wait.h"
 
-#include "app/shell_state.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 
+int last_key;
+
 void flush_keyboard() { drop_waiting_keys(); }
 
-int input_wait(int honour_pending, int any_button) {
+int input_wait(int file_action_pending, int any_button) {
     for (;;) {
-        if (honour_pending && pending_file_action != 0) {
+        if (file_action_pending) {
             pointer_buttons = 0;
             return event_pending;
         }
