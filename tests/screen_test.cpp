@@ -131,7 +131,7 @@ TEST_F(screen, put_highlighted_cases) {
 
 TEST_F(screen, frames_single_and_double) {
     console_set_line_wrap(0);
-    open_frame(colour_light_grey, 10, 2, 19, 8, 0);
+    open_frame(colour_light_grey, 10, 2, 19, 8, under_frame::not_saved);
     EXPECT_EQ(ch(10, 2), 0xDA);
     EXPECT_EQ(ch(19, 2), 0xBF);
     EXPECT_EQ(ch(10, 8), 0xC0);
@@ -146,7 +146,7 @@ TEST_F(screen, frames_single_and_double) {
     EXPECT_EQ(console_cursor_absolute_column(), 11);
     EXPECT_EQ(console_cursor_absolute_row(), 3);
 
-    open_frame(colour_blue, 35, 5, 75, 13, 0);
+    open_frame(colour_blue, 35, 5, 75, 13, under_frame::not_saved);
     EXPECT_EQ(ch(35, 5), 0xC9);
     EXPECT_EQ(ch(75, 5), 0xBB);
     EXPECT_EQ(ch(35, 13), 0xC8);
@@ -159,7 +159,7 @@ TEST_F(screen, frames_single_and_double) {
 
 TEST_F(screen, frame_too_small_for_an_interior) {
     console_set_line_wrap(0);
-    open_frame(colour_light_grey, 5, 5, 6, 6, 0);
+    open_frame(colour_light_grey, 5, 5, 6, 6, under_frame::not_saved);
     EXPECT_EQ(ch(5, 5), 0xDA);
     EXPECT_EQ(ch(6, 6), 0xD9);
     int l, t, r, b;
@@ -178,8 +178,8 @@ TEST_F(screen, push_and_pop_restore_cell_for_cell) {
     std::vector<int> before;
     for (int r = 1; r <= 25; ++r)
         for (int c = 1; c <= 80; ++c) before.push_back(console_cell(c, r));
-    open_frame(colour_light_grey, 10, 2, 19, 8, 1);
-    open_frame(colour_blue, 1, 9, 25, 22, 1);
+    open_frame(colour_light_grey, 10, 2, 19, 8, under_frame::saved);
+    open_frame(colour_blue, 1, 9, 25, 22, under_frame::saved);
     EXPECT_EQ(screen_depth, 2);
     pop_screen_area();
     pop_screen_area();
@@ -202,15 +202,16 @@ TEST_F(screen, save_format_is_character_then_attribute) {
 TEST_F(screen, pointer_hit_tests) {
     console_window(11, 3, 18, 7);
     struct {
-        int column, row, in_columns, in_window;
+        int column, row, in_columns;
+        window_hit in_window;
     } cases[] = {
-        {11, 3, 1, 1},    // the window's top-left cell
-        {18, 7, 1, 1},    // its bottom-right cell
-        {19, 3, 0, 0},    // column 19: the frame line
-        {11, 1, 1, -1},   // menu bar
-        {38, 25, 0, -1},  // key bar
-        {38, 12, 0, 0},   // desktop row 12
-        {11, 8, 1, 0},    // below the window
+        {11, 3, 1, window_hit::inside},    // the window's top-left cell
+        {18, 7, 1, window_hit::inside},    // its bottom-right cell
+        {19, 3, 0, window_hit::outside},   // column 19: the frame line
+        {11, 1, 1, window_hit::on_bar},    // menu bar
+        {38, 25, 0, window_hit::on_bar},   // key bar
+        {38, 12, 0, window_hit::outside},  // desktop row 12
+        {11, 8, 1, window_hit::outside},   // below the window
     };
     for (const auto& c : cases) {
         EXPECT_EQ(pointer_in_columns(column_x(c.column)), c.in_columns) << c.column << "," << c.row;
@@ -251,8 +252,8 @@ TEST_F(screen, key_bar_click_ranges) {
 
 TEST_F(screen, show_hint_with_an_unknown_number_blanks_the_row) {
     console_set_line_wrap(0);
-    show_hint(0);
-    show_hint(6);
+    show_hint(hint_line::key_bar);
+    show_hint(static_cast<hint_line>(6));
     for (int c = 1; c <= 80; ++c) EXPECT_EQ(ch(c, 25), ' ') << c;
     EXPECT_EQ(attr(1, 25) >> 4, 7);
 }

@@ -151,7 +151,7 @@ void click_held_on_quit_label() {
     console_set_line_wrap(0);
     mouse_reset();
     mouse_present = 1;
-    show_hint(0);
+    show_hint(hint_line::key_bar);
     while (read_pointer(pointer_x, pointer_y) != 1) key_waiting();
     bar_click_letter();
 }

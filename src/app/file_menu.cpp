@@ -26,7 +26,7 @@ static const menu_item_row file_rows[] = {{row_y(3), 'O'}, {row_y(4), 'N'}, {row
 static const menu_clicks file_clicks = {file_rows, 4, column_x(9), column_x(16)};
 
 static void new_class() {
-    class_unnamed = 1;
+    class_unnamed = true;
     class_name.clear();
     sphere_code.clear();
     draw_sphere_window();
@@ -36,7 +36,7 @@ static void new_class() {
 // The Save dialog around save_profile.
 static void save_dialog() {
     hide_pointer();
-    open_frame(colour_blue, save_left, save_top, save_right, save_bottom, 1);
+    open_frame(colour_blue, save_left, save_top, save_right, save_bottom, under_frame::saved);
     show_current_directory();
     put_highlighted(colour_yellow, colour_yellow, 1, 4, "Savename: ");
     console_background(colour_light_grey);
@@ -50,14 +50,14 @@ static void save_dialog() {
 }
 
 void file_menu() {
-    open_menu_cycle(2, file_title_column, file_title);
-    open_frame(colour_light_grey, file_left, file_top, file_right, file_bottom, 1);
+    open_menu_cycle(hint_line::file, file_title_column, file_title);
+    open_frame(colour_light_grey, file_left, file_top, file_right, file_bottom, under_frame::saved);
     console_window(file_left, file_top, file_right, file_bottom);
-    console_set_line_wrap(1);
+    console_set_line_wrap(true);
     put_highlighted(colour_black, colour_black, 1, separator_row, menu_separator(file_right - file_left - 1));
-    console_set_line_wrap(0);
+    console_set_line_wrap(false);
     console_window(items_left, items_top, items_right, items_bottom);
-    bool save_possible = class_unnamed != 1 && !sphere_code.empty();
+    bool save_possible = !class_unnamed && !sphere_code.empty();
     put_highlighted(colour_black, colour_red, 1, 1, "~Open");
     put_highlighted(colour_black, colour_red, 1, 2, "~New");
     if (save_possible) put_highlighted(colour_black, colour_red, 1, 3, "~Save");
@@ -67,9 +67,9 @@ void file_menu() {
 
     bool done = false;
     while (!done) {
-        int event = input_wait(pending_file_action != file_action::none, 0);
-        if (event == event_key) menu_item_letter = read_key();
-        else if (event == event_click) menu_item_letter = menu_click_letter(file_clicks);
+        input_event event = input_wait(click_kind::left_button, pending_file_action != file_action::none);
+        if (event == input_event::key) menu_item_letter = read_key();
+        else if (event == input_event::click) menu_item_letter = menu_click_letter(file_clicks);
 
         switch (upper_letter(menu_item_letter)) {
         case key_extended: read_key(); break;
@@ -93,7 +93,7 @@ void file_menu() {
             }
             break;
         case 'X':
-            quit_requested = 1;
+            quit_requested = true;
             done = true;
             break;
         default: break;

@@ -14,7 +14,7 @@
 int command_letter;
 int menu_item_letter;
 file_action pending_file_action;
-int quit_requested;
+bool quit_requested;
 
 // A file shortcut presets the File menu's item letter and its pending action; none sets nothing.
 static void choose_file_shortcut(file_action action) {
@@ -61,13 +61,13 @@ void run_command(int letter) {
 
 void main_loop() {
     while (!quit_requested) {
-        int event = input_wait(pending_file_action != file_action::none, 0);
+        input_event event = input_wait(click_kind::left_button, pending_file_action != file_action::none);
         wait_for_release();
-        if (event == event_key) {
+        if (event == input_event::key) {
             int first = read_key();
             if (first == key_ctrl_c) command_letter = top_level_key(scan_alt_x);  // ends the program as Alt-X does
             else command_letter = first != key_extended ? no_letter : top_level_key(read_key());
-        } else if (event == event_click) {
+        } else if (event == input_event::click) {
             if (pointer_y == menu_bar_y || (pointer_y == key_bar_y && screen_depth == 0))
                 command_letter = bar_click_letter();
         }

@@ -24,14 +24,14 @@ static const menu_item_row print_rows[] = {{row_y(3), 'F'}, {row_y(4), 'P'}};
 // The menu bar from column 16 to 24, around the Print title, is the menu's own.
 static const menu_clicks print_clicks = {print_rows, 2, column_x(16), column_x(24)};
 
-int printer_ready() { return printer_status() == printer_ready_status ? 1 : 0; }
+bool printer_ready() { return printer_status() == printer_ready_status; }
 
 // The index run's job: the class profile and the installation's folders.
 static index_job current_job(const std::string& proposed_name) {
     index_job job;
     job.class_name = class_name;
     job.sphere_code = sphere_code;
-    job.class_unnamed = class_unnamed == 1;
+    job.class_unnamed = class_unnamed;
     job.proposed_name = proposed_name;
     job.database_path = database_path;
     job.index_dir = index_dir;
@@ -41,15 +41,16 @@ static index_job current_job(const std::string& proposed_name) {
 // The file name dialog around write_spell_index.
 static void to_file_dialog() {
     hide_pointer();
-    open_frame(colour_blue, name_dialog_left, name_dialog_top, name_dialog_right, name_dialog_bottom, 1);
+    open_frame(colour_blue, name_dialog_left, name_dialog_top, name_dialog_right, name_dialog_bottom,
+               under_frame::saved);
     put_highlighted(colour_yellow, colour_yellow, 1, 1, "Filename: ");
     console_background(colour_light_grey);
     console_goto(11, 1);
     console_write(std::string(9, ' '));
     show_pointer();
-    written_index written = write_spell_index(destination_file, current_job(proposed_file_name()));
+    written_index written = write_spell_index(index_destination::file, current_job(proposed_file_name()));
     // An empty name accepted leaves the class unnamed, as in the other name fields.
-    if (written.name_field.text && written.name_field.text->empty()) class_unnamed = 1;
+    if (written.name_field.text && written.name_field.text->empty()) class_unnamed = true;
     if (field_chose_command(written.name_field)) take_command(written.name_field.command);
     note_file_written(written.path);
     close_name_dialog();
@@ -62,9 +63,9 @@ static void put_item(int row, const char* text, bool enabled) {
 }
 
 void print_menu() {
-    open_menu_cycle(3, print_title_column, print_title);
-    open_frame(colour_light_grey, print_left, print_top, print_right, print_bottom, 1);
-    bool file_possible = class_unnamed != 1 && !sphere_code.empty();
+    open_menu_cycle(hint_line::print, print_title_column, print_title);
+    open_frame(colour_light_grey, print_left, print_top, print_right, print_bottom, under_frame::saved);
+    bool file_possible = !class_unnamed && !sphere_code.empty();
     bool printer_possible = !sphere_code.empty();
     put_item(2, "To ~Printer", printer_possible);
     put_item(1, "To ~File", file_possible);
@@ -72,8 +73,8 @@ void print_menu() {
 
     bool done = false;
     while (!done) {
-        int event = input_wait(0, 0);
-        menu_item_letter = event == event_key ? read_key() : menu_click_letter(print_clicks);
+        input_event event = input_wait(click_kind::left_button);
+        menu_item_letter = event == input_event::key ? read_key() : menu_click_letter(print_clicks);
 
         switch (upper_letter(menu_item_letter)) {
         case key_extended: read_key(); break;
@@ -86,8 +87,8 @@ void print_menu() {
             break;
         case 'P':
             if (!printer_possible) break;
-            if (printer_ready() != 1) show_error(53, "Printer not ready !");
-            else note_file_written(write_spell_index(destination_printer, current_job("")).path);
+            if (!printer_ready()) show_error(53, "Printer not ready !");
+            else note_file_written(write_spell_index(index_destination::printer, current_job("")).path);
             done = true;
             break;
         default: break;

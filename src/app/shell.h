@@ -10,14 +10,14 @@
 extern int command_letter;               // top-level command "I", "F", "P", "E", "T", or no_letter for none
 extern int menu_item_letter;             // item letter chosen in an open menu, or preset by a shortcut
 extern file_action pending_file_action;  // a shortcut's File command still to carry out
-extern int quit_requested;               // set by the File menu's Exit: the main loop ends
+extern bool quit_requested;              // set by the File menu's Exit: the main loop ends
 
 // The installation's folders, found at start-up.
 extern std::string drive_prefix;   // the start-up drive's prefix of every full path
 extern std::string start_dir;      // full path of the directory the program was started in
 extern std::string database_path;  // full path of the spell database file
 extern std::string index_dir;      // full path of SPECIALT, with a trailing separator
-extern int start_dir_recorded;     // 1 once start_dir holds the start-up directory
+extern bool start_dir_recorded;    // once start_dir holds the start-up directory
 
 // Gives the state of every layer its start-up value: the pointer, the screen stack, the class
 // profile and its folder, the layout options, the commands and the folders.
@@ -34,7 +34,7 @@ void kvpriest_main();
 // Ends the program with an exit code: start-up directory back, screen reset. Never returns.
 [[noreturn]] void shutdown(int code);
 // The menu cycle: title on light green, hint on row 25; the caller opens its frame.
-void open_menu_cycle(int hint, int title_column, const char* title);
+void open_menu_cycle(hint_line hint, int title_column, const char* title);
 // Shows the pointer and empties the keyboard buffer before a menu's loop.
 void start_menu_loop();
 // Restores the title, the screen under the menu and the key bar.
@@ -69,5 +69,5 @@ void info_box();
 void type_menu();
 void file_menu();
 void print_menu();
-// 1 when the printer reports itself ready (status 0x90), else 0.
-int printer_ready();
+// Whether the printer reports itself ready (status 0x90).
+bool printer_ready();

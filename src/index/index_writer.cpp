@@ -22,14 +22,14 @@ static const int name_field_column = 11, name_field_row = 1;  // in the Print me
 static const int name_limit = 7;                              // the name holds up to 8 characters
 static const int progress_blanks = 62;                        // cells the progress line blanks first
 
-int layout_document;
-int layout_two_columns;
-int layout_underline;
+bool layout_document;
+bool layout_two_columns;
+bool layout_underline;
 
 void reset_layout_options() {
-    layout_document = 0;
-    layout_two_columns = 0;
-    layout_underline = 1;
+    layout_document = false;
+    layout_two_columns = false;
+    layout_underline = true;
 }
 
 // The index file of a To File run, its letter case resolved as DOS names are (an INDEX.TXT
@@ -89,22 +89,22 @@ static void show_progress(int level) {
     else show_progress_dot();
 }
 
-written_index write_spell_index(int destination, const index_job& job) {
+written_index write_spell_index(index_destination destination, const index_job& job) {
     written_index written;
-    bool to_file = destination == destination_file;
+    bool to_file = destination == index_destination::file;
     std::string path, name;
     if (to_file) {
         written.name_field = line_input(colour_light_grey, colour_black, name_field_column, name_field_row,
                                         job.proposed_name, name_limit);
         if (!written.name_field.text) return written;
         name = *written.name_field.text;
-        path = job.index_dir + name + (layout_document == 1 ? ".DOC" : ".TXT");
+        path = job.index_dir + name + (layout_document ? ".DOC" : ".TXT");
     }
 
     index_options options;
-    options.document = layout_document == 1;
-    options.two_columns = layout_two_columns == 1;
-    options.underline = layout_underline == 1;
+    options.document = layout_document;
+    options.two_columns = layout_two_columns;
+    options.underline = layout_underline;
     options.crlf = to_file;  // the layout writes a file's 13 10 itself
     layout_form form(options, job.class_name, !to_file && job.class_unnamed);
     index_request request;
@@ -124,7 +124,7 @@ written_index write_spell_index(int destination, const index_job& job) {
 
     if (progress_shown) {
         hide_pointer();
-        show_hint(0);
+        show_hint(hint_line::key_bar);
         show_pointer();
     }
     switch (result.outcome) {

@@ -7,14 +7,14 @@
 #include <string>
 
 // The layout options of the Type menu, which every index run of the full-screen program takes.
-extern int layout_document;     // 1 Document, 0 ASCII Text
-extern int layout_two_columns;  // 1 two columns, 0 one column
-extern int layout_underline;    // 1 underline lines printed, 0 not
+extern bool layout_document;     // Document, else ASCII Text
+extern bool layout_two_columns;  // two columns, else one column
+extern bool layout_underline;    // underline lines printed
 // Gives the layout options their start-up values: ASCII Text, one column, underline on.
 void reset_layout_options();
 
-constexpr int destination_file = 0;
-constexpr int destination_printer = 1;
+// Where an index run of the Print menu goes.
+enum class index_destination { file, printer };
 
 // What an index run is for: the class as the profile holds it, and the installation's folders.
 struct index_job {
@@ -35,4 +35,4 @@ struct written_index {
 
 // Writes the index of the job's class: for a file, asks for its name first in the Print menu's
 // name dialog. Failures are shown on the bottom row before it returns.
-written_index write_spell_index(int destination, const index_job& job);
+written_index write_spell_index(index_destination destination, const index_job& job);

@@ -48,9 +48,9 @@ void console_write(const std::string& text);
 void console_write_glyphs(const std::string& text);
 // Fills the window with blanks in the current attribute and puts the cursor at (1, 1).
 void console_clear();
-// Wrapping past the window's right edge moves the cursor down by this many rows (0 or 1).
-void console_set_line_wrap(int rows);
-int console_line_wrap();
+// With line wrap on, writing past the window's right edge moves the cursor down a row; off, it
+// stays on the row (back at the window's left edge).
+void console_set_line_wrap(bool on);
 // Copies a rectangle (absolute cells) as character and attribute bytes, row by row.
 void console_save(int left, int top, int right, int bottom, std::vector<unsigned char>& buffer);
 void console_restore(int left, int top, int right, int bottom, const std::vector<unsigned char>& buffer);

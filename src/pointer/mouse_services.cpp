@@ -3,7 +3,7 @@
 
 #include "platform/platform.h"
 
-int mouse_present;
+bool mouse_present;
 int pointer_x;
 int pointer_y;
 int pointer_buttons;
@@ -11,7 +11,7 @@ int pointer_buttons;
 static int dummy_value;  // stands in for values a service takes or gives none of; reset status
 
 void reset_pointer_state() {
-    mouse_present = 0;
+    mouse_present = false;
     pointer_x = 0;
     pointer_y = 0;
     pointer_buttons = 0;
@@ -53,7 +53,7 @@ static int call_with_bx(int service, int bx_in, int cx_in, int dx_in) {
 int button_release_info(int button) { return call_with_bx(mouse_service_release_info, button, 0, 0); }
 
 void wait_for_release() {
-    if (mouse_present != 1) return;
+    if (!mouse_present) return;
     while (button_release_info(1) != 0) {  // the right button's information: all buttons' state
     }
 }

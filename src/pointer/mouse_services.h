@@ -3,7 +3,7 @@
 #pragma once
 
 // The pointer state that every input loop shares.
-extern int mouse_present;    // 1 when the mouse driver answered at start-up
+extern bool mouse_present;   // the mouse driver answered at start-up
 extern int pointer_x;        // last position read, in pixels of the 640x200 grid, 8 per cell column
 extern int pointer_y;        // the same, 8 per cell row
 extern int pointer_buttons;  // button state after a wait that ended with a click, else 0

@@ -160,9 +160,9 @@ static picker_click handle_click() {
         }
         return click_nothing;
     }
-    int inside = pointer_in_window(pointer_x, pointer_y);
-    if (inside == 0) return click_cancel;
-    if (inside == -1) return click_nothing;
+    window_hit hit = pointer_in_window(pointer_x, pointer_y);
+    if (hit == window_hit::outside) return click_cancel;
+    if (hit == window_hit::on_bar) return click_nothing;
     if (row >= box_top && row <= box_bottom && column >= row_click_first_column && column <= row_click_last_column &&
         pointer_buttons == button_left) {
         int k = row - box_top;
@@ -184,7 +184,7 @@ std::optional<std::string> file_picker(std::vector<std::string>& entries) {
     draw_list();
     bool chosen = true;
     for (;;) {
-        if (input_wait(0, 1) == event_key) {
+        if (input_wait(click_kind::any_button) == input_event::key) {
             int key = read_key();
             if (key == key_enter || key == key_space) break;
             if (key == key_esc) {
@@ -228,7 +228,7 @@ bool open_dialog() {
     wait_for_release();
     leave_a_folder_that_went_away();
     hide_pointer();
-    open_frame(colour_blue, dialog_left, dialog_top, dialog_right, dialog_bottom, 1);
+    open_frame(colour_blue, dialog_left, dialog_top, dialog_right, dialog_bottom, under_frame::saved);
     show_current_directory();
     put_highlighted(colour_yellow, colour_yellow, 1, 4, "File to open:");
     console_background(colour_cyan);

@@ -28,7 +28,7 @@ saved_profile save_profile() {
                                   proposed_file_name(), name_limit);
     if (!saved.name_field.text) return saved;
     const std::string& name = *saved.name_field.text;
-    if (name.empty()) class_unnamed = 1;
+    if (name.empty()) class_unnamed = true;
     // An empty name would make a file of the extension alone, which DOS cannot create either; a
     // name of other characters than the field's could lead out of the folder.
     // The profile takes its name only once all of it is on disk: a failed write keeps the old one.
@@ -83,7 +83,7 @@ int load_profile(const std::string& picked) {
     }
     class_name = name;
     sphere_code = code;
-    class_unnamed = 0;
+    class_unnamed = false;
     for (int& flag : sphere_flags) flag = 0;
     return 0;
 }

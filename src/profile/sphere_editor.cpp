@@ -23,11 +23,11 @@ static const int left_mark_column = 37, cosmos_mark_column = 60, first_mark_row 
 // The name zone: the field on screen row 12, columns 48 to 67.
 static const int name_zone_row = 12, name_zone_first_column = 48, name_zone_last_column = 67;
 
-int menu_click_pending;
+bool menu_click_pending;
 
 // The editor's own state while it runs.
 static int cursor_sphere;          // the box the editor cursor stands on, by sphere index
-static int editor_done;            // 1 once the editor is to end
+static bool editor_done;           // the editor is to end
 static bar_choice chosen_command;  // the command chosen on the way out
 
 static void place_cursor() {
@@ -71,19 +71,19 @@ static void class_name_entry() {
     field_result entry =
         line_input(colour_light_grey, colour_black, name_field_column, name_field_row, class_name, name_limit);
     if (field_chose_command(entry)) chosen_command = entry.command;
-    if (entry.exit == field_exit::menu_bar) menu_click_pending = 1;
-    if (entry.exit == field_exit::save_key || entry.exit == field_exit::open_key) editor_done = 1;
+    if (entry.exit == field_exit::menu_bar) menu_click_pending = true;
+    if (entry.exit == field_exit::save_key || entry.exit == field_exit::open_key) editor_done = true;
     if (!entry.text) {
         hide_pointer();
         class_name.clear();
-        class_unnamed = 1;
+        class_unnamed = true;
         console_background(colour_light_grey);
         console_goto(name_field_column, name_field_row);
         console_write(std::string(name_field_width, ' '));
         show_pointer();
     } else {
         class_name = *entry.text;
-        class_unnamed = class_name.empty() ? 1 : 0;
+        class_unnamed = class_name.empty();
     }
     console_background(colour_blue);
     console_text_colour(colour_yellow);
@@ -99,7 +99,7 @@ static bool sort_click() {
         chosen_command = key_bar_click();
         return false;
     }
-    if (pointer_in_window(pointer_x, pointer_y) == 0 && pointer_y != row_y(first_mark_row)) {
+    if (pointer_in_window(pointer_x, pointer_y) == window_hit::outside && pointer_y != row_y(first_mark_row)) {
         last_key = key_esc;
         return false;
     }
@@ -133,13 +133,13 @@ static void act_on_key() {
     case key_space: mark_box(cursor_sphere, access_none); return;
     case key_tab: class_name_entry(); return;
     case key_enter:
-    case key_esc: editor_done = 1; return;
+    case key_esc: editor_done = true; return;
     default: break;
     }
     if (last_key != key_extended) return;
     int scan = read_key();
     if (scan == scan_f2 || scan == scan_f3) {
-        editor_done = 1;
+        editor_done = true;
         chosen_command.letter = 'F';
         chosen_command.action = scan == scan_f2 ? file_action::save : file_action::open;
         return;
@@ -148,7 +148,7 @@ static void act_on_key() {
 }
 
 bar_choice sphere_editor() {
-    editor_done = 0;
+    editor_done = false;
     chosen_command = bar_choice();
     console_cursor_shape(cursor_underline);
     cursor_sphere = sphere_air;
@@ -162,7 +162,7 @@ bar_choice sphere_editor() {
                 click = true;
                 break;
             }
-            if (mouse_present == 1) {
+            if (mouse_present) {
                 int buttons = read_pointer(pointer_x, pointer_y);
                 if (buttons != 0) {
                     pointer_buttons = buttons;
@@ -175,7 +175,7 @@ bar_choice sphere_editor() {
         bool carried_out = false;
         if (click) carried_out = sort_click();
         else last_key = read_key();
-        menu_click_pending = 0;
+        menu_click_pending = false;
         if (!carried_out) act_on_key();
     }
     console_cursor_shape(cursor_off);
@@ -184,11 +184,11 @@ bar_choice sphere_editor() {
 
 bar_choice edit_command() {
     hide_pointer();
-    show_hint(4);
+    show_hint(hint_line::edit);
     console_background(colour_light_green);
     put_highlighted(colour_black, colour_red, edit_title_column, 1, edit_title);
-    if (sphere_window_pending == 1) {
-        sphere_window_pending = 0;
+    if (sphere_window_pending) {
+        sphere_window_pending = false;
         draw_sphere_window();
     }
     console_window(sphere_window_left, sphere_window_top, sphere_window_right, sphere_window_bottom);
@@ -202,7 +202,7 @@ bar_choice edit_command() {
     console_window(1, 1, screen_columns, screen_rows);
     console_background(colour_light_grey);
     put_highlighted(colour_black, colour_red, edit_title_column, 1, edit_title);
-    show_hint(0);
+    show_hint(hint_line::key_bar);
     show_pointer();
     return chosen;
 }

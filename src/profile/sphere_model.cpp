@@ -6,15 +6,15 @@
 std::string class_name;
 std::string sphere_code;
 int sphere_flags[5];
-int class_unnamed;
-int sphere_window_pending;
+bool class_unnamed;
+bool sphere_window_pending;
 
 void reset_class_profile() {
     class_name.clear();
     sphere_code.clear();
     for (int& flag : sphere_flags) flag = 0;
-    class_unnamed = 1;
-    sphere_window_pending = 1;
+    class_unnamed = true;
+    sphere_window_pending = true;
 }
 
 const char* const minor_letters = "aefwc";

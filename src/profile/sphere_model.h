@@ -5,11 +5,11 @@
 #include <string>
 
 // The class profile: the class being defined, as the editor, Open and New leave it.
-extern std::string class_name;     // the class name, at most 254 characters
-extern std::string sphere_code;    // sphere letters: upper case major, lower case minor access
-extern int sphere_flags[5];        // Air, Earth, Fire, Water, Cosmos: 0 none, 1 minor, 2 major
-extern int class_unnamed;          // 1 while the class has no name
-extern int sphere_window_pending;  // 1 until the sphere window has been drawn
+extern std::string class_name;      // the class name, at most 254 characters
+extern std::string sphere_code;     // sphere letters: upper case major, lower case minor access
+extern int sphere_flags[5];         // Air, Earth, Fire, Water, Cosmos: 0 none, 1 minor, 2 major
+extern bool class_unnamed;          // while the class has no name
+extern bool sphere_window_pending;  // until the sphere window has been drawn
 // Gives the class profile its start-up values: no name, no spheres, the window still to draw.
 void reset_class_profile();
 

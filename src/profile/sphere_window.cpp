@@ -22,7 +22,7 @@ void sphere_box_cell(int sphere, int& column, int& row) {
 
 void draw_sphere_window() {
     hide_pointer();
-    open_frame(colour_blue, frame_left, frame_top, frame_right, frame_bottom, 0);
+    open_frame(colour_blue, frame_left, frame_top, frame_right, frame_bottom, under_frame::not_saved);
     console_text_colour(colour_yellow);
     console_goto(1, 1);
     console_write("[ ] Air                [ ] Cosmos\r\n");
@@ -59,5 +59,5 @@ void flags_from_sphere_code() {
         console_put(sphere_flags[sphere] == access_major ? mark_major : mark_minor);
     }
     show_pointer();
-    sphere_window_pending = 0;
+    sphere_window_pending = false;
 }

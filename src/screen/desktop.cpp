@@ -13,7 +13,7 @@ static const int desktop_top = 2, desktop_bottom = 24;  // the shaded rows
 static const int bottom_row = 25;                       // the key bar and the hints
 static const char key_bar[] = " ~F~2 Save    ~F~3 Open    ~A~l~t~-~X Quit";
 
-// The hints of the menus, by hint number.
+// The hints of the menus, in the order of hint_line.
 static const char* const hints[] = {
     nullptr,
     " Info about program.\r",
@@ -35,18 +35,19 @@ void draw_desktop() {
     const std::string shade(screen_columns, static_cast<char>(cp437_light_shade));
     for (int row = desktop_top; row <= desktop_bottom; ++row) console_write(shade);
     put_highlighted(colour_black, colour_red, 1, 1, menu_bar);
-    show_hint(0);
+    show_hint(hint_line::key_bar);
     show_pointer();
 }
 
-void show_hint(int number) {
+void show_hint(hint_line line) {
+    int number = static_cast<int>(line);
     hide_pointer();
     // The whole row is blanked first, so that nothing of a longer message stays behind.
     console_background(colour_light_grey);
     console_window(1, bottom_row, screen_columns, bottom_row);
     console_clear();
     console_window(1, 1, screen_columns, screen_rows);
-    if (number == 0) {
+    if (line == hint_line::key_bar) {
         put_highlighted(colour_black, colour_red, 1, bottom_row, key_bar);
     } else if (number >= 1 && number <= 5) {
         console_goto(1, bottom_row);
@@ -107,7 +108,7 @@ bar_choice key_bar_click() {
             console_write(label.text);
             show_pointer();
             wait_for_release();
-            show_hint(0);
+            show_hint(hint_line::key_bar);
             result.letter = 'F';
             result.action = label.action;
         }
@@ -116,18 +117,18 @@ bar_choice key_bar_click() {
     return result;
 }
 
-int pointer_in_columns(int x) {
+bool pointer_in_columns(int x) {
     int left, top, right, bottom;
     console_get_window(left, top, right, bottom);
     int column = pointer_column(x);
-    return column >= left && column <= right ? 1 : 0;
+    return column >= left && column <= right;
 }
 
-int pointer_in_window(int x, int y) {
+window_hit pointer_in_window(int x, int y) {
     int left, top, right, bottom;
     console_get_window(left, top, right, bottom);
     int column = pointer_column(x);
     int row = pointer_row(y);
-    if (column >= left && column <= right && row >= top && row <= bottom) return 1;
-    return row == 1 || row == bottom_row ? -1 : 0;
+    if (column >= left && column <= right && row >= top && row <= bottom) return window_hit::inside;
+    return row == 1 || row == bottom_row ? window_hit::on_bar : window_hit::outside;
 }

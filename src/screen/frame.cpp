@@ -49,8 +49,8 @@ void pop_screen_area() {
     --screen_depth;
 }
 
-void open_frame(int background, int left, int top, int right, int bottom, int save) {
-    if (save == 1) push_screen_area(left, top, right, bottom);
+void open_frame(int background, int left, int top, int right, int bottom, under_frame under) {
+    if (under == under_frame::saved) push_screen_area(left, top, right, bottom);
     console_background(background);
     console_window(left, top, right, bottom);
     console_clear();

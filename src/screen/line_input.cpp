@@ -84,8 +84,8 @@ field_result line_input(int background, int text_colour, int column, int row, co
         console_goto(cursor_column, row);
         pointer_buttons = 0;
         flush_keyboard();
-        int event = input_wait(0, 1);
-        if (event == event_paste) {
+        input_event event = input_wait(click_kind::any_button);
+        if (event == input_event::paste) {
             // Pasted text is typed in character by character, under the field's rules; nothing
             // in it ends the entry.
             for (char ch : paste_take()) {
@@ -96,7 +96,7 @@ field_result line_input(int background, int text_colour, int column, int row, co
             cursor_column = show_field(column, row, text, limit);
             continue;
         }
-        if (event == event_click) {
+        if (event == input_event::click) {
             if (pointer_y != menu_bar_y) continue;
             last_key = key_esc;
             result.exit = field_exit::menu_bar;
