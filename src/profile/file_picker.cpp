@@ -141,7 +141,7 @@ static bool move_list(int scan) {
 }
 
 // What a click in the list's dialog does.
-enum picker_click { click_nothing, click_choose, click_cancel };
+enum class picker_click { nothing, choose, cancel };
 
 static picker_click handle_click() {
     int column = pointer_column(pointer_x);
@@ -152,28 +152,28 @@ static picker_click handle_click() {
             int row, scan;
         } bar[] = {
             {box_top, scan_up}, {box_top + 1, scan_page_up}, {box_bottom - 1, scan_page_down}, {box_bottom, scan_down}};
-        if (pointer_buttons != button_left) return click_nothing;
+        if (pointer_buttons != button_left) return picker_click::nothing;
         for (const auto& cell : bar) {
             if (cell.row != row) continue;
             pause_ms(scroll_repeat_ms);
             if (move_list(cell.scan)) draw_list();
         }
-        return click_nothing;
+        return picker_click::nothing;
     }
     window_hit hit = pointer_in_window(pointer_x, pointer_y);
-    if (hit == window_hit::outside) return click_cancel;
-    if (hit == window_hit::on_bar) return click_nothing;
+    if (hit == window_hit::outside) return picker_click::cancel;
+    if (hit == window_hit::on_bar) return picker_click::nothing;
     if (row >= box_top && row <= box_bottom && column >= row_click_first_column && column <= row_click_last_column &&
         pointer_buttons == button_left) {
         int k = row - box_top;
-        if (k == cursor_row) return click_choose;
+        if (k == cursor_row) return picker_click::choose;
         if (first_shown + k < static_cast<int>(name_table.size())) {
             cursor_row = k;
             draw_list();
             wait_for_release();
         }
     }
-    return click_nothing;
+    return picker_click::nothing;
 }
 
 std::optional<std::string> file_picker(std::vector<std::string>& entries) {
@@ -195,8 +195,8 @@ std::optional<std::string> file_picker(std::vector<std::string>& entries) {
             continue;
         }
         picker_click click = handle_click();
-        if (click == click_choose) break;
-        if (click == click_cancel) {
+        if (click == picker_click::choose) break;
+        if (click == picker_click::cancel) {
             chosen = false;
             break;
         }
@@ -255,9 +255,9 @@ bool open_dialog() {
         put_highlighted(colour_black, colour_black, 3, 3, "No file.");
         wait_key_or_click();
     } else if (std::optional<std::string> picked = file_picker(entries)) {
-        int loaded = load_profile(*picked);
-        if (loaded == 0) flags_from_sphere_code();
-        else if (loaded == 1) folder_entered = true;
+        load_result loaded = load_profile(*picked);
+        if (loaded == load_result::profile_read) flags_from_sphere_code();
+        else if (loaded == load_result::folder_entered) folder_entered = true;
     }
 
     hide_pointer();

@@ -67,23 +67,23 @@ static void enter_profile_folder(const std::string& name) {
     profile_dir_depth = depth;
 }
 
-int load_profile(const std::string& picked) {
+load_result load_profile(const std::string& picked) {
     // Only a leading "<" marks a folder: a profile may have one in its name ("x<y>.KVP").
     size_t open = picked.empty() || picked[0] != '<' ? std::string::npos : 0;
     if (open != std::string::npos) {
         size_t close = picked.find('>', open);
         std::string name = picked.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
         enter_profile_folder(name);
-        return 1;
+        return load_result::folder_entered;
     }
     std::string name, code;
     if (read_profile_file(picked, name, code) != 0) {
         show_error(56, "Cannot open input file !");
-        return -1;
+        return load_result::unreadable;
     }
     class_name = name;
     sphere_code = code;
     class_unnamed = false;
     for (int& flag : sphere_flags) flag = 0;
-    return 0;
+    return load_result::profile_read;
 }

@@ -22,6 +22,11 @@ struct saved_profile {
 // Asks for the file name in the Save dialog's field and writes the profile there. An empty name
 // accepted marks the class unnamed.
 saved_profile save_profile();
-// Acts on the Open dialog's chosen entry: 0 a profile was read, 1 a directory entry moved the
-// profile directory, -1 the file could not be opened (the message has been shown).
-int load_profile(const std::string& picked);
+// What the Open dialog's chosen entry led to.
+enum class load_result {
+    profile_read,    // a profile was read into the class profile
+    folder_entered,  // a folder entry moved the profile folder (or left it where it was)
+    unreadable,      // the file could not be opened (the message has been shown)
+};
+// Acts on the Open dialog's chosen entry.
+load_result load_profile(const std::string& picked);
