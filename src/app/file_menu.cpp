@@ -13,6 +13,7 @@
 #include "screen/frame.h"
 #include "screen/highlight.h"
 #include "screen/input_wait.h"
+#include "screen/line_input.h"
 
 static const char file_title[] = " ~File";
 static const int file_title_column = 10;
@@ -40,8 +41,8 @@ static void save_dialog() {
     show_current_directory();
     put_highlighted(colour_yellow, colour_yellow, 1, 4, "Savename: ");
     console_background(colour_light_grey);
-    console_goto(11, 4);
-    console_write(std::string(9, ' '));
+    console_goto(save_name_column, save_name_row);
+    console_write(std::string(field_cells(file_name_limit), ' '));
     show_pointer();
     saved_profile saved = save_profile();
     if (field_chose_command(saved.name_field)) take_command(saved.name_field.command);

@@ -65,8 +65,6 @@ const char help_text[] =
 
 const size_t class_name_limit = 254;  // the longest class name a profile line can give
 const size_t output_piece = 1 << 16;  // report text collected before each write
-const char major_letters[] = "AEFWC";
-const char minor_letters[] = "aefwc";
 const char* const sphere_names[] = {"Air", "Earth", "Fire", "Water", "Cosmos"};
 
 // What the command line asks for.
@@ -141,12 +139,12 @@ std::string sphere_code_problem(const std::string& code) {
                "major, lower case minor)";
     bool seen[5] = {false, false, false, false, false};
     for (char letter : code) {
-        const char* major = letter ? std::strchr(major_letters, letter) : nullptr;
-        const char* minor = letter ? std::strchr(minor_letters, letter) : nullptr;
+        const char* major = letter ? std::strchr(major_sphere_letters, letter) : nullptr;
+        const char* minor = letter ? std::strchr(minor_sphere_letters, letter) : nullptr;
         if (!major && !minor)
             return std::string("--spheres: \"") + letter +
                    "\" is no sphere letter (A, E, F, W, C: upper case major, lower case minor access)";
-        int sphere = static_cast<int>(major ? major - major_letters : minor - minor_letters);
+        int sphere = static_cast<int>(major ? major - major_sphere_letters : minor - minor_sphere_letters);
         if (seen[sphere]) return std::string("--spheres: ") + sphere_names[sphere] + " is given twice";
         seen[sphere] = true;
     }

@@ -18,13 +18,12 @@ static const char print_title[] = " ~Print";
 static const int print_title_column = 17;
 static const int print_left = 16, print_top = 2, print_right = 30, print_bottom = 5;  // the frame
 static const int name_dialog_left = 1, name_dialog_top = 12, name_dialog_right = 32, name_dialog_bottom = 14;
-static const int printer_ready_status = 0x90;  // selected and not busy, nothing wrong
 
 static const menu_item_row print_rows[] = {{row_y(3), 'F'}, {row_y(4), 'P'}};
 // The menu bar from column 16 to 24, around the Print title, is the menu's own.
 static const menu_clicks print_clicks = {print_rows, 2, column_x(16), column_x(24)};
 
-bool printer_ready() { return printer_status() == printer_ready_status; }
+bool printer_ready() { return printer_status() == printer_status_ready; }
 
 // The index run's job: the class profile and the installation's folders.
 static index_job current_job(const std::string& proposed_name) {
@@ -45,8 +44,8 @@ static void to_file_dialog() {
                under_frame::saved);
     put_highlighted(colour_yellow, colour_yellow, 1, 1, "Filename: ");
     console_background(colour_light_grey);
-    console_goto(11, 1);
-    console_write(std::string(9, ' '));
+    console_goto(index_name_column, index_name_row);
+    console_write(std::string(field_cells(file_name_limit), ' '));
     show_pointer();
     written_index written = write_spell_index(index_destination::file, current_job(proposed_file_name()));
     // An empty name accepted leaves the class unnamed, as in the other name fields.
@@ -87,7 +86,7 @@ void print_menu() {
             break;
         case 'P':
             if (!printer_possible) break;
-            if (!printer_ready()) show_error(53, "Printer not ready !");
+            if (!printer_ready()) show_error(printer_error_blanks, printer_not_ready_message);
             else note_file_written(write_spell_index(index_destination::printer, current_job("")).path);
             done = true;
             break;

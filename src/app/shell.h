@@ -32,7 +32,7 @@ int bar_click_letter();
 // The whole program: start-up checks, the desktop, the main loop, the normal end.
 void kvpriest_main();
 // Ends the program with an exit code: start-up directory back, screen reset. Never returns.
-[[noreturn]] void shutdown(int code);
+[[noreturn]] void end_program(int code);
 // The menu cycle: title on light green, hint on row 25; the caller opens its frame.
 void open_menu_cycle(hint_line hint, int title_column, const char* title);
 // Shows the pointer and empties the keyboard buffer before a menu's loop.
@@ -69,5 +69,5 @@ void info_box();
 void type_menu();
 void file_menu();
 void print_menu();
-// Whether the printer reports itself ready (status 0x90).
+// Whether the printer reports itself ready (printer_status_ready).
 bool printer_ready();

@@ -46,7 +46,7 @@ static const char reinstall_line[] = "\nPlease re-install from the original file
     stdout_clear_screen();
     stdout_write(message);
     stdout_write(reinstall_line);
-    shutdown(1);
+    end_program(1);
 }
 
 // Enters a folder of the installation, found by its name in the start-up directory (so that it
@@ -100,10 +100,10 @@ void kvpriest_main() {
     quit_requested = false;
     main_loop();
 
-    shutdown(0);
+    end_program(0);
 }
 
-void shutdown(int code) {
+void end_program(int code) {
     if (start_dir_recorded) dos_change_directory(start_dir);
     start_dir.clear();
     start_dir_recorded = false;

@@ -18,9 +18,7 @@
 
 #include <cerrno>
 
-static const int name_field_column = 11, name_field_row = 1;  // in the Print menu's name dialog
-static const int name_limit = 7;                              // the name holds up to 8 characters
-static const int progress_blanks = 62;                        // cells the progress line blanks first
+static const int progress_blanks = 62;  // cells the progress line blanks first
 
 bool layout_document;
 bool layout_two_columns;
@@ -94,8 +92,8 @@ written_index write_spell_index(index_destination destination, const index_job& 
     bool to_file = destination == index_destination::file;
     std::string path, name;
     if (to_file) {
-        written.name_field = line_input(colour_light_grey, colour_black, name_field_column, name_field_row,
-                                        job.proposed_name, name_limit);
+        written.name_field = line_input(colour_light_grey, colour_black, index_name_column, index_name_row,
+                                        job.proposed_name, file_name_limit);
         if (!written.name_field.text) return written;
         name = *written.name_field.text;
         path = job.index_dir + name + (layout_document ? ".DOC" : ".TXT");
@@ -136,7 +134,7 @@ written_index write_spell_index(index_destination destination, const index_job& 
     case index_outcome::database_read_failed:
         // A database that cannot be read whole is one that cannot be opened: no shorter index
         // takes the place of an earlier one.
-        show_error(59, "Cannot open file KVSPELLS.TXT !");
+        show_error(open_error_blanks, "Cannot open file KVSPELLS.TXT !");
         break;
     case index_outcome::output_not_ready:
     case index_outcome::output_is_database:
@@ -144,8 +142,8 @@ written_index write_spell_index(index_destination destination, const index_job& 
     case index_outcome::write_failed:
         // Nothing half-written is left under the index's name; a printer that failed is reported
         // as one that is not ready.
-        if (to_file) show_error(57, cannot_write_message(path));
-        else show_error(53, "Printer not ready !");
+        if (to_file) show_error(write_error_blanks, cannot_write_message(path));
+        else show_error(printer_error_blanks, printer_not_ready_message);
         break;
     }
     return written;

@@ -16,6 +16,9 @@ void reset_layout_options();
 // Where an index run of the Print menu goes.
 enum class index_destination { file, printer };
 
+// The To File dialog's name field, in the dialog's window.
+constexpr int index_name_column = 11, index_name_row = 1;
+
 // What an index run is for: the class as the profile holds it, and the installation's folders.
 struct index_job {
     std::string class_name;

@@ -97,6 +97,11 @@ long platform_clock_ms();
 
 // ---- Mouse driver --------------------------------------------------------------------------
 
+// The driver's grid in text mode: 640 x 200 pixels, 8 to a character cell each way.
+constexpr int mouse_grid_width = 640;
+constexpr int mouse_grid_height = 200;
+constexpr int mouse_cell_pixels = 8;
+
 // The driver's services, by their AX number.
 constexpr int mouse_service_reset = 0;
 constexpr int mouse_service_show = 1;
@@ -107,15 +112,15 @@ constexpr int mouse_service_press_info = 5;
 constexpr int mouse_service_release_info = 6;
 constexpr int mouse_service_horizontal_limits = 7;
 constexpr int mouse_service_vertical_limits = 8;
-constexpr int mouse_service_mickey_ratio = 15;
-constexpr int mouse_service_double_speed = 19;
-constexpr int mouse_service_sensitivity = 26;
 // One request to the mouse driver, registers in and out as the DOS driver has them.
 void mouse_driver(int& ax, int& bx, int& cx, int& dx);
 // The driver's pointer visibility counter (the pointer shows only at 0).
 int mouse_visibility_counter();
 
 // ---- DOS services --------------------------------------------------------------------------
+
+// The longest stem of a DOS file name (the name before its extension).
+constexpr int dos_stem_length = 8;
 
 // The drive prefix that begins every full path.
 std::string dos_drive_prefix();

@@ -57,19 +57,3 @@ void wait_for_release() {
     while (button_release_info(1) != 0) {  // the right button's information: all buttons' state
     }
 }
-
-void set_pointer_position(int x, int y) { mouse_call(mouse_service_set_position, x, y); }
-int button_press_info(int button) { return call_with_bx(mouse_service_press_info, button, 0, 0); }
-void set_pointer_area(int left, int top, int right, int bottom) {
-    set_pointer_columns(left, right);
-    set_pointer_rows(top, bottom);
-}
-void set_pointer_columns(int minimum, int maximum) { mouse_call(mouse_service_horizontal_limits, minimum, maximum); }
-void set_pointer_rows(int minimum, int maximum) { mouse_call(mouse_service_vertical_limits, minimum, maximum); }
-void set_mickey_ratio(int horizontal, int vertical) { mouse_call(mouse_service_mickey_ratio, horizontal, vertical); }
-void set_double_speed(int threshold) {
-    int unused = 0;
-    mouse_call(mouse_service_double_speed, unused, threshold);
-}
-void set_sensitivity(int horizontal, int vertical) { call_with_bx(mouse_service_sensitivity, horizontal, vertical, 0); }
-void set_horizontal_sensitivity(int horizontal) { call_with_bx(mouse_service_sensitivity, horizontal, 0, 0); }

@@ -28,14 +28,3 @@ int read_pointer(int& x, int& y);
 int button_release_info(int button);
 // Waits until no button is held (only with a mouse present).
 void wait_for_release();
-
-// Offered by the layer, not used by the program.
-void set_pointer_position(int x, int y);
-int button_press_info(int button);
-void set_pointer_area(int left, int top, int right, int bottom);
-void set_pointer_columns(int minimum, int maximum);
-void set_pointer_rows(int minimum, int maximum);
-void set_mickey_ratio(int horizontal, int vertical);
-void set_double_speed(int threshold);
-void set_sensitivity(int horizontal, int vertical);
-void set_horizontal_sensitivity(int horizontal);

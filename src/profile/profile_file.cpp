@@ -9,9 +9,6 @@
 #include "screen/error_line.h"
 #include "screen/line_input.h"
 
-static const int name_field_column = 11, name_field_row = 4;  // in the Save dialog
-static const int name_limit = 7;                              // the name holds up to 8 characters
-
 std::string profile_dir;
 std::string profile_root;
 int profile_dir_depth;
@@ -24,8 +21,8 @@ void reset_profile_folder() {
 
 saved_profile save_profile() {
     saved_profile saved;
-    saved.name_field = line_input(colour_light_grey, colour_black, name_field_column, name_field_row,
-                                  proposed_file_name(), name_limit);
+    saved.name_field = line_input(colour_light_grey, colour_black, save_name_column, save_name_row,
+                                  proposed_file_name(), file_name_limit);
     if (!saved.name_field.text) return saved;
     const std::string& name = *saved.name_field.text;
     if (name.empty()) class_unnamed = true;
@@ -34,7 +31,7 @@ saved_profile save_profile() {
     // The profile takes its name only once all of it is on disk: a failed write keeps the old one.
     std::string path = profile_dir + name + ".KVP";
     if (!name_accepted(name) || write_profile_file(path, class_name, sphere_code) != 0) {
-        show_error(59, "Cannot open output file !");
+        show_error(open_error_blanks, "Cannot open output file !");
         return saved;
     }
     saved.path = dos_resolve_path(path);
@@ -78,7 +75,7 @@ load_result load_profile(const std::string& picked) {
     }
     std::string name, code;
     if (read_profile_file(picked, name, code) != 0) {
-        show_error(56, "Cannot open input file !");
+        show_error(input_file_error_blanks, "Cannot open input file !");
         return load_result::unreadable;
     }
     class_name = name;

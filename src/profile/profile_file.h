@@ -13,6 +13,9 @@ extern int profile_dir_depth;     // folders entered below KORVALEN in the Open 
 // Forgets the profile folder (before start-up finds it).
 void reset_profile_folder();
 
+// The Save dialog's name field, in the dialog's window.
+constexpr int save_name_column = 11, save_name_row = 4;
+
 // What Save did.
 struct saved_profile {
     std::string path;         // full path of the profile written, or "" when none was

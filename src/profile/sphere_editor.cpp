@@ -17,7 +17,8 @@
 static const char edit_title[] = " ~Edit";
 static const int edit_title_column = 25;
 static const int sphere_window_bottom = 22;  // the editor's text window reaches down to row 22
-static const int name_limit = 18;            // typed characters go up to 19 in the 20-cell field
+// Typed characters fill the 20-cell field up to its last cell, where the cursor stands.
+static const int class_name_longest = name_field_width - 1;
 // Mark cells on screen: the left boxes' column and the Cosmos box's, the first box's row.
 static const int left_mark_column = 37, cosmos_mark_column = 60, first_mark_row = 6;
 // The name zone: the field on screen row 12, columns 48 to 67.
@@ -68,8 +69,8 @@ static void class_name_entry() {
     console_goto(name_field_column, name_field_row);
     console_write(std::string(name_field_width, ' '));
     show_pointer();
-    field_result entry =
-        line_input(colour_light_grey, colour_black, name_field_column, name_field_row, class_name, name_limit);
+    field_result entry = line_input(colour_light_grey, colour_black, name_field_column, name_field_row, class_name,
+                                    field_limit_for(class_name_longest));
     if (field_chose_command(entry)) chosen_command = entry.command;
     if (entry.exit == field_exit::menu_bar) menu_click_pending = true;
     if (entry.exit == field_exit::save_key || entry.exit == field_exit::open_key) editor_done = true;

@@ -17,15 +17,13 @@ void reset_class_profile() {
     sphere_window_pending = true;
 }
 
-const char* const minor_letters = "aefwc";
-const char* const major_letters = "AEFWC";
-
 std::string file_stem(const std::string& name) {
     std::string stem = name;
     for (char& ch : stem)
         if (ch == ' ') ch = '_';
-    if (stem.size() > 8) stem.resize(8);
-    if (stem.size() == 8 && stem[7] == '_') stem.resize(7);
+    const size_t longest = dos_stem_length;
+    if (stem.size() > longest) stem.resize(longest);
+    if (stem.size() == longest && stem[longest - 1] == '_') stem.resize(longest - 1);
     return stem;
 }
 
@@ -40,6 +38,7 @@ void sphere_code_from_flags() {
     sphere_code.clear();
     for (int sphere = 0; sphere < sphere_count; ++sphere) {
         if (sphere_flags[sphere] == access_none) continue;
-        sphere_code += sphere_flags[sphere] == access_minor ? minor_letters[sphere] : major_letters[sphere];
+        sphere_code +=
+            sphere_flags[sphere] == access_minor ? minor_sphere_letters[sphere] : major_sphere_letters[sphere];
     }
 }

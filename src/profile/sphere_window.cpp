@@ -47,8 +47,8 @@ void flags_from_sphere_code() {
     console_text_colour(colour_yellow);
     for (char letter : sphere_code) {
         for (int sphere = 0; sphere < sphere_count; ++sphere) {
-            if (letter == minor_letters[sphere]) sphere_flags[sphere] = access_minor;
-            else if (letter == major_letters[sphere]) sphere_flags[sphere] = access_major;
+            if (letter == minor_sphere_letters[sphere]) sphere_flags[sphere] = access_minor;
+            else if (letter == major_sphere_letters[sphere]) sphere_flags[sphere] = access_major;
         }
     }
     for (int sphere = 0; sphere < sphere_count; ++sphere) {

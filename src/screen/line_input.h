@@ -1,6 +1,7 @@
 // The one-line text entry field of the name dialogs.
 #pragma once
 
+#include "platform/platform.h"
 #include "screen/desktop.h"
 
 #include <optional>
@@ -24,6 +25,13 @@ struct field_result {
 
 // Whether the field was left for another command: a click on the menu bar, F2 or F3.
 bool field_chose_command(const field_result& result);
+
+// The limit that lets a field take up to this many characters (typed characters are added up to
+// limit + 1), and the cells a field of a limit takes on screen (the cursor's cell after them).
+constexpr int field_limit_for(int longest) { return longest - 1; }
+constexpr int field_cells(int limit) { return limit + 2; }
+// The limit of a field for a file name: a DOS file name's stem.
+constexpr int file_name_limit = field_limit_for(dos_stem_length);
 
 // The field's characters: letters, digits, space, apostrophe, hyphen, parentheses, underscore.
 bool name_character_accepted(int key);

@@ -239,7 +239,7 @@ void backend_start() {
     text_mode_on = 0;
     too_small = false;
     bells_pending = 0;
-    int delay = 25;
+    int delay = default_esc_delay_ms;
     if (const char* env = getenv("ESCDELAY")) {
         char* end = nullptr;
         long value = strtol(env, &end, 10);
