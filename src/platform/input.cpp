@@ -24,7 +24,7 @@ static std::deque<mouse_entry> mouse_queue;                 // button changes no
 static mouse_entry mouse_now;                               // the state the last query reported
 static int visibility;                                      // pointer counter: shown only at 0
 static int press_count[3], release_count[3];                // per button, since the last info request
-static mouse_entry last_press[3], last_release[3];
+static mouse_entry last_press[3], last_release[3];          // per button, where it was last pressed and released
 // The driver's limits of the pointer position, the whole grid after a reset.
 static int limit_left, limit_right = mouse_grid_width - 1, limit_top, limit_bottom = mouse_grid_height - 1;
 static long press_taken_at;  // clock when the current state's newest press was taken

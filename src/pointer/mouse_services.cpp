@@ -8,8 +8,6 @@ int pointer_x;
 int pointer_y;
 int pointer_buttons;
 
-static int dummy_value;  // stands in for values a service takes or gives none of; reset status
-
 void reset_pointer_state() {
     mouse_present = false;
     pointer_x = 0;
@@ -27,8 +25,8 @@ int mouse_call(int service, int& first, int& second) {
 
 int mouse_reset() {
     int unused = 0;
-    dummy_value = mouse_call(mouse_service_reset, unused, unused);
-    return dummy_value != 0 ? 0 : -1;
+    int status = mouse_call(mouse_service_reset, unused, unused);
+    return status != 0 ? 0 : -1;
 }
 
 void show_pointer() {
