@@ -1,4 +1,5 @@
-// The main loop with its key and click table, and the dispatch of command letters.
+// The main loop with its key and click table, the dispatch of command letters, and the commands'
+// state they run on.
 #include "app/main_loop.h"
 
 #include "app/shell.h"

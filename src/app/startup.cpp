@@ -1,5 +1,5 @@
-// Program start-up: the mouse driver, the installation checks with their directory paths, the
-// desktop, then the main loop and the normal end.
+// Program start-up: every layer's state reset, the mouse driver, the installation checks with the
+// folders they find, the desktop, then the main loop and the end of the program.
 #include "app/files_written.h"
 #include "app/main_loop.h"
 #include "app/shell.h"

@@ -1,7 +1,7 @@
 // write_spell_index: the full-screen side of an index run: the name prompt, the progress line
 // ("Working..." and a dot per Level line), and the messages of a run that failed. The run itself
 // is run_index (index_run.h), into the index file or to the printer of the platform's printer
-// services.
+// services, in the layout options of the Type menu, which this file owns.
 #include "index/index_writer.h"
 
 #include "index/index_layout.h"

@@ -1,4 +1,5 @@
-// The mouse services over the interrupt-33h style driver of the platform.
+// The mouse services over the interrupt-33h style driver of the platform, and the pointer state
+// they share.
 #include "pointer/mouse_services.h"
 
 #include "platform/platform.h"
@@ -15,7 +16,9 @@ void reset_pointer_state() {
     pointer_buttons = 0;
 }
 
-int mouse_call(int service, int& first, int& second) {
+// One driver request: service number and the two values (CX, DX) in, CX and DX written back;
+// returns AX for service 0 and BX for every other service.
+static int mouse_call(int service, int& first, int& second) {
     int ax = service, bx = 0, cx = first, dx = second;
     mouse_driver(ax, bx, cx, dx);
     first = cx;

@@ -1,5 +1,5 @@
 // The mouse services every input loop uses: detection, pointer visibility, position and buttons,
-// and the release wait, all built on one request to the driver.
+// and the release wait, all built on one request to the driver; and the pointer state they share.
 #pragma once
 
 // The pointer state that every input loop shares.
@@ -15,9 +15,6 @@ constexpr int button_left = 1;
 constexpr int button_right = 2;
 constexpr int button_middle = 4;
 
-// One driver request: service number and the two values (CX, DX) in, CX and DX written back;
-// returns AX for service 0 and BX for every other service.
-int mouse_call(int service, int& first, int& second);
 // 0 when a driver answered, -1 when none; the pointer is hidden afterwards.
 int mouse_reset();
 void show_pointer();

@@ -1,5 +1,5 @@
 // save_profile and load_profile: the ".KVP" files of the profile directory, and the walk through
-// its folders.
+// its folders, which owns the profile folder.
 #include "profile/profile_file.h"
 
 #include "platform/colours.h"

@@ -1,4 +1,5 @@
-// file_stem, the proposed file name, and the sphere code made from the five sphere levels.
+// The class profile, file_stem, the proposed file name, and the sphere code made from the five
+// sphere levels.
 #include "profile/sphere_model.h"
 
 #include "screen/line_input.h"

@@ -1,4 +1,5 @@
-// input_wait, wait_key_or_click and flush_keyboard over the keyboard and the mouse services.
+// input_wait, wait_key_or_click and flush_keyboard over the keyboard and the mouse services, and
+// the last key a wait or a dialog loop read.
 #include "screen/input_wait.h"
 
 #include "platform/platform.h"
