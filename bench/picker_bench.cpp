@@ -41,12 +41,12 @@ struct folder_case {
 };
 
 static std::string generated_dir;  // the folder of the generated installations
-static std::string start_dir;      // the directory the benchmark was started in
+static std::string started_in;     // the directory the benchmark was started in
 
 // Reports the failure and removes the generated folders.
 [[noreturn]] static void fail(const std::string& why) {
     fprintf(stderr, "kvpriest_picker_bench: FAILED: %s\n", why.c_str());
-    if (chdir(start_dir.c_str()) == 0 && !generated_dir.empty()) {
+    if (chdir(started_in.c_str()) == 0 && !generated_dir.empty()) {
         std::error_code ignored;
         fs::remove_all(generated_dir, ignored);
     }
@@ -152,7 +152,7 @@ static void time_paging(folder_case& c) {
 int main(int argc, char** argv) {
     int rounds = argc > 1 ? std::atoi(argv[1]) : default_rounds;
     if (rounds < 1) fail("rounds must be at least 1");
-    start_dir = fs::current_path().string();
+    started_in = fs::current_path().string();
     generated_dir = (fs::temp_directory_path() / ("kvpriest-picker-bench-" + std::to_string(getpid()))).string();
     // The program reads nothing of the user's; should it ever, it finds this folder instead.
     setenv("HOME", generated_dir.c_str(), 1);
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
             time_open(c);
             time_paging(c);
         }
-    if (chdir(start_dir.c_str()) != 0) fail("cannot go back to " + start_dir);
+    if (chdir(started_in.c_str()) != 0) fail("cannot go back to " + started_in);
     fs::remove_all(generated_dir);
     printf("Open dialog, F3 from the desktop until the list is drawn; medians of %d interleaved rounds\n", rounds);
     for (const folder_case& c : cases) {

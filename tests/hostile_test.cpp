@@ -2,9 +2,9 @@
 // databases that are no files, read-only targets, linked folders, folders that loop or cannot be
 // listed, and a mouse whose release never comes. After each, the program still answers keys and
 // no file has appeared outside its folder.
-#include "app/shell_state.h"
 #include "harness.h"
 #include "platform/keys.h"
+#include "profile/profile_file.h"
 #include "screen/line_input.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,12 @@
 // The spell index: line kinds and the selection rule, the index in every layout to a file and to
 // the printer (byte for byte against golden files of the example database), reading edge cases,
 // and the Print menu with its errors.
-#include "app/shell_state.h"
 #include "harness.h"
 #include "index/spell_database.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
+#include "profile/sphere_model.h"
+#include "screen/input_wait.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,14 @@
 // The line input field: accepted characters, the limit, Backspace, Enter, Esc, F2, F3 and clicks
-// on the menu bar, an initial text kept whole, and what it leaves on screen and in the shell state.
+// on the menu bar, an initial text kept whole, and what it leaves on screen and gives back.
 #include "screen/line_input.h"
 
-#include "app/shell_state.h"
+#include "app/shell.h"
 #include "harness.h"
 #include "platform/colours.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
+#include "screen/input_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,23 @@ namespace {
 
 std::string field_initial;
 int field_limit;
+field_result field_left;  // what the last run's field gave back
+
+// The accepted text, or "***" for a cancelled entry, as the table writes it.
+std::string field_text() { return field_left.text ? *field_left.text : "***"; }
 
 // The field as the sphere window has it: column 18, row 7 of a window from screen column 36.
 void run_field() {
     platform_start();
     reset_shell_state();
+    field_left = field_result();
     console_set_line_wrap(0);
-    class_unnamed = 0;
     if (mouse_reset() == 0) mouse_present = 1;
     console_window(36, 6, 74, 22);
     console_background(colour_light_grey);
     console_goto(18, 7);
     console_write(std::string(20, ' '));
-    line_input(colour_light_grey, colour_black, 18, 7, field_initial, field_limit);
+    field_left = line_input(colour_light_grey, colour_black, 18, 7, field_initial, field_limit);
 }
 
 struct field_case {
@@ -38,9 +43,9 @@ struct field_case {
     std::vector<int> extended;  // scan codes after the typed keys
     std::string result;
     std::string on_screen;  // the field's cells from its first column, as many as given
-    int unnamed;            // class_unnamed afterwards (it starts at 0; a cancel leaves it)
-    int editor_done;
-    int pending;  // pending_file_action afterwards
+    int unnamed;            // an empty text accepted, which leaves the class unnamed
+    int editor_done;        // the field left by F2 or F3, which ends the sphere editor
+    file_action pending;    // the file action chosen on leaving
 };
 
 // The keys the cases type, as text.
@@ -49,10 +54,10 @@ const std::string esc = byte_text(key_esc);
 const std::string backspace = byte_text(key_backspace);
 
 const field_case cases[] = {
-    {"enter on an empty field", "", 18, enter, {}, "", "                    ", 1, 0, 0},
-    {"typed name accepted with a capital", "", 18, "sand caller" + enter, {}, "Sand caller", "Sand caller ", 0, 0, 0},
-    {"escape keeps the typed text visible", "", 18, "dune" + esc, {}, "***", "dune ", 0, 0, 0},
-    {"limit 7 gives eight characters", "", 7, "abcdefghij" + enter, {}, "Abcdefgh", "Abcdefgh ", 0, 0, 0},
+    {"enter on an empty field", "", 18, enter, {}, "", "                    ", 1, 0, file_action::none},
+    {"typed name accepted with a capital", "", 18, "sand caller" + enter, {}, "Sand caller", "Sand caller ", 0, 0, file_action::none},
+    {"escape keeps the typed text visible", "", 18, "dune" + esc, {}, "***", "dune ", 0, 0, file_action::none},
+    {"limit 7 gives eight characters", "", 7, "abcdefghij" + enter, {}, "Abcdefgh", "Abcdefgh ", 0, 0, file_action::none},
     {"limit 18 gives nineteen",
      "",
      18,
@@ -62,7 +67,7 @@ const field_case cases[] = {
      "Abcdefghijklmnopqrs ",
      0,
      0,
-     0},
+     file_action::none},
     {"backspace removes the last character",
      "Dune",
      18,
@@ -72,8 +77,8 @@ const field_case cases[] = {
      "Duke ",
      0,
      0,
-     0},
-    {"backspace on an empty text is ignored", "", 18, backspace + "x" + enter, {}, "X", "X ", 0, 0, 0},
+     file_action::none},
+    {"backspace on an empty text is ignored", "", 18, backspace + "x" + enter, {}, "X", "X ", 0, 0, file_action::none},
     {"characters outside the set are ignored",
      "",
      18,
@@ -83,10 +88,10 @@ const field_case cases[] = {
      "Abc ",
      0,
      0,
-     0},
-    {"the accepted punctuation", "", 18, "o'neil (x)-_y" + enter, {}, "O'neil (x)-_y", "O'neil (x)-_y", 0, 0, 0},
-    {"a digit first stays", "", 18, "7th" + enter, {}, "7th", "7th", 0, 0, 0},
-    {"a parenthesis first stays", "", 18, "(a)" + enter, {}, "(a)", "(a)", 0, 0, 0},
+     file_action::none},
+    {"the accepted punctuation", "", 18, "o'neil (x)-_y" + enter, {}, "O'neil (x)-_y", "O'neil (x)-_y", 0, 0, file_action::none},
+    {"a digit first stays", "", 18, "7th" + enter, {}, "7th", "7th", 0, 0, file_action::none},
+    {"a parenthesis first stays", "", 18, "(a)" + enter, {}, "(a)", "(a)", 0, 0, file_action::none},
     {"an over-long initial text is kept whole and shows its end",
      std::string(39, 'q') + "z",
      18,
@@ -96,7 +101,7 @@ const field_case cases[] = {
      std::string(18, 'q') + "z ",
      0,
      0,
-     0},
+     file_action::none},
     {"an over-long initial text can only be shortened",
      "abcdefghijklmnopqrstu",
      18,
@@ -106,7 +111,7 @@ const field_case cases[] = {
      "abcdefghijklmnopqrs ",
      0,
      0,
-     0},
+     file_action::none},
     {"a character is added once the text holds the limit",
      "abcdefghijklmnopqrstu",
      18,
@@ -116,7 +121,7 @@ const field_case cases[] = {
      "abcdefghijklmnopqrz ",
      0,
      0,
-     0},
+     file_action::none},
     {"backspace in an over-long text shows more of its start",
      "abcdefghijklmnopqrstu",
      18,
@@ -126,8 +131,8 @@ const field_case cases[] = {
      "bcdefghijklmnopqrst ",
      0,
      0,
-     0},
-    {"a first letter of the initial text stays as it is", "dune", 18, "s" + enter, {}, "dunes", "dunes ", 0, 0, 0},
+     file_action::none},
+    {"a first letter of the initial text stays as it is", "dune", 18, "s" + enter, {}, "dunes", "dunes ", 0, 0, file_action::none},
     {"a first letter typed again is made upper case",
      "dune",
      18,
@@ -137,8 +142,8 @@ const field_case cases[] = {
      "Dune ",
      0,
      0,
-     0},
-    {"the initial text keeps every character", "../../p\xe9w", 18, enter, {}, "../../p\xe9w", "../../p?w ", 0, 0, 0},
+     file_action::none},
+    {"the initial text keeps every character", "../../p\xe9w", 18, enter, {}, "../../p\xe9w", "../../p?w ", 0, 0, file_action::none},
     {"backspace removes a whole character of a name from the disk",
      "\xc3\x89lan \xe2\x82\xac",
      18,
@@ -148,10 +153,10 @@ const field_case cases[] = {
      "\x90la ",
      0,
      0,
-     0},
-    {"F2 accepts and asks for Save", "", 18, "kor", {scan_f2}, "Kor", "Kor ", 0, 1, 3},
-    {"F3 cancels and asks for Open", "", 18, "kor", {scan_f3}, "***", "kor ", 0, 1, 1},
-    {"other extended keys are ignored", "", 18, "ab", {scan_up, scan_f1, scan_alt_enter}, "", "ab ", 0, 0, 0},
+     file_action::none},
+    {"F2 accepts and asks for Save", "", 18, "kor", {scan_f2}, "Kor", "Kor ", 0, 1, file_action::save},
+    {"F3 cancels and asks for Open", "", 18, "kor", {scan_f3}, "***", "kor ", 0, 1, file_action::open},
+    {"other extended keys are ignored", "", 18, "ab", {scan_up, scan_f1, scan_alt_enter}, "", "ab ", 0, 0, file_action::none},
 };
 
 TEST(line_input_field, key_sequences) {
@@ -170,7 +175,7 @@ TEST(line_input_field, key_sequences) {
                         c.name != std::string("backspace in an over-long text shows more of its start");
         EXPECT_EQ(!r.exited && r.snapshots.size() == 1, true) << c.name;
         if (finished) {
-            EXPECT_EQ(input_result, c.result) << c.name;
+            EXPECT_EQ(field_text(), c.result) << c.name;
         }
         const screen_snapshot& s = shot(r, "end");
         EXPECT_EQ(s.text(12, 53, 52 + static_cast<int>(c.on_screen.size())), c.on_screen) << c.name;
@@ -178,12 +183,14 @@ TEST(line_input_field, key_sequences) {
             EXPECT_EQ(s.attr_at(53, 12), black_on_light_grey) << c.name;
         }
         if (finished) {
-            EXPECT_EQ(class_unnamed, c.unnamed) << c.name;
+            EXPECT_EQ(field_left.text && field_left.text->empty(), c.unnamed == 1) << c.name;
         }
-        EXPECT_EQ(editor_done, c.editor_done) << c.name;
-        EXPECT_EQ(pending_file_action, c.pending) << c.name;
-        if (c.pending) {
-            EXPECT_EQ(command_letter, 'F') << c.name;
+        EXPECT_EQ(field_left.exit == field_exit::save_key || field_left.exit == field_exit::open_key,
+                  c.editor_done == 1)
+            << c.name;
+        EXPECT_EQ(field_left.command.action, c.pending) << c.name;
+        if (c.pending != file_action::none) {
+            EXPECT_EQ(field_left.command.letter, 'F') << c.name;
         }
         if (finished) {
             EXPECT_EQ(s.cursor_shape, 0) << c.name << ": cursor switched off";
@@ -220,7 +227,7 @@ TEST(line_input_field, keys_typed_while_one_is_handled_are_lost) {
     field_limit = 18;
     memory_run r =
         memory_run_program(run_field, {key_at(10, 'a'), key_at(10, 'b'), key_at(10, 'c'), key_at(30, key_enter)});
-    EXPECT_EQ(input_result, "A");
+    EXPECT_EQ(field_text(), "A");
 }
 
 TEST(line_input_field, click_on_the_menu_bar) {
@@ -235,9 +242,9 @@ TEST(line_input_field, click_on_the_menu_bar) {
         add_text(script, 10, "ab");
         add_click(script, 100, c.column, 1, 2);  // any button counts
         memory_run r = memory_run_program(run_field, script);
-        EXPECT_EQ(input_result, "Ab");
-        EXPECT_EQ(command_letter, c.letter);
-        EXPECT_EQ(menu_click_pending, 1);
+        EXPECT_EQ(field_text(), "Ab");
+        EXPECT_EQ(field_left.command.letter, c.letter);
+        EXPECT_EQ(field_left.exit, field_exit::menu_bar);
         EXPECT_EQ(last_key, key_esc);
     }
 }
@@ -251,9 +258,9 @@ TEST(line_input_field, clicks_off_the_menu_bar_do_nothing) {
     script.push_back(key_at(200, 'z'));
     script.push_back(key_at(210, key_enter));
     memory_run r = memory_run_program(run_field, script);
-    EXPECT_EQ(input_result, "Z");
-    EXPECT_EQ(menu_click_pending, 0);
-    EXPECT_EQ(pending_file_action, 0);
+    EXPECT_EQ(field_text(), "Z");
+    EXPECT_EQ(field_left.exit, field_exit::enter);
+    EXPECT_EQ(field_left.command.action, file_action::none);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // without a terminal).
 #include "platform/platform.h"
 
-#include "app/shell_state.h"
 #include "harness.h"
 #include "platform/keys.h"
 #include "platform/replacing_file.h"

@@ -1,18 +1,21 @@
 // Profiles on the whole program: the File menu, saving and loading profile files, and the Open
 // dialog's file picker by keys and by mouse.
-#include "app/shell_state.h"
+#include "app/shell.h"
 #include "harness.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "profile/file_picker.h"
+#include "profile/profile_file.h"
 #include "profile/profile_format.h"
+#include "profile/sphere_model.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -27,6 +30,22 @@ protected:
         std::ofstream(korvalen() + "/" + name, std::ios::binary) << bytes;
     }
     memory_run run(const std::vector<memory_event>& script) { return run_in(installation.root, script); }
+    // The entry the Open dialog's list gives back over the profile folder, after these events.
+    std::optional<std::string> picked(const std::vector<memory_event>& script) {
+        static std::string folder;
+        static std::optional<std::string> choice;
+        folder = korvalen() + "/";
+        choice.reset();
+        memory_run_program(
+            [] {
+                platform_start();
+                reset_shell_state();
+                std::vector<std::string> entries = picker_entries(folder + "*.*");
+                choice = file_picker(entries);
+            },
+            script);
+        return choice;
+    }
     static long after(const std::vector<memory_event>& s) { return s.back().at + 50; }
 };
 
@@ -62,7 +81,7 @@ TEST_F(profiles, disabled_save_does_nothing_and_the_menu_stays) {
         script.push_back(snap_at(300, "after"));
         memory_run r = run(script);
         EXPECT_TRUE(file_menu_open(shot(r, "after")));
-        EXPECT_EQ(pending_file_action, 0);
+        EXPECT_EQ(pending_file_action, file_action::none);
     }
 }
 
@@ -70,7 +89,7 @@ TEST_F(profiles, f2_with_an_unnamed_class_leaves_the_menu_open) {
     memory_run r = run({ext_at(10, scan_f2), snap_at(100, "after"), ext_at(200, scan_f2), snap_at(300, "again")});
     EXPECT_TRUE(file_menu_open(shot(r, "after")));
     EXPECT_TRUE(file_menu_open(shot(r, "again")));
-    EXPECT_EQ(pending_file_action, 0);
+    EXPECT_EQ(pending_file_action, file_action::none);
 }
 
 TEST_F(profiles, exit_ends_with_code_zero_and_a_cleared_screen) {
@@ -519,8 +538,8 @@ TEST_F(profiles, links_and_entries_that_are_no_profile) {
     }
     // The last folder's link to a profile, chosen, opens the profile it leads to.
     run({ext_at(10, scan_f3), ext_at(60, scan_end), key_at(80, key_enter)});
-    EXPECT_EQ(picked_name, "LINKED.KVP");
     EXPECT_EQ(class_name, "Dune");
+    EXPECT_EQ(picked({ext_at(60, scan_end), key_at(80, key_enter)}), "LINKED.KVP");
 }
 
 TEST_F(profiles, long_names_show_twelve_characters_and_open_whole) {
@@ -528,8 +547,8 @@ TEST_F(profiles, long_names_show_twelve_characters_and_open_whole) {
     memory_run r = run({ext_at(10, scan_f3), snap_at(50, "list"), key_at(100, key_enter)});
     EXPECT_EQ(shot(r, "list").char_at(16, 15), ' ') << "nothing written past the list box";
     EXPECT_EQ(shot(r, "list").text(15, 4, 15), "a_profile_na");
-    EXPECT_EQ(picked_name, "a_profile_name_longer_than_twelve.KVP");
     EXPECT_EQ(class_name, "Long");
+    EXPECT_EQ(picked({key_at(100, 13)}), "a_profile_name_longer_than_twelve.KVP");
 }
 
 struct key_case {

@@ -1,6 +1,6 @@
 // The console rules and the screen primitives: labels, frames, the saved-screen stack, hit tests
 // and the menu bar and key bar ranges.
-#include "app/shell_state.h"
+#include "app/shell.h"
 #include "harness.h"
 #include "platform/colours.h"
 #include "platform/glyphs.h"
@@ -134,7 +134,7 @@ TEST_F(screen, put_highlighted_cases) {
 
 TEST_F(screen, frames_single_and_double) {
     console_set_line_wrap(0);
-    open_frame(colour_light_grey, 10, 2, 19, 8, 0);
+    open_frame(colour_light_grey, 10, 2, 19, 8, under_frame::not_saved);
     EXPECT_EQ(ch(10, 2), cp437_single_top_left);
     EXPECT_EQ(ch(19, 2), cp437_single_top_right);
     EXPECT_EQ(ch(10, 8), cp437_single_bottom_left);
@@ -149,7 +149,7 @@ TEST_F(screen, frames_single_and_double) {
     EXPECT_EQ(console_cursor_absolute_column(), 11);
     EXPECT_EQ(console_cursor_absolute_row(), 3);
 
-    open_frame(colour_blue, 35, 5, 75, 13, 0);
+    open_frame(colour_blue, 35, 5, 75, 13, under_frame::not_saved);
     EXPECT_EQ(ch(35, 5), cp437_double_top_left);
     EXPECT_EQ(ch(75, 5), cp437_double_top_right);
     EXPECT_EQ(ch(35, 13), cp437_double_bottom_left);
@@ -162,7 +162,7 @@ TEST_F(screen, frames_single_and_double) {
 
 TEST_F(screen, frame_too_small_for_an_interior) {
     console_set_line_wrap(0);
-    open_frame(colour_light_grey, 5, 5, 6, 6, 0);
+    open_frame(colour_light_grey, 5, 5, 6, 6, under_frame::not_saved);
     EXPECT_EQ(ch(5, 5), cp437_single_top_left);
     EXPECT_EQ(ch(6, 6), cp437_single_bottom_right);
     int l, t, r, b;
@@ -181,8 +181,8 @@ TEST_F(screen, push_and_pop_restore_cell_for_cell) {
     std::vector<int> before;
     for (int r = 1; r <= 25; ++r)
         for (int c = 1; c <= 80; ++c) before.push_back(console_cell(c, r));
-    open_frame(colour_light_grey, 10, 2, 19, 8, 1);
-    open_frame(colour_blue, 1, 9, 25, 22, 1);
+    open_frame(colour_light_grey, 10, 2, 19, 8, under_frame::saved);
+    open_frame(colour_blue, 1, 9, 25, 22, under_frame::saved);
     EXPECT_EQ(screen_depth, 2);
     pop_screen_area();
     pop_screen_area();
@@ -205,15 +205,16 @@ TEST_F(screen, save_format_is_character_then_attribute) {
 TEST_F(screen, pointer_hit_tests) {
     console_window(11, 3, 18, 7);
     struct {
-        int column, row, in_columns, in_window;
+        int column, row, in_columns;
+        window_hit in_window;
     } cases[] = {
-        {11, 3, 1, 1},    // the window's top-left cell
-        {18, 7, 1, 1},    // its bottom-right cell
-        {19, 3, 0, 0},    // column 19: the frame line
-        {11, 1, 1, -1},   // menu bar
-        {38, 25, 0, -1},  // key bar
-        {38, 12, 0, 0},   // desktop row 12
-        {11, 8, 1, 0},    // below the window
+        {11, 3, 1, window_hit::inside},    // the window's top-left cell
+        {18, 7, 1, window_hit::inside},    // its bottom-right cell
+        {19, 3, 0, window_hit::outside},   // column 19: the frame line
+        {11, 1, 1, window_hit::on_bar},    // menu bar
+        {38, 25, 0, window_hit::on_bar},   // key bar
+        {38, 12, 0, window_hit::outside},  // desktop row 12
+        {11, 8, 1, window_hit::outside},   // below the window
     };
     for (const auto& c : cases) {
         EXPECT_EQ(pointer_in_columns(column_x(c.column)), c.in_columns) << c.column << "," << c.row;
@@ -223,51 +224,39 @@ TEST_F(screen, pointer_hit_tests) {
 
 TEST_F(screen, key_bar_click_ranges) {
     struct {
-        int column, row, letter, item, action;
+        int column, row, letter, item;
+        file_action action;
     } cases[] = {
-        {3, 1, 'I', 0, 0},
-        {8, 1, 'I', 0, 0},
-        {9, 1, 255, 0, 0},
-        {10, 1, 'F', 0, 0},
-        {15, 1, 'F', 0, 0},
-        {16, 1, 255, 0, 0},
-        {17, 1, 'P', 0, 0},
-        {23, 1, 'P', 0, 0},
-        {24, 1, 255, 0, 0},
-        {25, 1, 'E', 0, 0},
-        {30, 1, 'E', 0, 0},
-        {32, 1, 'T', 0, 0},
-        {37, 1, 'T', 0, 0},
-        {38, 1, 255, 0, 0},
-        {2, 1, 255, 0, 0},
-        {1, 25, 'F', 'S', file_action_save},
-        {9, 25, 'F', 'S', file_action_save},
-        {10, 25, 255, 0, 0},
-        {11, 25, 255, 0, 0},
-        {12, 25, 'F', 'O', file_action_open},
-        {20, 25, 'F', 'O', file_action_open},
-        {21, 25, 255, 0, 0},
-        {23, 25, 'F', 'X', file_action_exit},
-        {34, 25, 'F', 'X', file_action_exit},
-        {35, 25, 255, 0, 0},
+        {3, 1, 'I', 0, file_action::none},     {8, 1, 'I', 0, file_action::none},
+        {9, 1, 255, 0, file_action::none},     {10, 1, 'F', 0, file_action::none},
+        {15, 1, 'F', 0, file_action::none},    {16, 1, 255, 0, file_action::none},
+        {17, 1, 'P', 0, file_action::none},    {23, 1, 'P', 0, file_action::none},
+        {24, 1, 255, 0, file_action::none},    {25, 1, 'E', 0, file_action::none},
+        {30, 1, 'E', 0, file_action::none},    {32, 1, 'T', 0, file_action::none},
+        {37, 1, 'T', 0, file_action::none},    {38, 1, 255, 0, file_action::none},
+        {2, 1, 255, 0, file_action::none},     {1, 25, 'F', 'S', file_action::save},
+        {9, 25, 'F', 'S', file_action::save},  {10, 25, 255, 0, file_action::none},
+        {11, 25, 255, 0, file_action::none},   {12, 25, 'F', 'O', file_action::open},
+        {20, 25, 'F', 'O', file_action::open}, {21, 25, 255, 0, file_action::none},
+        {23, 25, 'F', 'X', file_action::exit}, {34, 25, 'F', 'X', file_action::exit},
+        {35, 25, 255, 0, file_action::none},
     };
     for (const auto& c : cases) {
-        menu_item_letter = 0;
-        pending_file_action = file_action_none;
         pointer_buttons = button_left;
         pointer_x = column_x(c.column);
         pointer_y = row_y(c.row);
-        EXPECT_EQ(key_bar_click(), c.letter) << c.column << "," << c.row;
-        EXPECT_EQ(menu_item_letter, c.item) << c.column << "," << c.row;
-        EXPECT_EQ(pending_file_action, c.action) << c.column << "," << c.row;
+        bar_choice choice = key_bar_click();
+        EXPECT_EQ(choice.letter, c.letter) << c.column << "," << c.row;
+        EXPECT_EQ(file_item_letter(choice.action), c.item) << c.column << "," << c.row;
+        EXPECT_EQ(choice.action, c.action) << c.column << "," << c.row;
         EXPECT_EQ(pointer_buttons, 0);
     }
 }
 
 TEST_F(screen, show_hint_with_an_unknown_number_blanks_the_row) {
     console_set_line_wrap(0);
-    show_hint(0);
-    show_hint(6);
+    show_hint(hint_line::key_bar);
+    show_hint(static_cast<hint_line>(6));
     for (int c = 1; c <= 80; ++c) EXPECT_EQ(ch(c, 25), ' ') << c;
     EXPECT_EQ(background_of(attr(1, 25)), colour_light_grey);
 }

@@ -2,13 +2,15 @@
 // clicks, the Info box and the Type menu.
 #include "app/shell.h"
 
-#include "app/shell_state.h"
 #include "harness.h"
+#include "index/index_writer.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
+#include "profile/profile_file.h"
 #include "screen/desktop.h"
+#include "screen/frame.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +142,7 @@ TEST_F(shell, top_level_keys_that_run_nothing) {
     script.push_back(snap_at(200, "after"));
     memory_run r = run(script);
     expect_desktop(shot(r, "after"));
-    EXPECT_EQ(pending_file_action, 0);
+    EXPECT_EQ(pending_file_action, file_action::none);
 }
 
 // Holds a key bar label pressed, so that the lit label can be seen.
@@ -150,9 +152,9 @@ void click_held_on_quit_label() {
     console_set_line_wrap(0);
     mouse_reset();
     mouse_present = 1;
-    show_hint(0);
+    show_hint(hint_line::key_bar);
     while (read_pointer(pointer_x, pointer_y) != 1) key_waiting();
-    key_bar_click();
+    bar_click_letter();
 }
 
 TEST(key_bar, label_lights_while_the_button_is_held) {
@@ -164,7 +166,7 @@ TEST(key_bar, label_lights_while_the_button_is_held) {
     const screen_snapshot& end = shot(r, "end");
     EXPECT_EQ(end.attr_at(24, 25), red_on_light_grey);
     EXPECT_EQ(end.attr_at(23, 25), black_on_light_grey);
-    EXPECT_EQ(pending_file_action, 2);
+    EXPECT_EQ(pending_file_action, file_action::exit);
     EXPECT_GE(r.clock, 100) << "waited for the release";
 }
 

@@ -1,9 +1,10 @@
 // The sphere model (file stems, sphere codes and levels) and the sphere editor of the Edit
 // command, by keys and by mouse, on the whole program.
-#include "app/shell_state.h"
+#include "app/shell.h"
 #include "harness.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
+#include "profile/sphere_editor.h"
 #include "profile/sphere_model.h"
 #include "profile/sphere_window.h"
 
@@ -285,7 +286,7 @@ TEST_F(editor, file_keys_end_the_editor_and_run_the_file_command) {
         EXPECT_TRUE(file_menu_open(s)) << "the File menu is open";
         EXPECT_EQ(open_dialog_open(s), c.open_dialog) << "the Open dialog";
         EXPECT_EQ(sphere_code, "A") << "rebuilt before the file command";
-        EXPECT_EQ(pending_file_action, 0);
+        EXPECT_EQ(pending_file_action, file_action::none);
         EXPECT_EQ(s.cursor_shape, 0);
     }
 }

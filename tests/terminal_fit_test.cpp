@@ -2,11 +2,11 @@
 // leaves out, pastes into name fields and nowhere else, names from the disk in any character set,
 // a class name longer than its field kept whole, a long path in an error message, and profile
 // names with angle brackets.
-#include "app/shell_state.h"
 #include "harness.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
+#include "profile/sphere_model.h"
 #include "screen/error_line.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
 // The File menu: Open, New, Save and Exit, by letter, by click, and from the file shortcuts.
 #include "app/files_written.h"
 #include "app/shell.h"
-#include "app/shell_state.h"
 #include "platform/colours.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -14,6 +13,7 @@
 #include "screen/frame.h"
 #include "screen/highlight.h"
 #include "screen/input_wait.h"
+#include "screen/line_input.h"
 
 static const char file_title[] = " ~File";
 static const int file_title_column = 10;
@@ -27,7 +27,7 @@ static const menu_item_row file_rows[] = {{row_y(3), 'O'}, {row_y(4), 'N'}, {row
 static const menu_clicks file_clicks = {file_rows, 4, column_x(9), column_x(16)};
 
 static void new_class() {
-    class_unnamed = 1;
+    class_unnamed = true;
     class_name.clear();
     sphere_code.clear();
     draw_sphere_window();
@@ -37,26 +37,28 @@ static void new_class() {
 // The Save dialog around save_profile.
 static void save_dialog() {
     hide_pointer();
-    open_frame(colour_blue, save_left, save_top, save_right, save_bottom, 1);
+    open_frame(colour_blue, save_left, save_top, save_right, save_bottom, under_frame::saved);
     show_current_directory();
     put_highlighted(colour_yellow, colour_yellow, 1, 4, "Savename: ");
     console_background(colour_light_grey);
-    console_goto(11, 4);
-    console_write(std::string(9, ' '));
+    console_goto(save_name_column, save_name_row);
+    console_write(std::string(field_cells(file_name_limit), ' '));
     show_pointer();
-    note_file_written(save_profile());
+    saved_profile saved = save_profile();
+    if (field_chose_command(saved.name_field)) take_command(saved.name_field.command);
+    note_file_written(saved.path);
     close_name_dialog();
 }
 
 void file_menu() {
-    open_menu_cycle(2, file_title_column, file_title);
-    open_frame(colour_light_grey, file_left, file_top, file_right, file_bottom, 1);
+    open_menu_cycle(hint_line::file, file_title_column, file_title);
+    open_frame(colour_light_grey, file_left, file_top, file_right, file_bottom, under_frame::saved);
     console_window(file_left, file_top, file_right, file_bottom);
-    console_set_line_wrap(1);
+    console_set_line_wrap(true);
     put_highlighted(colour_black, colour_black, 1, separator_row, menu_separator(file_right - file_left - 1));
-    console_set_line_wrap(0);
+    console_set_line_wrap(false);
     console_window(items_left, items_top, items_right, items_bottom);
-    bool save_possible = class_unnamed != 1 && !sphere_code.empty();
+    bool save_possible = !class_unnamed && !sphere_code.empty();
     put_highlighted(colour_black, colour_red, 1, 1, "~Open");
     put_highlighted(colour_black, colour_red, 1, 2, "~New");
     if (save_possible) put_highlighted(colour_black, colour_red, 1, 3, "~Save");
@@ -66,16 +68,17 @@ void file_menu() {
 
     bool done = false;
     while (!done) {
-        int event = input_wait(1, 0);
-        if (event == event_key) menu_item_letter = read_key();
-        else if (event == event_click) menu_item_letter = menu_click_letter(file_clicks);
+        input_event event = input_wait(click_kind::left_button, pending_file_action != file_action::none);
+        if (event == input_event::key) menu_item_letter = read_key();
+        else if (event == input_event::click) menu_item_letter = menu_click_letter(file_clicks);
 
         switch (upper_letter(menu_item_letter)) {
         case key_extended: read_key(); break;
         case key_esc: done = true; break;
         case 'O':
-            open_dialog();
-            done = pending_file_action == file_action_none;
+            pending_file_action = file_action::none;
+            if (open_dialog()) pending_file_action = file_action::open;  // a folder entered: the dialog again
+            done = pending_file_action == file_action::none;
             // The dialog drew over the menu's text window: the menu's own window is current again.
             console_window(items_left, items_top, items_right, items_bottom);
             break;
@@ -84,14 +87,14 @@ void file_menu() {
             done = true;
             break;
         case 'S':
-            pending_file_action = file_action_none;
+            pending_file_action = file_action::none;
             if (save_possible) {
                 save_dialog();
                 done = true;
             }
             break;
         case 'X':
-            quit_requested = 1;
+            quit_requested = true;
             done = true;
             break;
         default: break;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-static std::vector<std::string> files_written;
+static std::vector<std::string> files_written;  // full paths, in the order first written
 
 // A path as one line of text: a control byte in it is shown as "?", never sent to the terminal.
 static std::string printable(const std::string& path) {

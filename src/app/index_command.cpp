@@ -65,8 +65,6 @@ const char help_text[] =
 
 const size_t class_name_limit = 254;  // the longest class name a profile line can give
 const size_t output_piece = 1 << 16;  // report text collected before each write
-const char major_letters[] = "AEFWC";
-const char minor_letters[] = "aefwc";
 const char* const sphere_names[] = {"Air", "Earth", "Fire", "Water", "Cosmos"};
 
 // What the command line asks for.
@@ -141,12 +139,12 @@ std::string sphere_code_problem(const std::string& code) {
                "major, lower case minor)";
     bool seen[5] = {false, false, false, false, false};
     for (char letter : code) {
-        const char* major = letter ? std::strchr(major_letters, letter) : nullptr;
-        const char* minor = letter ? std::strchr(minor_letters, letter) : nullptr;
+        const char* major = letter ? std::strchr(major_sphere_letters, letter) : nullptr;
+        const char* minor = letter ? std::strchr(minor_sphere_letters, letter) : nullptr;
         if (!major && !minor)
             return std::string("--spheres: \"") + letter +
                    "\" is no sphere letter (A, E, F, W, C: upper case major, lower case minor access)";
-        int sphere = static_cast<int>(major ? major - major_letters : minor - minor_letters);
+        int sphere = static_cast<int>(major ? major - major_sphere_letters : minor - minor_sphere_letters);
         if (seen[sphere]) return std::string("--spheres: ") + sphere_names[sphere] + " is given twice";
         seen[sphere] = true;
     }
@@ -163,7 +161,7 @@ std::string class_name_problem(const std::string& name) {
     return "";
 }
 
-enum parse_result { parse_run, parse_done, parse_failed };
+enum class parse_result { run, done, failed };
 
 // What --format does not go with: another form named by --document; the printer, which takes
 // the text and document forms only; two columns, which only the text, document and html forms
@@ -194,7 +192,7 @@ parse_result parse_arguments(const std::vector<std::string>& arguments, const st
     int operands = 0;
     auto fail = [&](const std::string& reason) {
         status = usage_error(io, reason);
-        return parse_failed;
+        return parse_result::failed;
     };
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -242,60 +240,60 @@ parse_result parse_arguments(const std::vector<std::string>& arguments, const st
             r.layout_given = true;
         };
         if (name == "--help") {
-            if (!no_value()) return parse_failed;
+            if (!no_value()) return parse_result::failed;
             write_all(io.out, std::string(usage_line) + help_text);
             status = index_exit_success;
-            return parse_done;
+            return parse_result::done;
         }
         if (name == "--version") {
-            if (!no_value()) return parse_failed;
+            if (!no_value()) return parse_result::failed;
             status =
                 write_all(io.out, "kvpriest-index " + version + "\n") == 0 ? index_exit_success : index_exit_failure;
-            return parse_done;
+            return parse_result::done;
         }
         if (name == "--class") {
-            if (!take_value(r.class_given)) return parse_failed;
+            if (!take_value(r.class_given)) return parse_result::failed;
             r.class_name = value;
         } else if (name == "--spheres") {
-            if (!take_value(r.spheres_given)) return parse_failed;
+            if (!take_value(r.spheres_given)) return parse_result::failed;
             r.sphere_code = value;
         } else if (name == "--columns") {
-            if (!take_value(r.columns_given)) return parse_failed;
+            if (!take_value(r.columns_given)) return parse_result::failed;
             if (value != "1" && value != "2") return fail("--columns takes 1 or 2, not \"" + value + "\"");
             r.options.two_columns = value == "2";
             layout();
         } else if (name == "--format") {
-            if (!take_value(r.format_given)) return parse_failed;
+            if (!take_value(r.format_given)) return parse_result::failed;
             if (!index_format_named(value, r.format))
                 return fail("--format takes text, document, html, markdown, json or csv, not \"" + value + "\"");
         } else if (name == "--database") {
-            if (!take_value(r.database_given)) return parse_failed;
+            if (!take_value(r.database_given)) return parse_result::failed;
             if (value.empty()) return fail("--database needs a file name");
             r.database = value;
         } else if (name == "--output") {
-            if (!take_value(r.output_given)) return parse_failed;
+            if (!take_value(r.output_given)) return parse_result::failed;
             if (value.empty()) return fail("--output needs a file name, or - for standard output");
             r.output = value;
         } else if (name == "--pdf") {
-            if (!take_value(r.pdf_given)) return parse_failed;
+            if (!take_value(r.pdf_given)) return parse_result::failed;
             if (value.empty()) return fail("--pdf needs a file name");
             r.pdf = value;
         } else if (name == "--document") {
-            if (!no_value()) return parse_failed;
+            if (!no_value()) return parse_result::failed;
             r.options.document = true;
             layout();
         } else if (name == "--no-underline") {
-            if (!no_value()) return parse_failed;
+            if (!no_value()) return parse_result::failed;
             r.options.underline = false;
             layout();
         } else if (name == "--printer") {
-            if (!no_value()) return parse_failed;
+            if (!no_value()) return parse_result::failed;
             r.printer = true;
         } else if (name == "--lf") {
-            if (!no_value()) return parse_failed;
+            if (!no_value()) return parse_result::failed;
             r.lf = true;
         } else if (name == "--check") {
-            if (!no_value()) return parse_failed;
+            if (!no_value()) return parse_result::failed;
             r.check = true;
         } else {
             return fail("unknown option " + name);
@@ -324,7 +322,7 @@ parse_result parse_arguments(const std::vector<std::string>& arguments, const st
                                  : r.format_given ? "--format"
                                                   : nullptr;
         if (index_only) return fail(std::string(index_only) + " is an option of the index, not of --check");
-        return parse_run;
+        return parse_result::run;
     }
     std::string format_problem = format_combination_problem(r);
     if (!format_problem.empty()) return fail(format_problem);
@@ -338,7 +336,7 @@ parse_result parse_arguments(const std::vector<std::string>& arguments, const st
         return fail("--lf is for the file form: the printer form ends its lines with LF already");
     if (r.class_given && r.class_name.empty() && !printer_form(r))
         return fail("--class \"\": an index file needs a class name (--printer prints without a title)");
-    return parse_run;
+    return parse_result::run;
 }
 
 // ---- The spell database --------------------------------------------------------------------
@@ -538,7 +536,7 @@ int run_index_command(const std::vector<std::string>& arguments, const std::stri
     streams io = {output_fd, error_fd};
     request r;
     int status = index_exit_success;
-    if (parse_arguments(arguments, version, io, r, status) != parse_run) return status;
+    if (parse_arguments(arguments, version, io, r, status) != parse_result::run) return status;
 
     std::string class_name = r.class_name, sphere_code = r.sphere_code;
     bool with_class = r.class_given || !r.profile.empty();

@@ -1,6 +1,5 @@
 // The Info box: the program's name, version and authors, dismissed by key or click.
 #include "app/shell.h"
-#include "app/shell_state.h"
 #include "platform/colours.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -29,8 +28,8 @@ static const menu_item_row info_rows[] = {{row_y(ok_button_row), key_esc}};
 static const menu_clicks info_clicks = {info_rows, 1, column_x(1), column_x(9)};
 
 void info_box() {
-    open_menu_cycle(1, info_title_column, info_title);
-    open_frame(colour_light_grey, info_left, info_top, info_right, info_bottom, 1);
+    open_menu_cycle(hint_line::info, info_title_column, info_title);
+    open_frame(colour_light_grey, info_left, info_top, info_right, info_bottom, under_frame::saved);
     std::string version_line = version_text;
     version_line.resize(version_line_width, ' ');
     put_highlighted(colour_black, colour_red, 1, 1, version_line);
@@ -44,8 +43,8 @@ void info_box() {
     start_menu_loop();
 
     for (;;) {
-        int event = input_wait(0, 0);
-        if (event == event_key) {
+        input_event event = input_wait(click_kind::left_button);
+        if (event == input_event::key) {
             menu_item_letter = read_key();
             if (menu_item_letter == key_extended) {
                 read_key();

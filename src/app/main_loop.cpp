@@ -1,15 +1,39 @@
-// The main loop with its key and click table, and the dispatch of command letters.
+// The main loop with its key and click table, the dispatch of command letters, and the commands'
+// state they run on.
 #include "app/main_loop.h"
 
 #include "app/shell.h"
-#include "app/shell_state.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 #include "pointer/pointer_grid.h"
 #include "profile/sphere_editor.h"
 #include "screen/desktop.h"
+#include "screen/frame.h"
 #include "screen/input_wait.h"
+
+int command_letter;
+int menu_item_letter;
+file_action pending_file_action;
+bool quit_requested;
+
+// A file shortcut presets the File menu's item letter and its pending action; none sets nothing.
+static void choose_file_shortcut(file_action action) {
+    if (action == file_action::none) return;
+    menu_item_letter = file_item_letter(action);
+    pending_file_action = action;
+}
+
+void take_command(const bar_choice& choice) {
+    command_letter = choice.letter;
+    choose_file_shortcut(choice.action);
+}
+
+int bar_click_letter() {
+    bar_choice choice = key_bar_click();
+    choose_file_shortcut(choice.action);
+    return choice.letter;
+}
 
 int top_level_key(int scan_code) {
     switch (scan_code) {
@@ -18,18 +42,9 @@ int top_level_key(int scan_code) {
     case scan_alt_i: return 'I';
     case scan_alt_p: return 'P';
     case scan_alt_f: return 'F';
-    case scan_alt_x:
-        menu_item_letter = 'X';
-        pending_file_action = file_action_exit;
-        return 'F';
-    case scan_f2:
-        menu_item_letter = 'S';
-        pending_file_action = file_action_save;
-        return 'F';
-    case scan_f3:
-        menu_item_letter = 'O';
-        pending_file_action = file_action_open;
-        return 'F';
+    case scan_alt_x: choose_file_shortcut(file_action::exit); return 'F';
+    case scan_f2: choose_file_shortcut(file_action::save); return 'F';
+    case scan_f3: choose_file_shortcut(file_action::open); return 'F';
     default: return no_letter;
     }
 }
@@ -38,7 +53,7 @@ void run_command(int letter) {
     switch (letter) {
     case 'I': info_box(); break;
     case 'T': type_menu(); break;
-    case 'E': edit_command(); break;
+    case 'E': take_command(edit_command()); break;
     case 'F': file_menu(); break;
     case 'P': print_menu(); break;
     default: break;
@@ -47,15 +62,15 @@ void run_command(int letter) {
 
 void main_loop() {
     while (!quit_requested) {
-        int event = input_wait(1, 0);
+        input_event event = input_wait(click_kind::left_button, pending_file_action != file_action::none);
         wait_for_release();
-        if (event == event_key) {
+        if (event == input_event::key) {
             int first = read_key();
             if (first == key_ctrl_c) command_letter = top_level_key(scan_alt_x);  // ends the program as Alt-X does
             else command_letter = first != key_extended ? no_letter : top_level_key(read_key());
-        } else if (event == event_click) {
+        } else if (event == input_event::click) {
             if (pointer_y == menu_bar_y || (pointer_y == key_bar_y && screen_depth == 0))
-                command_letter = key_bar_click();
+                command_letter = bar_click_letter();
         }
         command_letter = upper_letter(command_letter);
         run_command(command_letter);

@@ -1,7 +1,6 @@
 // The menu cycle that the Info box and the pull-down menus open and close with, the sorting of
 // their clicks, and the closing of the name dialogs they open.
 #include "app/shell.h"
-#include "app/shell_state.h"
 #include "platform/colours.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -12,7 +11,7 @@
 #include "screen/highlight.h"
 #include "screen/input_wait.h"
 
-void open_menu_cycle(int hint, int title_column, const char* title) {
+void open_menu_cycle(hint_line hint, int title_column, const char* title) {
     hide_pointer();
     command_letter = no_letter;
     show_hint(hint);
@@ -32,25 +31,24 @@ void close_menu_cycle(int title_column, const char* title) {
     put_highlighted(colour_black, colour_red, title_column, 1, title);
     console_text_colour(colour_blue);
     pop_screen_area();
-    show_hint(0);
+    show_hint(hint_line::key_bar);
     show_pointer();
 }
 
 int menu_click_letter(const menu_clicks& clicks) {
-    if (pointer_in_columns(pointer_x) == 1)
+    if (pointer_in_columns(pointer_x))
         for (int i = 0; i < clicks.item_count; ++i)
             if (pointer_y == clicks.items[i].y) return clicks.items[i].letter;
     if (pointer_y == menu_bar_y && (pointer_x < clicks.own_title_first_x || pointer_x > clicks.own_title_last_x)) {
-        command_letter = key_bar_click();
+        command_letter = bar_click_letter();
         return key_esc;
     }
-    return pointer_in_window(pointer_x, pointer_y) == 0 ? key_esc : no_letter;
+    return pointer_in_window(pointer_x, pointer_y) == window_hit::outside ? key_esc : no_letter;
 }
 
 int upper_letter(int letter) { return letter >= 'a' && letter <= 'z' ? letter - ('a' - 'A') : letter; }
 
 void close_name_dialog() {
-    menu_click_pending = 0;
     hide_pointer();
     console_window(1, 1, screen_columns, screen_rows);
     console_text_colour(colour_blue);

@@ -1,7 +1,6 @@
 // The Print menu: the spell index To File or To Printer, and the printer's readiness test.
 #include "app/files_written.h"
 #include "app/shell.h"
-#include "app/shell_state.h"
 #include "index/index_writer.h"
 #include "platform/colours.h"
 #include "platform/keys.h"
@@ -13,29 +12,46 @@
 #include "screen/frame.h"
 #include "screen/highlight.h"
 #include "screen/input_wait.h"
+#include "screen/line_input.h"
 
 static const char print_title[] = " ~Print";
 static const int print_title_column = 17;
 static const int print_left = 16, print_top = 2, print_right = 30, print_bottom = 5;  // the frame
 static const int name_dialog_left = 1, name_dialog_top = 12, name_dialog_right = 32, name_dialog_bottom = 14;
-static const int printer_ready_status = 0x90;  // selected and not busy, nothing wrong
 
 static const menu_item_row print_rows[] = {{row_y(3), 'F'}, {row_y(4), 'P'}};
 // The menu bar from column 16 to 24, around the Print title, is the menu's own.
 static const menu_clicks print_clicks = {print_rows, 2, column_x(16), column_x(24)};
 
-int printer_ready() { return printer_status() == printer_ready_status ? 1 : 0; }
+bool printer_ready() { return printer_status() == printer_status_ready; }
+
+// The index run's job: the class profile and the installation's folders.
+static index_job current_job(const std::string& proposed_name) {
+    index_job job;
+    job.class_name = class_name;
+    job.sphere_code = sphere_code;
+    job.class_unnamed = class_unnamed;
+    job.proposed_name = proposed_name;
+    job.database_path = database_path;
+    job.index_dir = index_dir;
+    return job;
+}
 
 // The file name dialog around write_spell_index.
 static void to_file_dialog() {
     hide_pointer();
-    open_frame(colour_blue, name_dialog_left, name_dialog_top, name_dialog_right, name_dialog_bottom, 1);
+    open_frame(colour_blue, name_dialog_left, name_dialog_top, name_dialog_right, name_dialog_bottom,
+               under_frame::saved);
     put_highlighted(colour_yellow, colour_yellow, 1, 1, "Filename: ");
     console_background(colour_light_grey);
-    console_goto(11, 1);
-    console_write(std::string(9, ' '));
+    console_goto(index_name_column, index_name_row);
+    console_write(std::string(field_cells(file_name_limit), ' '));
     show_pointer();
-    note_file_written(write_spell_index(destination_file, proposed_file_name()).path);
+    written_index written = write_spell_index(index_destination::file, current_job(proposed_file_name()));
+    // An empty name accepted leaves the class unnamed, as in the other name fields.
+    if (written.name_field.text && written.name_field.text->empty()) class_unnamed = true;
+    if (field_chose_command(written.name_field)) take_command(written.name_field.command);
+    note_file_written(written.path);
     close_name_dialog();
 }
 
@@ -46,9 +62,9 @@ static void put_item(int row, const char* text, bool enabled) {
 }
 
 void print_menu() {
-    open_menu_cycle(3, print_title_column, print_title);
-    open_frame(colour_light_grey, print_left, print_top, print_right, print_bottom, 1);
-    bool file_possible = class_unnamed != 1 && !sphere_code.empty();
+    open_menu_cycle(hint_line::print, print_title_column, print_title);
+    open_frame(colour_light_grey, print_left, print_top, print_right, print_bottom, under_frame::saved);
+    bool file_possible = !class_unnamed && !sphere_code.empty();
     bool printer_possible = !sphere_code.empty();
     put_item(2, "To ~Printer", printer_possible);
     put_item(1, "To ~File", file_possible);
@@ -56,8 +72,8 @@ void print_menu() {
 
     bool done = false;
     while (!done) {
-        int event = input_wait(0, 0);
-        menu_item_letter = event == event_key ? read_key() : menu_click_letter(print_clicks);
+        input_event event = input_wait(click_kind::left_button);
+        menu_item_letter = event == input_event::key ? read_key() : menu_click_letter(print_clicks);
 
         switch (upper_letter(menu_item_letter)) {
         case key_extended: read_key(); break;
@@ -70,8 +86,8 @@ void print_menu() {
             break;
         case 'P':
             if (!printer_possible) break;
-            if (printer_ready() != 1) show_error(53, "Printer not ready !");
-            else note_file_written(write_spell_index(destination_printer, "").path);
+            if (!printer_ready()) show_error(printer_error_blanks, printer_not_ready_message);
+            else note_file_written(write_spell_index(index_destination::printer, current_job("")).path);
             done = true;
             break;
         default: break;

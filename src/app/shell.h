@@ -2,12 +2,39 @@
 // program's end.
 #pragma once
 
+#include "screen/desktop.h"
+
+#include <string>
+
+// The commands' state: what the main loop runs next and what the File menu is asked to do.
+extern int command_letter;               // top-level command "I", "F", "P", "E", "T", or no_letter for none
+extern int menu_item_letter;             // item letter chosen in an open menu, or preset by a shortcut
+extern file_action pending_file_action;  // a shortcut's File command still to carry out
+extern bool quit_requested;              // set by the File menu's Exit: the main loop ends
+
+// The installation's folders, found at start-up.
+extern std::string drive_prefix;   // the start-up drive's prefix of every full path
+extern std::string start_dir;      // full path of the directory the program was started in
+extern std::string database_path;  // full path of the spell database file
+extern std::string index_dir;      // full path of SPECIALT, with a trailing separator
+extern bool start_dir_recorded;    // once start_dir holds the start-up directory
+
+// Gives the state of every layer its start-up value: the pointer, the screen stack, the class
+// profile and its folder, the layout options, the commands and the folders.
+void reset_shell_state();
+// Takes a command chosen inside a dialog or the editor for the main loop: its letter, and for a
+// file shortcut the File menu's item letter and pending action.
+void take_command(const bar_choice& choice);
+// The letter of a click on the menu bar or the key bar (key_bar_click); a key bar label also
+// presets its file shortcut.
+int bar_click_letter();
+
 // The whole program: start-up checks, the desktop, the main loop, the normal end.
 void kvpriest_main();
 // Ends the program with an exit code: start-up directory back, screen reset. Never returns.
-[[noreturn]] void shutdown(int code);
+[[noreturn]] void end_program(int code);
 // The menu cycle: title on light green, hint on row 25; the caller opens its frame.
-void open_menu_cycle(int hint, int title_column, const char* title);
+void open_menu_cycle(hint_line hint, int title_column, const char* title);
 // Shows the pointer and empties the keyboard buffer before a menu's loop.
 void start_menu_loop();
 // Restores the title, the screen under the menu and the key bar.
@@ -42,5 +69,5 @@ void info_box();
 void type_menu();
 void file_menu();
 void print_menu();
-// 1 when the printer reports itself ready (status 0x90), else 0.
-int printer_ready();
+// Whether the printer reports itself ready (printer_status_ready).
+bool printer_ready();

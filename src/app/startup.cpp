@@ -1,14 +1,43 @@
-// Program start-up: the mouse driver, the installation checks with their directory paths, the
-// desktop, then the main loop and the normal end.
+// Program start-up: every layer's state reset, the mouse driver, the installation checks with the
+// folders they find, the desktop, then the main loop and the end of the program.
 #include "app/files_written.h"
 #include "app/main_loop.h"
 #include "app/shell.h"
-#include "app/shell_state.h"
+#include "index/index_writer.h"
 #include "platform/colours.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
+#include "profile/profile_file.h"
+#include "profile/sphere_editor.h"
+#include "profile/sphere_model.h"
 #include "screen/desktop.h"
+#include "screen/frame.h"
 #include "screen/input_wait.h"
+
+std::string drive_prefix;
+std::string start_dir;
+std::string database_path;
+std::string index_dir;
+bool start_dir_recorded;
+
+void reset_shell_state() {
+    reset_pointer_state();
+    reset_screen_stack();
+    last_key = 0;
+    reset_class_profile();
+    menu_click_pending = false;
+    reset_profile_folder();
+    reset_layout_options();
+    command_letter = 0;
+    menu_item_letter = 0;
+    pending_file_action = file_action::none;
+    quit_requested = false;
+    drive_prefix.clear();
+    start_dir.clear();
+    database_path.clear();
+    index_dir.clear();
+    start_dir_recorded = false;
+}
 
 static const char reinstall_line[] = "\nPlease re-install from the original file.\n\n";
 
@@ -17,7 +46,7 @@ static const char reinstall_line[] = "\nPlease re-install from the original file
     stdout_clear_screen();
     stdout_write(message);
     stdout_write(reinstall_line);
-    shutdown(1);
+    end_program(1);
 }
 
 // Enters a folder of the installation, found by its name in the start-up directory (so that it
@@ -34,10 +63,10 @@ void kvpriest_main() {
     platform_start();
     reset_shell_state();
     forget_files_written();
-    console_set_line_wrap(1);
+    console_set_line_wrap(true);
 
     if (mouse_reset() == 0) {
-        mouse_present = 1;
+        mouse_present = true;
         show_pointer();
     }
 
@@ -47,7 +76,7 @@ void kvpriest_main() {
 
     drive_prefix = dos_drive_prefix();
     start_dir = drive_prefix + dos_current_directory();
-    start_dir_recorded = 1;
+    start_dir_recorded = true;
 
     std::string path;
     if (!enter_installation_dir("DATA", path)) installation_failure("ERROR: Cannot find DATA directory!\n");
@@ -62,23 +91,22 @@ void kvpriest_main() {
     class_name.clear();
     sphere_code.clear();
 
-    console_set_line_wrap(1);
+    console_set_line_wrap(true);
     draw_desktop();
-    console_set_line_wrap(0);
+    console_set_line_wrap(false);
 
     console_window(1, 1, screen_columns, screen_rows);
     flush_keyboard();
-    quit_requested = 0;
+    quit_requested = false;
     main_loop();
 
-    shutdown(0);
+    end_program(0);
 }
 
-void shutdown(int code) {
+void end_program(int code) {
     if (start_dir_recorded) dos_change_directory(start_dir);
     start_dir.clear();
-    start_dir_recorded = 0;
-    input_result.clear();
+    start_dir_recorded = false;
     hide_pointer();
     console_window(1, 1, screen_columns, screen_rows);
     console_background(colour_black);

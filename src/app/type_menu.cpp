@@ -1,6 +1,6 @@
 // The Type menu: Document or ASCII Text, one or two columns, Underline on or off.
 #include "app/shell.h"
-#include "app/shell_state.h"
+#include "index/index_writer.h"
 #include "platform/colours.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
@@ -28,7 +28,7 @@ static const menu_clicks type_clicks = {type_rows, 5, column_x(31), column_x(scr
 
 static void write_underline_state() {
     put_highlighted(colour_black, colour_black, underline_state_column, underline_row,
-                    layout_underline == 1 ? "ON \r" : "OFF\r");
+                    layout_underline ? "ON \r" : "OFF\r");
 }
 
 // Writes one mark of a pair as a single character at the cursor.
@@ -44,14 +44,14 @@ static void move_mark(int from_row, int to_row) {
 }
 
 void type_menu() {
-    open_menu_cycle(5, type_title_column, type_title);
-    open_frame(colour_light_grey, type_left, type_top, type_right, type_bottom, 1);
+    open_menu_cycle(hint_line::type, type_title_column, type_title);
+    open_frame(colour_light_grey, type_left, type_top, type_right, type_bottom, under_frame::saved);
     console_window(type_left, type_top, type_right, type_bottom);
-    console_set_line_wrap(1);
+    console_set_line_wrap(true);
     std::string separator = menu_separator(type_right - type_left - 1);
     put_highlighted(colour_black, colour_black, 1, first_separator_row, separator);
     put_highlighted(colour_black, colour_black, 1, second_separator_row, separator);
-    console_set_line_wrap(0);
+    console_set_line_wrap(false);
 
     console_window(items_left, items_top, items_right, items_bottom);
     put_highlighted(colour_black, colour_red, 1, underline_row, "  ~Underline");
@@ -61,15 +61,14 @@ void type_menu() {
     put_highlighted(colour_black, colour_red, 1, document_row, "  ~Document");
     put_highlighted(colour_black, colour_red, 1, ascii_row, "  ASCII ~Text");
     const std::string check_mark(1, static_cast<char>(cp437_check_mark));
-    put_highlighted(colour_black, colour_black, 1, layout_two_columns == 1 ? two_columns_row : one_column_row,
-                    check_mark);
-    put_highlighted(colour_black, colour_black, 1, layout_document == 1 ? document_row : ascii_row, check_mark);
+    put_highlighted(colour_black, colour_black, 1, layout_two_columns ? two_columns_row : one_column_row, check_mark);
+    put_highlighted(colour_black, colour_black, 1, layout_document ? document_row : ascii_row, check_mark);
     start_menu_loop();
 
     bool done = false;
     while (!done) {
-        int event = input_wait(0, 0);
-        menu_item_letter = event == event_key ? read_key() : menu_click_letter(type_clicks);
+        input_event event = input_wait(click_kind::left_button);
+        menu_item_letter = event == input_event::key ? read_key() : menu_click_letter(type_clicks);
 
         hide_pointer();
         console_text_colour(colour_black);
@@ -77,34 +76,34 @@ void type_menu() {
         case key_extended: read_key(); break;
         case key_esc: done = true; break;
         case 'U':
-            layout_underline = layout_underline == 1 ? 0 : 1;
+            layout_underline = !layout_underline;
             write_underline_state();
             done = true;
             break;
         case 'D':
-            if (layout_document == 0) {
-                layout_document = 1;
+            if (!layout_document) {
+                layout_document = true;
                 move_mark(ascii_row, document_row);
             }
             done = true;
             break;
         case 'T':
-            if (layout_document == 1) {
-                layout_document = 0;
+            if (layout_document) {
+                layout_document = false;
                 move_mark(document_row, ascii_row);
             }
             done = true;
             break;
         case '1':
-            if (layout_two_columns == 1) {
-                layout_two_columns = 0;
+            if (layout_two_columns) {
+                layout_two_columns = false;
                 move_mark(two_columns_row, one_column_row);
             }
             done = true;
             break;
         case '2':
-            if (layout_two_columns == 0) {
-                layout_two_columns = 1;
+            if (!layout_two_columns) {
+                layout_two_columns = true;
                 move_mark(one_column_row, two_columns_row);
             }
             done = true;

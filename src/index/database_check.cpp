@@ -5,6 +5,7 @@
 // lines. Both hand on what they find as they go, in memory that does not grow with the database.
 #include "index/database_check.h"
 
+#include "index/index_layout.h"
 #include "index/spell_database.h"
 #include "platform/platform.h"
 
@@ -23,9 +24,7 @@ static const size_t marker_column = underline_column;  // column 35: "_" or a bl
 static const size_t sphere_field_end = sphere_field_start + sphere_field_length;
 static const size_t fixed_columns_end = 47;  // behind column 47 the line is free text
 
-static const size_t two_column_width = 40;                   // the two-column layout cuts every entry there
 static const int minor_access_last_level = minor_level_cap;  // minor access reaches the first three levels
-static const char* const every_sphere = "AEFWC";
 static const size_t raw_chunk_size = 1 << 16;
 static const size_t output_piece = 1 << 16;  // listing text collected before it is handed on
 static const unsigned char ctrl_z = 26;
@@ -97,7 +96,7 @@ static bool is_ascii_letter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >=
 
 static char upper_case(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
-static bool is_sphere_letter(char ch) { return std::string_view(every_sphere).find(ch) != std::string_view::npos; }
+static bool is_sphere_letter(char ch) { return std::string_view(major_sphere_letters).find(ch) != std::string_view::npos; }
 
 // A character as a message shows it: printable ASCII in quotes, anything else by its code.
 static std::string shown_char(unsigned char ch) {
@@ -450,7 +449,7 @@ static void check_spell_line(int line, std::string_view read, std::vector<databa
     // name that goes on after two spaces.
     letters_before_field shifted = find_letters_before_field(text);
     // A spell line that no class gets never reaches the Document layout: its name needs no check.
-    if (!select_entry(read, 1, every_sphere, 0)) {
+    if (!select_entry(read, 1, major_sphere_letters, 0)) {
         if (shifted.letters.empty())
             problems.push_back({line, problem_no_sphere_letter, "spell line has no sphere letter in columns 37-47"});
         else

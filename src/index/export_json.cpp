@@ -17,11 +17,11 @@ public:
         out += ",\n    \"sphere_code\": ";
         append_json_string(name_as_utf8(request_.sphere_code), out);
         out += ",\n    \"access\": {";
-        for (int i = 0; sphere_field_letters[i]; ++i) {
+        for (int i = 0; major_sphere_letters[i]; ++i) {
             out += i ? ", " : "";
-            append_json_string(sphere_name(sphere_field_letters[i]), out);
+            append_json_string(sphere_name(major_sphere_letters[i]), out);
             out += ": ";
-            append_json_string(access_name(access_of(selection_, sphere_field_letters[i])), out);
+            append_json_string(access_name(access_of(selection_, major_sphere_letters[i])), out);
         }
         out += "}\n  },\n  \"database\": ";
         append_json_string(name_as_utf8(request_.database), out);

@@ -47,7 +47,7 @@ static std::string_view trimmed(std::string_view text) {
 }
 
 static bool is_sphere_letter(char ch) {
-    return ch != 0 && std::string_view(sphere_field_letters).find(ch) != std::string_view::npos;
+    return ch != 0 && std::string_view(major_sphere_letters).find(ch) != std::string_view::npos;
 }
 
 entry_fields read_entry_fields(std::string_view line) {
@@ -110,8 +110,8 @@ std::vector<admitting_sphere> admitting_spheres(std::string_view line, int level
 }
 
 const char* sphere_name(char letter) {
-    for (int i = 0; sphere_field_letters[i]; ++i)
-        if (sphere_field_letters[i] == letter) return sphere_names[i];
+    for (int i = 0; major_sphere_letters[i]; ++i)
+        if (major_sphere_letters[i] == letter) return sphere_names[i];
     return nullptr;
 }
 

@@ -22,7 +22,6 @@ static const int title_line_ends = 5;
 static const char document_prefix[] = "__ ";      // the prefix field of a Document entry
 static const size_t prefix_length = 3;            // columns 1 to 3
 static const size_t code_length = 2;              // the double-strike and italic codes
-static const size_t column_width = 40;            // printed characters of a column in two columns
 static const char column_gap[] = "   ";           // a spell line's last three positions in a column
 static const int heading_break = 4;               // line ends before the 2nd, 4th ... heading in two columns
 static const unsigned char first_printable = 32;  // a heading's first byte below it is a control
@@ -194,7 +193,7 @@ static void layout_column(std::string_view line, bool underline_line, const inde
     if (options.document && !underline_line)
         control_bytes = append_document_entry(line, is_reversible(line), options, out);
     else out.append(line.data(), line.size());
-    size_t width = column_width + static_cast<size_t>(control_bytes);
+    size_t width = two_column_width + static_cast<size_t>(control_bytes);
     out.resize(start + width, ' ');
     if (!underline_line) out.replace(out.size() - 3, 3, column_gap);
     if (state.next_is_left) {

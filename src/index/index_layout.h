@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+// The printed characters of a column in two columns: every entry is cut or padded to it.
+constexpr size_t two_column_width = 40;
+
 // The layout options of a run.
 struct index_options {
     bool document = false;     // Document: ESC/P printer codes; else ASCII Text

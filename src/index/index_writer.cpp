@@ -1,10 +1,9 @@
 // write_spell_index: the full-screen side of an index run: the name prompt, the progress line
 // ("Working..." and a dot per Level line), and the messages of a run that failed. The run itself
 // is run_index (index_run.h), into the index file or to the printer of the platform's printer
-// services.
+// services, in the layout options of the Type menu, which this file owns.
 #include "index/index_writer.h"
 
-#include "app/shell_state.h"
 #include "index/index_layout.h"
 #include "index/index_outputs.h"
 #include "index/index_run.h"
@@ -19,9 +18,17 @@
 
 #include <cerrno>
 
-static const int name_field_column = 11, name_field_row = 1;  // in the Print menu's name dialog
-static const int name_limit = 7;                              // the name holds up to 8 characters
-static const int progress_blanks = 62;                        // cells the progress line blanks first
+static const int progress_blanks = 62;  // cells the progress line blanks first
+
+bool layout_document;
+bool layout_two_columns;
+bool layout_underline;
+
+void reset_layout_options() {
+    layout_document = false;
+    layout_two_columns = false;
+    layout_underline = true;
+}
 
 // The index file of a To File run, its letter case resolved as DOS names are (an INDEX.TXT
 // replaces an index.txt). An empty name would make a file of the extension alone, which DOS cannot
@@ -80,28 +87,30 @@ static void show_progress(int level) {
     else show_progress_dot();
 }
 
-written_index write_spell_index(int destination, const std::string& proposed_name) {
+written_index write_spell_index(index_destination destination, const index_job& job) {
     written_index written;
-    bool to_file = destination == destination_file;
-    std::string path;
+    bool to_file = destination == index_destination::file;
+    std::string path, name;
     if (to_file) {
-        line_input(colour_light_grey, colour_black, name_field_column, name_field_row, proposed_name, name_limit);
-        if (input_result == cancel_marker) return written;
-        path = index_dir + input_result + (layout_document == 1 ? ".DOC" : ".TXT");
+        written.name_field = line_input(colour_light_grey, colour_black, index_name_column, index_name_row,
+                                        job.proposed_name, file_name_limit);
+        if (!written.name_field.text) return written;
+        name = *written.name_field.text;
+        path = job.index_dir + name + (layout_document ? ".DOC" : ".TXT");
     }
 
     index_options options;
-    options.document = layout_document == 1;
-    options.two_columns = layout_two_columns == 1;
-    options.underline = layout_underline == 1;
+    options.document = layout_document;
+    options.two_columns = layout_two_columns;
+    options.underline = layout_underline;
     options.crlf = to_file;  // the layout writes a file's 13 10 itself
-    layout_form form(options, class_name, !to_file && class_unnamed == 1);
+    layout_form form(options, job.class_name, !to_file && job.class_unnamed);
     index_request request;
-    request.database_path = database_path;
-    request.sphere_code = sphere_code;
+    request.database_path = job.database_path;
+    request.sphere_code = job.sphere_code;
     request.underline = options.underline;
     request.between_reads = platform_attend_signals;
-    index_file_output file(path, to_file && name_accepted(input_result));
+    index_file_output file(path, to_file && name_accepted(name));
     service_printer_output printer;
     printer_device_take_file_written();  // a file an earlier run wrote is not this run's
     bool progress_shown = false;
@@ -113,7 +122,7 @@ written_index write_spell_index(int destination, const std::string& proposed_nam
 
     if (progress_shown) {
         hide_pointer();
-        show_hint(0);
+        show_hint(hint_line::key_bar);
         show_pointer();
     }
     switch (result.outcome) {
@@ -125,7 +134,7 @@ written_index write_spell_index(int destination, const std::string& proposed_nam
     case index_outcome::database_read_failed:
         // A database that cannot be read whole is one that cannot be opened: no shorter index
         // takes the place of an earlier one.
-        show_error(59, "Cannot open file KVSPELLS.TXT !");
+        show_error(open_error_blanks, "Cannot open file KVSPELLS.TXT !");
         break;
     case index_outcome::output_not_ready:
     case index_outcome::output_is_database:
@@ -133,8 +142,8 @@ written_index write_spell_index(int destination, const std::string& proposed_nam
     case index_outcome::write_failed:
         // Nothing half-written is left under the index's name; a printer that failed is reported
         // as one that is not ready.
-        if (to_file) show_error(57, cannot_write_message(path));
-        else show_error(53, "Printer not ready !");
+        if (to_file) show_error(write_error_blanks, cannot_write_message(path));
+        else show_error(printer_error_blanks, printer_not_ready_message);
         break;
     }
     return written;

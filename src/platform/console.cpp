@@ -10,7 +10,7 @@ static uint16_t cells[screen_rows][screen_columns];   // character low byte, att
 static int win_left, win_top, win_right, win_bottom;  // text window, absolute, 1-based
 static int cur_col, cur_row;                          // cursor, absolute, 1-based
 static int attribute;                                 // background x 16 + foreground
-static int wrap_rows;                                 // line_wrap: rows moved down on wrapping
+static bool line_wrap;                                // wrapping moves the cursor down a row
 static int cursor_shape;                              // 0 off, 1 normal underline
 static int bells;                                     // bells sounded since the reset
 static bool changed = true;                           // cells or cursor changed since last asked
@@ -26,7 +26,7 @@ void console_reset() {
     win_bottom = screen_rows;
     cur_col = 1;
     cur_row = 1;
-    wrap_rows = 1;
+    line_wrap = true;
     cursor_shape = 0;
     bells = 0;
 }
@@ -92,7 +92,7 @@ static void put_cell(unsigned char byte) {
     ++cur_col;
     if (cur_col > win_right) {
         cur_col = win_left;
-        move_down(wrap_rows);
+        if (line_wrap) move_down(1);
     }
 }
 
@@ -130,8 +130,7 @@ void console_clear() {
     changed = true;
 }
 
-void console_set_line_wrap(int rows) { wrap_rows = rows ? 1 : 0; }
-int console_line_wrap() { return wrap_rows; }
+void console_set_line_wrap(bool on) { line_wrap = on; }
 
 void console_save(int left, int top, int right, int bottom, std::vector<unsigned char>& buffer) {
     buffer.clear();

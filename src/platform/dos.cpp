@@ -17,6 +17,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Directory search state: the matching entries, found all at once and handed out one by one.
+static std::vector<dos_found_entry> search_results;  // the entries of the search under way
+static size_t search_next;                           // the next entry to hand out
+
 std::string dos_drive_prefix() { return "/"; }
 
 std::string dos_current_directory() {
@@ -113,10 +117,6 @@ bool dos_folder_listable(const std::string& path) {
     closedir(handle);
     return true;
 }
-
-// Directory search state: the matching entries, found all at once and handed out one by one.
-static std::vector<dos_found_entry> search_results;
-static size_t search_next;
 
 // DOS wildcard match ignoring letter case: "*" any run, "?" any one character; "*.*" matches
 // every name, with or without a dot.

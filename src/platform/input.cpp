@@ -15,16 +15,18 @@ struct mouse_entry {
     int y;
 };
 
-static std::deque<unsigned char> key_bytes;   // DOS key bytes not read yet
-static bool pastes_accepted;                  // a name field takes pastes now
-static std::string pasted;                    // pasted text not taken yet
-static const size_t pasted_limit = 4096;      // more than any name field can hold
-static std::deque<mouse_entry> mouse_queue;   // button changes not yet taken by a query
-static mouse_entry mouse_now;                 // the state the last query reported
-static int visibility;                        // pointer counter: shown only at 0
-static int press_count[3], release_count[3];  // per button, since the last info request
-static mouse_entry last_press[3], last_release[3];
-static int limit_left, limit_right = 639, limit_top, limit_bottom = 199;  // driver limits
+static std::deque<unsigned char> key_bytes;                 // DOS key bytes not read yet
+static bool pastes_accepted;                                // a name field takes pastes now
+static std::string pasted;                                  // pasted text not taken yet
+static const size_t pasted_limit = 4096;                    // more than any name field can hold
+static const int cell_offset_bits = mouse_cell_pixels - 1;  // a position's pixels within its cell
+static std::deque<mouse_entry> mouse_queue;                 // button changes not yet taken by a query
+static mouse_entry mouse_now;                               // the state the last query reported
+static int visibility;                                      // pointer counter: shown only at 0
+static int press_count[3], release_count[3];                // per button, since the last info request
+static mouse_entry last_press[3], last_release[3];          // per button, where it was last pressed and released
+// The driver's limits of the pointer position, the whole grid after a reset.
+static int limit_left, limit_right = mouse_grid_width - 1, limit_top, limit_bottom = mouse_grid_height - 1;
 static long press_taken_at;  // clock when the current state's newest press was taken
 static bool mouse_entry_ready();
 static int input_wait_ms();
@@ -41,8 +43,8 @@ void input_reset() {
         last_press[b] = last_release[b] = {0, 0, 0};
     }
     limit_left = limit_top = 0;
-    limit_right = 639;
-    limit_bottom = 199;
+    limit_right = mouse_grid_width - 1;
+    limit_bottom = mouse_grid_height - 1;
     press_taken_at = 0;
 }
 
@@ -78,11 +80,11 @@ void input_push_mouse(int buttons, int column, int row) {
     if (column < 1 || column > screen_columns || row < 1 || row > screen_rows) {
         mouse_entry newest = mouse_queue.empty() ? mouse_now : mouse_queue.back();
         if (entry.buttons != 0 || newest.buttons == 0) return;
-        column = newest.x / 8 + 1;
-        row = newest.y / 8 + 1;
+        column = newest.x / mouse_cell_pixels + 1;
+        row = newest.y / mouse_cell_pixels + 1;
     }
-    entry.x = clamp((column - 1) * 8, limit_left & ~7, limit_right & ~7);
-    entry.y = clamp((row - 1) * 8, limit_top & ~7, limit_bottom & ~7);
+    entry.x = clamp((column - 1) * mouse_cell_pixels, limit_left & ~cell_offset_bits, limit_right & ~cell_offset_bits);
+    entry.y = clamp((row - 1) * mouse_cell_pixels, limit_top & ~cell_offset_bits, limit_bottom & ~cell_offset_bits);
     if (!mouse_queue.empty() && mouse_queue.back().buttons == entry.buttons) {
         mouse_queue.back() = entry;
     } else if (mouse_queue.empty() && mouse_now.buttons == entry.buttons) {
@@ -214,8 +216,8 @@ void mouse_driver(int& ax, int& bx, int& cx, int& dx) {
         }
         visibility = -1;
         limit_left = limit_top = 0;
-        limit_right = 639;
-        limit_bottom = 199;
+        limit_right = mouse_grid_width - 1;
+        limit_bottom = mouse_grid_height - 1;
         ax = 0xFFFF;
         bx = 3;
         return;
@@ -236,8 +238,8 @@ void mouse_driver(int& ax, int& bx, int& cx, int& dx) {
         dx = mouse_now.y;
         return;
     case mouse_service_set_position:
-        mouse_now.x = clamp(cx, limit_left, limit_right) & ~7;
-        mouse_now.y = clamp(dx, limit_top, limit_bottom) & ~7;
+        mouse_now.x = clamp(cx, limit_left, limit_right) & ~cell_offset_bits;
+        mouse_now.y = clamp(dx, limit_top, limit_bottom) & ~cell_offset_bits;
         return;
     case mouse_service_press_info:
     case mouse_service_release_info: {

@@ -9,7 +9,7 @@
 static const int paste_start_number = 200;
 
 // What one attempt at the front of the buffer found.
-enum parse_result { parsed, incomplete };
+enum class parse_result { parsed, incomplete };
 
 void decoder_init(key_decoder& decoder, int esc_delay_ms) {
     decoder.pending.clear();
@@ -128,23 +128,23 @@ static void old_mouse(key_decoder& decoder, int code, int column, int row, std::
 // Parses a control sequence that starts at s[at] == ESC and s[at + 1] == '['.
 static parse_result parse_csi(key_decoder& decoder, const std::string& s, size_t& at, std::vector<decoded_input>& out) {
     size_t i = at + 2;
-    if (i >= s.size()) return incomplete;
+    if (i >= s.size()) return parse_result::incomplete;
     unsigned char first = static_cast<unsigned char>(s[i]);
     if (first == '[') {  // Linux console F1 to F5: ESC [ [ A..E
-        if (i + 1 >= s.size()) return incomplete;
+        if (i + 1 >= s.size()) return parse_result::incomplete;
         unsigned char key = static_cast<unsigned char>(s[i + 1]);
         if (key >= 'A' && key <= 'E') emit_key(out, extended_key + scan_f1 + (key - 'A'));
         at = i + 2;
-        return parsed;
+        return parse_result::parsed;
     }
     if (first == 'M') {  // old mouse report: ESC [ M b x y
-        if (i + 3 >= s.size()) return incomplete;
+        if (i + 3 >= s.size()) return parse_result::incomplete;
         int code = static_cast<unsigned char>(s[i + 1]) - 32;
         int column = static_cast<unsigned char>(s[i + 2]) - 32;
         int row = static_cast<unsigned char>(s[i + 3]) - 32;
         old_mouse(decoder, code, column, row, out);
         at = i + 4;
-        return parsed;
+        return parse_result::parsed;
     }
     char marker = 0;
     if (first == '<' || first == '?' || first == '>' || first == '=') {
@@ -155,7 +155,7 @@ static parse_result parse_csi(key_decoder& decoder, const std::string& s, size_t
     int count = 0;
     bool any_digit = false;
     for (;; ++i) {
-        if (i >= s.size()) return incomplete;
+        if (i >= s.size()) return parse_result::incomplete;
         unsigned char ch = static_cast<unsigned char>(s[i]);
         if (ch >= '0' && ch <= '9') {
             if (count < 8 && params[count] < 100000) params[count] = params[count] * 10 + (ch - '0');
@@ -169,33 +169,33 @@ static parse_result parse_csi(key_decoder& decoder, const std::string& s, size_t
             at = i + 1;
             if (marker == '<' && (ch == 'M' || ch == 'm')) {
                 if (count >= 3) sgr_mouse(decoder, params[0], params[1], params[2], ch == 'M', out);
-                return parsed;
+                return parse_result::parsed;
             }
-            if (marker) return parsed;  // replies and private reports: not keys
+            if (marker) return parse_result::parsed;  // replies and private reports: not keys
             if (ch == '~' && params[0] == paste_start_number) {
                 decoder.in_paste = true;
                 decoder.paste.clear();
-                return parsed;
+                return parse_result::parsed;
             }
             if (ch == '~') {
                 int scan = tilde_scan(params[0]);
                 if (scan) emit_key(out, extended_key + scan);
-                return parsed;
+                return parse_result::parsed;
             }
             if (ch == 'Z') {
                 emit_key(out, extended_key + scan_shift_tab);
-                return parsed;
+                return parse_result::parsed;
             }
             // Cursor keys, Home, End and F1 to F4, plain or with a modifier (CSI 1 ; m X).
             if (count <= 1 || params[0] == 1) {
                 int scan = letter_scan(ch);
                 if (scan) emit_key(out, extended_key + scan);
             }
-            return parsed;
+            return parse_result::parsed;
         } else {
             // A byte that cannot stand in a control sequence: drop what came so far.
             at = i;
-            return parsed;
+            return parse_result::parsed;
         }
     }
 }
@@ -203,30 +203,30 @@ static parse_result parse_csi(key_decoder& decoder, const std::string& s, size_t
 // Parses the sequence or key that starts at s[at] == ESC.
 static parse_result parse_escape(key_decoder& decoder, const std::string& s, size_t& at,
                                  std::vector<decoded_input>& out) {
-    if (at + 1 >= s.size()) return incomplete;
+    if (at + 1 >= s.size()) return parse_result::incomplete;
     unsigned char next = static_cast<unsigned char>(s[at + 1]);
     if (next == '[') return parse_csi(decoder, s, at, out);
     if (next == 'O') {
-        if (at + 2 >= s.size()) return incomplete;
+        if (at + 2 >= s.size()) return parse_result::incomplete;
         int scan = letter_scan(static_cast<unsigned char>(s[at + 2]));
         if (scan) emit_key(out, extended_key + scan);
         at += 3;
-        return parsed;
+        return parse_result::parsed;
     }
     if (next == key_esc) {  // Esc pressed twice: the first is a key of its own
         emit_key(out, key_esc);
         at += 1;
-        return parsed;
+        return parse_result::parsed;
     }
     if (next >= 0x21 && next <= 0x7E) {  // Alt plus a key
         int scan = alt_scan(next);
         if (scan) emit_key(out, extended_key + scan);
         at += 2;
-        return parsed;
+        return parse_result::parsed;
     }
     emit_key(out, key_esc);  // Esc followed by a control byte or a space: both are keys
     at += 1;
-    return parsed;
+    return parse_result::parsed;
 }
 
 // Parses one UTF-8 character at s[at]; a character without a code page 437 glyph is dropped.
@@ -235,29 +235,29 @@ static parse_result parse_utf8(const std::string& s, size_t& at, std::vector<dec
     int length = lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
     if (length == 0) {  // a stray continuation byte
         at += 1;
-        return parsed;
+        return parse_result::parsed;
     }
     if (at + length > s.size()) {
         for (size_t i = at + 1; i < s.size(); ++i)
             if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
                 at = i;
-                return parsed;
+                return parse_result::parsed;
             }
-        return incomplete;
+        return parse_result::incomplete;
     }
     unsigned codepoint = lead & (0x7F >> length);
     for (int i = 1; i < length; ++i) {
         unsigned char ch = static_cast<unsigned char>(s[at + i]);
         if ((ch & 0xC0) != 0x80) {  // broken character: drop its lead byte
             at += 1;
-            return parsed;
+            return parse_result::parsed;
         }
         codepoint = codepoint << 6 | (ch & 0x3F);
     }
     at += length;
     int byte = codepoint >= 0x80 ? cp437_from_unicode(codepoint) : -1;
     if (byte >= 0) emit_key(out, byte);
-    return parsed;
+    return parse_result::parsed;
 }
 
 // Takes the bytes of a bracketed paste up to its end marker; a part of the marker at the end of
@@ -298,9 +298,9 @@ static void decode_pending(key_decoder& decoder, std::vector<decoded_input>& out
         if (!out.empty() && out.back().kind == input_key) decoder.buttons = 0;
         unsigned char ch = static_cast<unsigned char>(s[at]);
         if (ch == 27) {
-            if (parse_escape(decoder, s, at, out) == incomplete) break;
+            if (parse_escape(decoder, s, at, out) == parse_result::incomplete) break;
         } else if (ch >= 0x80) {
-            if (parse_utf8(s, at, out) == incomplete) break;
+            if (parse_utf8(s, at, out) == parse_result::incomplete) break;
         } else {
             emit_key(out, ch == 127 ? key_backspace : ch);
             at += 1;

@@ -25,15 +25,18 @@ constexpr size_t paste_limit = 65536;
 // A paste whose end marker does not come ends once no byte has come for this long.
 constexpr long paste_idle_ms = 500;
 
+// How long a lone Esc waits for the rest of a sequence, unless ESCDELAY says otherwise.
+constexpr int default_esc_delay_ms = 25;
+
 // The decoder's state between reads.
 struct key_decoder {
-    std::string pending;     // bytes of a sequence not complete yet
-    long pending_since = 0;  // clock when its first byte came
-    int esc_delay_ms = 25;   // how long a lone Esc waits for the rest of a sequence
-    int buttons = 0;         // mouse buttons held, as the reports so far say
-    bool in_paste = false;   // between the start and the end of a bracketed paste
-    long last_input = 0;     // clock when the last bytes came
-    std::string paste;       // what the paste has brought so far
+    std::string pending;                      // bytes of a sequence not complete yet
+    long pending_since = 0;                   // clock when its first byte came
+    int esc_delay_ms = default_esc_delay_ms;  // how long a lone Esc waits for the rest of a sequence
+    int buttons = 0;                          // mouse buttons held, as the reports so far say
+    bool in_paste = false;                    // between the start and the end of a bracketed paste
+    long last_input = 0;                      // clock when the last bytes came
+    std::string paste;                        // what the paste has brought so far
 };
 
 void decoder_init(key_decoder& decoder, int esc_delay_ms);

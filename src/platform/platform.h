@@ -48,9 +48,9 @@ void console_write(const std::string& text);
 void console_write_glyphs(const std::string& text);
 // Fills the window with blanks in the current attribute and puts the cursor at (1, 1).
 void console_clear();
-// Wrapping past the window's right edge moves the cursor down by this many rows (0 or 1).
-void console_set_line_wrap(int rows);
-int console_line_wrap();
+// With line wrap on, writing past the window's right edge moves the cursor down a row; off, it
+// stays on the row (back at the window's left edge).
+void console_set_line_wrap(bool on);
 // Copies a rectangle (absolute cells) as character and attribute bytes, row by row.
 void console_save(int left, int top, int right, int bottom, std::vector<unsigned char>& buffer);
 void console_restore(int left, int top, int right, int bottom, const std::vector<unsigned char>& buffer);
@@ -97,6 +97,11 @@ long platform_clock_ms();
 
 // ---- Mouse driver --------------------------------------------------------------------------
 
+// The driver's grid in text mode: 640 x 200 pixels, 8 to a character cell each way.
+constexpr int mouse_grid_width = 640;
+constexpr int mouse_grid_height = 200;
+constexpr int mouse_cell_pixels = 8;
+
 // The driver's services, by their AX number.
 constexpr int mouse_service_reset = 0;
 constexpr int mouse_service_show = 1;
@@ -107,15 +112,15 @@ constexpr int mouse_service_press_info = 5;
 constexpr int mouse_service_release_info = 6;
 constexpr int mouse_service_horizontal_limits = 7;
 constexpr int mouse_service_vertical_limits = 8;
-constexpr int mouse_service_mickey_ratio = 15;
-constexpr int mouse_service_double_speed = 19;
-constexpr int mouse_service_sensitivity = 26;
 // One request to the mouse driver, registers in and out as the DOS driver has them.
 void mouse_driver(int& ax, int& bx, int& cx, int& dx);
 // The driver's pointer visibility counter (the pointer shows only at 0).
 int mouse_visibility_counter();
 
 // ---- DOS services --------------------------------------------------------------------------
+
+// The longest stem of a DOS file name (the name before its extension).
+constexpr int dos_stem_length = 8;
 
 // The drive prefix that begins every full path.
 std::string dos_drive_prefix();

@@ -21,6 +21,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+// The platform's printer services' own state.
+static std::unique_ptr<printer_job> service_job;  // the job of the print run under way, from its status check
+static bool service_job_checked;                  // a status check made it, and no run has opened it yet
+static std::string service_file_written;          // the file the last run wrote (pdf: and file printers)
+
 // The device numbers of the kernel's printer drivers: the parallel port's lp and the USB
 // printer's usblp, whose status request gives the USB class status byte.
 static const unsigned parallel_printer_major = 6;
@@ -419,11 +424,6 @@ void printer_job::abandon() {
 }
 
 // ---- The platform's printer services ---------------------------------------------------------
-
-// The job of the print run under way, from the status check that came before it.
-static std::unique_ptr<printer_job> service_job;
-static bool service_job_checked;  // a status check made it, and no run has opened it yet
-static std::string service_file_written;
 
 int printer_device_status() {
     // The new job is asked before the old one goes, so that a FIFO's reader always has a writer.

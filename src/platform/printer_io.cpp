@@ -17,7 +17,7 @@
 // always "ready"): the next try waits this long first, so that such a device is not spun on.
 static const int busy_device_pause_ms = 20;
 
-static int stall_limit_ms = printer_stall_limit_ms;
+static int stall_limit_ms = printer_stall_limit_ms;  // a device that takes nothing this long is given up
 
 void printer_set_stall_limit_ms(int ms) { stall_limit_ms = ms > 0 ? ms : printer_stall_limit_ms; }
 

@@ -46,7 +46,11 @@ struct text_file {
     size_t bytes_read = 0;                  // reading: bytes the file has given
 };
 
-static std::vector<text_file> text_files;
+static std::vector<text_file> text_files;  // the open text files, by handle
+// A read fault for tests: every text file read fails with fault_error once it has given
+// fault_after bytes.
+static size_t fault_after;  // bytes a file gives before its reads fail
+static int fault_error;     // the errno value of a failed read; 0: no fault
 
 static int new_handle(int fd, bool writing) {
     text_file file;
@@ -113,11 +117,6 @@ int text_open_replace(const std::string& path) {
     text_files[handle].replacing = std::move(file);
     return handle;
 }
-
-// A read fault for tests: every text file read fails with fault_error once it has given
-// fault_after bytes.
-static size_t fault_after;
-static int fault_error;
 
 void text_files_fail_reads(size_t after_bytes, int error) {
     fault_after = after_bytes;

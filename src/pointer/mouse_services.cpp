@@ -1,12 +1,24 @@
-// The mouse services over the interrupt-33h style driver of the platform.
+// The mouse services over the interrupt-33h style driver of the platform, and the pointer state
+// they share.
 #include "pointer/mouse_services.h"
 
-#include "app/shell_state.h"
 #include "platform/platform.h"
 
-static int dummy_value;  // stands in for values a service takes or gives none of; reset status
+bool mouse_present;
+int pointer_x;
+int pointer_y;
+int pointer_buttons;
 
-int mouse_call(int service, int& first, int& second) {
+void reset_pointer_state() {
+    mouse_present = false;
+    pointer_x = 0;
+    pointer_y = 0;
+    pointer_buttons = 0;
+}
+
+// One driver request: service number and the two values (CX, DX) in, CX and DX written back;
+// returns AX for service 0 and BX for every other service.
+static int mouse_call(int service, int& first, int& second) {
     int ax = service, bx = 0, cx = first, dx = second;
     mouse_driver(ax, bx, cx, dx);
     first = cx;
@@ -16,8 +28,8 @@ int mouse_call(int service, int& first, int& second) {
 
 int mouse_reset() {
     int unused = 0;
-    dummy_value = mouse_call(mouse_service_reset, unused, unused);
-    return dummy_value != 0 ? 0 : -1;
+    int status = mouse_call(mouse_service_reset, unused, unused);
+    return status != 0 ? 0 : -1;
 }
 
 void show_pointer() {
@@ -42,23 +54,7 @@ static int call_with_bx(int service, int bx_in, int cx_in, int dx_in) {
 int button_release_info(int button) { return call_with_bx(mouse_service_release_info, button, 0, 0); }
 
 void wait_for_release() {
-    if (mouse_present != 1) return;
+    if (!mouse_present) return;
     while (button_release_info(1) != 0) {  // the right button's information: all buttons' state
     }
 }
-
-void set_pointer_position(int x, int y) { mouse_call(mouse_service_set_position, x, y); }
-int button_press_info(int button) { return call_with_bx(mouse_service_press_info, button, 0, 0); }
-void set_pointer_area(int left, int top, int right, int bottom) {
-    set_pointer_columns(left, right);
-    set_pointer_rows(top, bottom);
-}
-void set_pointer_columns(int minimum, int maximum) { mouse_call(mouse_service_horizontal_limits, minimum, maximum); }
-void set_pointer_rows(int minimum, int maximum) { mouse_call(mouse_service_vertical_limits, minimum, maximum); }
-void set_mickey_ratio(int horizontal, int vertical) { mouse_call(mouse_service_mickey_ratio, horizontal, vertical); }
-void set_double_speed(int threshold) {
-    int unused = 0;
-    mouse_call(mouse_service_double_speed, unused, threshold);
-}
-void set_sensitivity(int horizontal, int vertical) { call_with_bx(mouse_service_sensitivity, horizontal, vertical, 0); }
-void set_horizontal_sensitivity(int horizontal) { call_with_bx(mouse_service_sensitivity, horizontal, 0, 0); }

@@ -1,15 +1,20 @@
 // The mouse services every input loop uses: detection, pointer visibility, position and buttons,
-// and the release wait, all built on one request to the driver.
+// and the release wait, all built on one request to the driver; and the pointer state they share.
 #pragma once
+
+// The pointer state that every input loop shares.
+extern bool mouse_present;   // the mouse driver answered at start-up
+extern int pointer_x;        // last position read, in pixels of the 640x200 grid, 8 per cell column
+extern int pointer_y;        // the same, 8 per cell row
+extern int pointer_buttons;  // button state after a wait that ended with a click, else 0
+// Gives the pointer state its start-up values: no mouse, position 0, 0, no buttons.
+void reset_pointer_state();
 
 // Button state bits.
 constexpr int button_left = 1;
 constexpr int button_right = 2;
 constexpr int button_middle = 4;
 
-// One driver request: service number and the two values (CX, DX) in, CX and DX written back;
-// returns AX for service 0 and BX for every other service.
-int mouse_call(int service, int& first, int& second);
 // 0 when a driver answered, -1 when none; the pointer is hidden afterwards.
 int mouse_reset();
 void show_pointer();
@@ -20,14 +25,3 @@ int read_pointer(int& x, int& y);
 int button_release_info(int button);
 // Waits until no button is held (only with a mouse present).
 void wait_for_release();
-
-// Offered by the layer, not used by the program.
-void set_pointer_position(int x, int y);
-int button_press_info(int button);
-void set_pointer_area(int left, int top, int right, int bottom);
-void set_pointer_columns(int minimum, int maximum);
-void set_pointer_rows(int minimum, int maximum);
-void set_mickey_ratio(int horizontal, int vertical);
-void set_double_speed(int threshold);
-void set_sensitivity(int horizontal, int vertical);
-void set_horizontal_sensitivity(int horizontal);

@@ -2,7 +2,9 @@
 // (1-based) is x = 8 x (c - 1) and screen row r is y = 8 x (r - 1).
 #pragma once
 
-constexpr int pixels_per_cell = 8;
+#include "platform/platform.h"
+
+constexpr int pixels_per_cell = mouse_cell_pixels;
 
 // The pointer position of a screen column or row (1-based).
 constexpr int column_x(int column) { return (column - 1) * pixels_per_cell; }

@@ -2,7 +2,6 @@
 // moved by keys and by the mouse, over the profile directory's files and subdirectories.
 #include "profile/file_picker.h"
 
-#include "app/shell_state.h"
 #include "platform/colours.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
@@ -142,7 +141,7 @@ static bool move_list(int scan) {
 }
 
 // What a click in the list's dialog does.
-enum picker_click { click_nothing, click_choose, click_cancel };
+enum class picker_click { nothing, choose, cancel };
 
 static picker_click handle_click() {
     int column = pointer_column(pointer_x);
@@ -153,64 +152,62 @@ static picker_click handle_click() {
             int row, scan;
         } bar[] = {
             {box_top, scan_up}, {box_top + 1, scan_page_up}, {box_bottom - 1, scan_page_down}, {box_bottom, scan_down}};
-        if (pointer_buttons != button_left) return click_nothing;
+        if (pointer_buttons != button_left) return picker_click::nothing;
         for (const auto& cell : bar) {
             if (cell.row != row) continue;
             pause_ms(scroll_repeat_ms);
             if (move_list(cell.scan)) draw_list();
         }
-        return click_nothing;
+        return picker_click::nothing;
     }
-    int inside = pointer_in_window(pointer_x, pointer_y);
-    if (inside == 0) return click_cancel;
-    if (inside == -1) return click_nothing;
+    window_hit hit = pointer_in_window(pointer_x, pointer_y);
+    if (hit == window_hit::outside) return picker_click::cancel;
+    if (hit == window_hit::on_bar) return picker_click::nothing;
     if (row >= box_top && row <= box_bottom && column >= row_click_first_column && column <= row_click_last_column &&
         pointer_buttons == button_left) {
         int k = row - box_top;
-        if (k == cursor_row) return click_choose;
+        if (k == cursor_row) return picker_click::choose;
         if (first_shown + k < static_cast<int>(name_table.size())) {
             cursor_row = k;
             draw_list();
             wait_for_release();
         }
     }
-    return click_nothing;
+    return picker_click::nothing;
 }
 
-int file_picker(std::vector<std::string>& entries) {
+std::optional<std::string> file_picker(std::vector<std::string>& entries) {
     name_table.swap(entries);
-    if (name_table.empty()) {  // a directory that cannot be read: nothing to choose from
-        picked_name.clear();
-        return -1;
-    }
+    if (name_table.empty()) return std::nullopt;  // a directory that cannot be read: nothing to choose from
     first_shown = 0;
     cursor_row = 0;
     draw_list();
-    int result = 0;
+    bool chosen = true;
     for (;;) {
-        if (input_wait(0, 1) == event_key) {
+        if (input_wait(click_kind::any_button) == input_event::key) {
             int key = read_key();
             if (key == key_enter || key == key_space) break;
             if (key == key_esc) {
-                result = -1;
+                chosen = false;
                 break;
             }
             if (key == key_extended && move_list(read_key())) draw_list();
             continue;
         }
         picker_click click = handle_click();
-        if (click == click_choose) break;
-        if (click == click_cancel) {
-            result = -1;
+        if (click == picker_click::choose) break;
+        if (click == picker_click::cancel) {
+            chosen = false;
             break;
         }
     }
     console_attribute(list_attribute);
-    picked_name = name_table[static_cast<size_t>(first_shown + cursor_row)];
+    std::string picked = name_table[static_cast<size_t>(first_shown + cursor_row)];
     name_table.clear();
     name_table.shrink_to_fit();
-    if (picked_name.empty() || picked_name[0] != '<') picked_name += ".KVP";
-    return result;
+    if (!chosen) return std::nullopt;
+    if (picked.empty() || picked[0] != '<') picked += ".KVP";
+    return picked;
 }
 
 // A profile folder below KORVALEN that went away (deleted, or made unlistable from elsewhere)
@@ -227,12 +224,11 @@ static void leave_a_folder_that_went_away() {
     if (moved) dos_change_directory(profile_dir);
 }
 
-void open_dialog() {
+bool open_dialog() {
     wait_for_release();
     leave_a_folder_that_went_away();
     hide_pointer();
-    open_frame(colour_blue, dialog_left, dialog_top, dialog_right, dialog_bottom, 1);
-    pending_file_action = file_action_none;
+    open_frame(colour_blue, dialog_left, dialog_top, dialog_right, dialog_bottom, under_frame::saved);
     show_current_directory();
     put_highlighted(colour_yellow, colour_yellow, 1, 4, "File to open:");
     console_background(colour_cyan);
@@ -254,13 +250,14 @@ void open_dialog() {
     std::vector<std::string> entries = picker_entries(profile_dir + "*.*");
     show_pointer();
 
+    bool folder_entered = false;
     if (entries.empty() && profile_dir_depth == 0) {
         put_highlighted(colour_black, colour_black, 3, 3, "No file.");
         wait_key_or_click();
-    } else if (file_picker(entries) == 0) {
-        int loaded = load_profile();
-        if (loaded == 0) flags_from_sphere_code();
-        else if (loaded == 1) pending_file_action = file_action_open;
+    } else if (std::optional<std::string> picked = file_picker(entries)) {
+        load_result loaded = load_profile(*picked);
+        if (loaded == load_result::profile_read) flags_from_sphere_code();
+        else if (loaded == load_result::folder_entered) folder_entered = true;
     }
 
     hide_pointer();
@@ -269,4 +266,5 @@ void open_dialog() {
     console_background(colour_light_grey);
     pop_screen_area();
     show_pointer();
+    return folder_entered;
 }

@@ -1,8 +1,7 @@
 // save_profile and load_profile: the ".KVP" files of the profile directory, and the walk through
-// its folders.
+// its folders, which owns the profile folder.
 #include "profile/profile_file.h"
 
-#include "app/shell_state.h"
 #include "platform/colours.h"
 #include "platform/platform.h"
 #include "profile/profile_format.h"
@@ -10,21 +9,33 @@
 #include "screen/error_line.h"
 #include "screen/line_input.h"
 
-static const int name_field_column = 11, name_field_row = 4;  // in the Save dialog
-static const int name_limit = 7;                              // the name holds up to 8 characters
+std::string profile_dir;
+std::string profile_root;
+int profile_dir_depth;
 
-std::string save_profile() {
-    line_input(colour_light_grey, colour_black, name_field_column, name_field_row, proposed_file_name(), name_limit);
-    if (input_result == cancel_marker) return "";
+void reset_profile_folder() {
+    profile_dir.clear();
+    profile_root.clear();
+    profile_dir_depth = 0;
+}
+
+saved_profile save_profile() {
+    saved_profile saved;
+    saved.name_field = line_input(colour_light_grey, colour_black, save_name_column, save_name_row,
+                                  proposed_file_name(), file_name_limit);
+    if (!saved.name_field.text) return saved;
+    const std::string& name = *saved.name_field.text;
+    if (name.empty()) class_unnamed = true;
     // An empty name would make a file of the extension alone, which DOS cannot create either; a
     // name of other characters than the field's could lead out of the folder.
     // The profile takes its name only once all of it is on disk: a failed write keeps the old one.
-    std::string path = profile_dir + input_result + ".KVP";
-    if (!name_accepted(input_result) || write_profile_file(path, class_name, sphere_code) != 0) {
-        show_error(59, "Cannot open output file !");
-        return "";
+    std::string path = profile_dir + name + ".KVP";
+    if (!name_accepted(name) || write_profile_file(path, class_name, sphere_code) != 0) {
+        show_error(open_error_blanks, "Cannot open output file !");
+        return saved;
     }
-    return dos_resolve_path(path);
+    saved.path = dos_resolve_path(path);
+    return saved;
 }
 
 // The number of folders a real path lies below the real path of KORVALEN, or -1 where it lies
@@ -48,29 +59,28 @@ static void enter_profile_folder(const std::string& name) {
     std::string real = dos_real_path(profile_dir + name);
     int depth = real.empty() ? -1 : depth_below_root(real);
     if (depth < 0 || !dos_folder_listable(real) || dos_change_directory(real) != 0) return;
-    profile_dir = drive_prefix + dos_current_directory();
+    profile_dir = dos_drive_prefix() + dos_current_directory();
     if (profile_dir.empty() || profile_dir.back() != '/') profile_dir += "/";
     profile_dir_depth = depth;
 }
 
-int load_profile() {
+load_result load_profile(const std::string& picked) {
     // Only a leading "<" marks a folder: a profile may have one in its name ("x<y>.KVP").
-    size_t open = picked_name.empty() || picked_name[0] != '<' ? std::string::npos : 0;
+    size_t open = picked.empty() || picked[0] != '<' ? std::string::npos : 0;
     if (open != std::string::npos) {
-        size_t close = picked_name.find('>', open);
-        std::string name =
-            picked_name.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+        size_t close = picked.find('>', open);
+        std::string name = picked.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
         enter_profile_folder(name);
-        return 1;
+        return load_result::folder_entered;
     }
     std::string name, code;
-    if (read_profile_file(picked_name, name, code) != 0) {
-        show_error(56, "Cannot open input file !");
-        return -1;
+    if (read_profile_file(picked, name, code) != 0) {
+        show_error(input_file_error_blanks, "Cannot open input file !");
+        return load_result::unreadable;
     }
     class_name = name;
     sphere_code = code;
-    class_unnamed = 0;
+    class_unnamed = false;
     for (int& flag : sphere_flags) flag = 0;
-    return 0;
+    return load_result::profile_read;
 }

@@ -2,7 +2,6 @@
 // by key or by mouse button, and the class name entry through the line input field.
 #include "profile/sphere_editor.h"
 
-#include "app/shell_state.h"
 #include "platform/colours.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -12,18 +11,25 @@
 #include "profile/sphere_window.h"
 #include "screen/desktop.h"
 #include "screen/highlight.h"
+#include "screen/input_wait.h"
 #include "screen/line_input.h"
 
 static const char edit_title[] = " ~Edit";
 static const int edit_title_column = 25;
 static const int sphere_window_bottom = 22;  // the editor's text window reaches down to row 22
-static const int name_limit = 18;            // typed characters go up to 19 in the 20-cell field
+// Typed characters fill the 20-cell field up to its last cell, where the cursor stands.
+static const int class_name_longest = name_field_width - 1;
 // Mark cells on screen: the left boxes' column and the Cosmos box's, the first box's row.
 static const int left_mark_column = 37, cosmos_mark_column = 60, first_mark_row = 6;
 // The name zone: the field on screen row 12, columns 48 to 67.
 static const int name_zone_row = 12, name_zone_first_column = 48, name_zone_last_column = 67;
 
-static int cursor_sphere;  // the box the editor cursor stands on, by sphere index
+bool menu_click_pending;
+
+// The editor's own state while it runs.
+static int cursor_sphere;          // the box the editor cursor stands on, by sphere index
+static bool editor_done;           // the editor is to end
+static bar_choice chosen_command;  // the command chosen on the way out
 
 static void place_cursor() {
     int column, row;
@@ -63,18 +69,22 @@ static void class_name_entry() {
     console_goto(name_field_column, name_field_row);
     console_write(std::string(name_field_width, ' '));
     show_pointer();
-    line_input(colour_light_grey, colour_black, name_field_column, name_field_row, class_name, name_limit);
-    if (input_result == cancel_marker) {
+    field_result entry = line_input(colour_light_grey, colour_black, name_field_column, name_field_row, class_name,
+                                    field_limit_for(class_name_longest));
+    if (field_chose_command(entry)) chosen_command = entry.command;
+    if (entry.exit == field_exit::menu_bar) menu_click_pending = true;
+    if (entry.exit == field_exit::save_key || entry.exit == field_exit::open_key) editor_done = true;
+    if (!entry.text) {
         hide_pointer();
         class_name.clear();
-        class_unnamed = 1;
+        class_unnamed = true;
         console_background(colour_light_grey);
         console_goto(name_field_column, name_field_row);
         console_write(std::string(name_field_width, ' '));
         show_pointer();
     } else {
-        class_name = input_result;
-        class_unnamed = class_name.empty() ? 1 : 0;
+        class_name = *entry.text;
+        class_unnamed = class_name.empty();
     }
     console_background(colour_blue);
     console_text_colour(colour_yellow);
@@ -87,10 +97,10 @@ static void class_name_entry() {
 static bool sort_click() {
     if (pointer_y == menu_bar_y) {
         last_key = key_esc;
-        command_letter = key_bar_click();
+        chosen_command = key_bar_click();
         return false;
     }
-    if (pointer_in_window(pointer_x, pointer_y) == 0 && pointer_y != row_y(first_mark_row)) {
+    if (pointer_in_window(pointer_x, pointer_y) == window_hit::outside && pointer_y != row_y(first_mark_row)) {
         last_key = key_esc;
         return false;
     }
@@ -124,23 +134,23 @@ static void act_on_key() {
     case key_space: mark_box(cursor_sphere, access_none); return;
     case key_tab: class_name_entry(); return;
     case key_enter:
-    case key_esc: editor_done = 1; return;
+    case key_esc: editor_done = true; return;
     default: break;
     }
     if (last_key != key_extended) return;
     int scan = read_key();
     if (scan == scan_f2 || scan == scan_f3) {
-        editor_done = 1;
-        command_letter = 'F';
-        menu_item_letter = scan == scan_f2 ? 'S' : 'O';
-        pending_file_action = scan == scan_f2 ? file_action_save : file_action_open;
+        editor_done = true;
+        chosen_command.letter = 'F';
+        chosen_command.action = scan == scan_f2 ? file_action::save : file_action::open;
         return;
     }
     cursor_sphere = moved_cursor(cursor_sphere, scan);
 }
 
-void sphere_editor() {
-    editor_done = 0;
+bar_choice sphere_editor() {
+    editor_done = false;
+    chosen_command = bar_choice();
     console_cursor_shape(cursor_underline);
     cursor_sphere = sphere_air;
     while (!editor_done) {
@@ -153,7 +163,7 @@ void sphere_editor() {
                 click = true;
                 break;
             }
-            if (mouse_present == 1) {
+            if (mouse_present) {
                 int buttons = read_pointer(pointer_x, pointer_y);
                 if (buttons != 0) {
                     pointer_buttons = buttons;
@@ -166,20 +176,20 @@ void sphere_editor() {
         bool carried_out = false;
         if (click) carried_out = sort_click();
         else last_key = read_key();
-        menu_click_pending = 0;
+        menu_click_pending = false;
         if (!carried_out) act_on_key();
     }
     console_cursor_shape(cursor_off);
+    return chosen_command;
 }
 
-void edit_command() {
+bar_choice edit_command() {
     hide_pointer();
-    command_letter = no_letter;
-    show_hint(4);
+    show_hint(hint_line::edit);
     console_background(colour_light_green);
     put_highlighted(colour_black, colour_red, edit_title_column, 1, edit_title);
-    if (sphere_window_pending == 1) {
-        sphere_window_pending = 0;
+    if (sphere_window_pending) {
+        sphere_window_pending = false;
         draw_sphere_window();
     }
     console_window(sphere_window_left, sphere_window_top, sphere_window_right, sphere_window_bottom);
@@ -187,12 +197,13 @@ void edit_command() {
     console_text_colour(colour_yellow);
     show_pointer();
     wait_for_release();
-    sphere_editor();
+    bar_choice chosen = sphere_editor();
     sphere_code_from_flags();
     hide_pointer();
     console_window(1, 1, screen_columns, screen_rows);
     console_background(colour_light_grey);
     put_highlighted(colour_black, colour_red, edit_title_column, 1, edit_title);
-    show_hint(0);
+    show_hint(hint_line::key_bar);
     show_pointer();
+    return chosen;
 }

@@ -1,18 +1,30 @@
-// file_stem, the proposed file name, and the sphere code made from the five sphere levels.
+// The class profile, file_stem, the proposed file name, and the sphere code made from the five
+// sphere levels.
 #include "profile/sphere_model.h"
 
-#include "app/shell_state.h"
 #include "screen/line_input.h"
 
-const char* const minor_letters = "aefwc";
-const char* const major_letters = "AEFWC";
+std::string class_name;
+std::string sphere_code;
+int sphere_flags[5];
+bool class_unnamed;
+bool sphere_window_pending;
+
+void reset_class_profile() {
+    class_name.clear();
+    sphere_code.clear();
+    for (int& flag : sphere_flags) flag = 0;
+    class_unnamed = true;
+    sphere_window_pending = true;
+}
 
 std::string file_stem(const std::string& name) {
     std::string stem = name;
     for (char& ch : stem)
         if (ch == ' ') ch = '_';
-    if (stem.size() > 8) stem.resize(8);
-    if (stem.size() == 8 && stem[7] == '_') stem.resize(7);
+    const size_t longest = dos_stem_length;
+    if (stem.size() > longest) stem.resize(longest);
+    if (stem.size() == longest && stem[longest - 1] == '_') stem.resize(longest - 1);
     return stem;
 }
 
@@ -27,6 +39,7 @@ void sphere_code_from_flags() {
     sphere_code.clear();
     for (int sphere = 0; sphere < sphere_count; ++sphere) {
         if (sphere_flags[sphere] == access_none) continue;
-        sphere_code += sphere_flags[sphere] == access_minor ? minor_letters[sphere] : major_letters[sphere];
+        sphere_code +=
+            sphere_flags[sphere] == access_minor ? minor_sphere_letters[sphere] : major_sphere_letters[sphere];
     }
 }

@@ -2,7 +2,6 @@
 // class name field.
 #include "profile/sphere_window.h"
 
-#include "app/shell_state.h"
 #include "platform/colours.h"
 #include "platform/glyphs.h"
 #include "platform/platform.h"
@@ -23,7 +22,7 @@ void sphere_box_cell(int sphere, int& column, int& row) {
 
 void draw_sphere_window() {
     hide_pointer();
-    open_frame(colour_blue, frame_left, frame_top, frame_right, frame_bottom, 0);
+    open_frame(colour_blue, frame_left, frame_top, frame_right, frame_bottom, under_frame::not_saved);
     console_text_colour(colour_yellow);
     console_goto(1, 1);
     console_write("[ ] Air                [ ] Cosmos\r\n");
@@ -48,8 +47,8 @@ void flags_from_sphere_code() {
     console_text_colour(colour_yellow);
     for (char letter : sphere_code) {
         for (int sphere = 0; sphere < sphere_count; ++sphere) {
-            if (letter == minor_letters[sphere]) sphere_flags[sphere] = access_minor;
-            else if (letter == major_letters[sphere]) sphere_flags[sphere] = access_major;
+            if (letter == minor_sphere_letters[sphere]) sphere_flags[sphere] = access_minor;
+            else if (letter == major_sphere_letters[sphere]) sphere_flags[sphere] = access_major;
         }
     }
     for (int sphere = 0; sphere < sphere_count; ++sphere) {
@@ -60,5 +59,5 @@ void flags_from_sphere_code() {
         console_put(sphere_flags[sphere] == access_major ? mark_major : mark_minor);
     }
     show_pointer();
-    sphere_window_pending = 0;
+    sphere_window_pending = false;
 }

@@ -1,7 +1,6 @@
 // draw_desktop, show_hint and key_bar_click: the menu bar, the shaded desktop and row 25.
 #include "screen/desktop.h"
 
-#include "app/shell_state.h"
 #include "platform/colours.h"
 #include "platform/glyphs.h"
 #include "platform/platform.h"
@@ -14,7 +13,7 @@ static const int desktop_top = 2, desktop_bottom = 24;  // the shaded rows
 static const int bottom_row = 25;                       // the key bar and the hints
 static const char key_bar[] = " ~F~2 Save    ~F~3 Open    ~A~l~t~-~X Quit";
 
-// The hints of the menus, by hint number.
+// The hints of the menus, in the order of hint_line.
 static const char* const hints[] = {
     nullptr,
     " Info about program.\r",
@@ -36,18 +35,19 @@ void draw_desktop() {
     const std::string shade(screen_columns, static_cast<char>(cp437_light_shade));
     for (int row = desktop_top; row <= desktop_bottom; ++row) console_write(shade);
     put_highlighted(colour_black, colour_red, 1, 1, menu_bar);
-    show_hint(0);
+    show_hint(hint_line::key_bar);
     show_pointer();
 }
 
-void show_hint(int number) {
+void show_hint(hint_line line) {
+    int number = static_cast<int>(line);
     hide_pointer();
     // The whole row is blanked first, so that nothing of a longer message stays behind.
     console_background(colour_light_grey);
     console_window(1, bottom_row, screen_columns, bottom_row);
     console_clear();
     console_window(1, 1, screen_columns, screen_rows);
-    if (number == 0) {
+    if (line == hint_line::key_bar) {
         put_highlighted(colour_black, colour_red, 1, bottom_row, key_bar);
     } else if (number >= 1 && number <= 5) {
         console_goto(1, bottom_row);
@@ -57,19 +57,28 @@ void show_hint(int number) {
     show_pointer();
 }
 
+int file_item_letter(file_action action) {
+    switch (action) {
+    case file_action::open: return 'O';
+    case file_action::exit: return 'X';
+    case file_action::save: return 'S';
+    case file_action::none: break;
+    }
+    return 0;
+}
+
 // A key bar label: where it starts, its text, and the file shortcut it stands for.
 struct key_bar_label {
     int first_x, last_x;
     int column;
     const char* text;
-    int item_letter;
-    int file_action;
+    file_action action;
 };
 
 static const key_bar_label labels[] = {
-    {column_x(1), column_x(9), 1, " F2 Save ", 'S', file_action_save},
-    {column_x(12), column_x(20), 12, " F3 Open ", 'O', file_action_open},
-    {column_x(23), column_x(34), 23, " Alt-X Quit ", 'X', file_action_exit},
+    {column_x(1), column_x(9), 1, " F2 Save ", file_action::save},
+    {column_x(12), column_x(20), 12, " F3 Open ", file_action::open},
+    {column_x(23), column_x(34), 23, " Alt-X Quit ", file_action::exit},
 };
 
 // The menu title ranges of the menu bar, in pixels.
@@ -83,11 +92,11 @@ static const title_range titles[] = {
     {column_x(25), column_x(30), 'E'}, {column_x(32), column_x(37), 'T'},
 };
 
-int key_bar_click() {
-    int result = no_letter;
+bar_choice key_bar_click() {
+    bar_choice result;
     if (pointer_y == menu_bar_y) {
         for (const title_range& title : titles)
-            if (pointer_x >= title.first_x && pointer_x <= title.last_x) result = title.letter;
+            if (pointer_x >= title.first_x && pointer_x <= title.last_x) result.letter = title.letter;
     } else if (pointer_y == key_bar_y) {
         for (const key_bar_label& label : labels) {
             if (pointer_x < label.first_x || pointer_x > label.last_x) continue;
@@ -99,28 +108,27 @@ int key_bar_click() {
             console_write(label.text);
             show_pointer();
             wait_for_release();
-            show_hint(0);
-            menu_item_letter = label.item_letter;
-            pending_file_action = label.file_action;
-            result = 'F';
+            show_hint(hint_line::key_bar);
+            result.letter = 'F';
+            result.action = label.action;
         }
     }
     pointer_buttons = 0;
     return result;
 }
 
-int pointer_in_columns(int x) {
+bool pointer_in_columns(int x) {
     int left, top, right, bottom;
     console_get_window(left, top, right, bottom);
     int column = pointer_column(x);
-    return column >= left && column <= right ? 1 : 0;
+    return column >= left && column <= right;
 }
 
-int pointer_in_window(int x, int y) {
+window_hit pointer_in_window(int x, int y) {
     int left, top, right, bottom;
     console_get_window(left, top, right, bottom);
     int column = pointer_column(x);
     int row = pointer_row(y);
-    if (column >= left && column <= right && row >= top && row <= bottom) return 1;
-    return row == 1 || row == bottom_row ? -1 : 0;
+    if (column >= left && column <= right && row >= top && row <= bottom) return window_hit::inside;
+    return row == 1 || row == bottom_row ? window_hit::on_bar : window_hit::outside;
 }

@@ -33,6 +33,6 @@ void show_error(int blanks, const std::string& message) {
     flush_keyboard();
     wait_key_or_click();
     hide_pointer();
-    show_hint(0);
+    show_hint(hint_line::key_bar);
     show_pointer();
 }

@@ -1,7 +1,6 @@
 // open_frame and the saved-screen stack that lets every window restore what lay under it.
 #include "screen/frame.h"
 
-#include "app/shell_state.h"
 #include "platform/colours.h"
 #include "platform/glyphs.h"
 #include "platform/platform.h"
@@ -18,6 +17,13 @@ struct saved_area {
 };
 
 static std::vector<saved_area> saved_areas;  // entry n - 1 was pushed when the depth became n
+
+int screen_depth;
+
+void reset_screen_stack() {
+    saved_areas.clear();
+    screen_depth = 0;
+}
 
 void push_screen_area(int left, int top, int right, int bottom) {
     int wl, wt, wr, wb;
@@ -43,8 +49,8 @@ void pop_screen_area() {
     --screen_depth;
 }
 
-void open_frame(int background, int left, int top, int right, int bottom, int save) {
-    if (save == 1) push_screen_area(left, top, right, bottom);
+void open_frame(int background, int left, int top, int right, int bottom, under_frame under) {
+    if (under == under_frame::saved) push_screen_area(left, top, right, bottom);
     console_background(background);
     console_window(left, top, right, bottom);
     console_clear();

@@ -3,10 +3,21 @@
 
 #include <string>
 
+// The number of saved screen areas on the stack.
+extern int screen_depth;
+// Empties the stack of saved screen areas.
+void reset_screen_stack();
+
+// What becomes of the screen area a frame covers.
+enum class under_frame {
+    saved,      // pushed on the stack first, for the window to be closed again
+    not_saved,  // painted over for good
+};
+
 // Clears the rectangle (absolute cells, frame included) in the background colour, draws a
 // single-line frame on light grey or a double-line one on any other background, and makes the
-// interior the text window; with save 1 the covered area is pushed first.
-void open_frame(int background, int left, int top, int right, int bottom, int save);
+// interior the text window.
+void open_frame(int background, int left, int top, int right, int bottom, under_frame under);
 // Saves a rectangle as the new top entry of the stack.
 void push_screen_area(int left, int top, int right, int bottom);
 // Writes the top entry back where it was taken and drops it.

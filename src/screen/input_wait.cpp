@@ -1,39 +1,40 @@
-// input_wait, wait_key_or_click and flush_keyboard over the keyboard and the mouse services.
+// input_wait, wait_key_or_click and flush_keyboard over the keyboard and the mouse services, and
+// the last key a wait or a dialog loop read.
 #include "screen/input_wait.h"
 
-#include "app/shell_state.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 
+int last_key;
+
 void flush_keyboard() { drop_waiting_keys(); }
 
-int input_wait(int honour_pending, int any_button) {
+input_event input_wait(click_kind clicks, bool file_action_pending) {
     for (;;) {
-        if (honour_pending && pending_file_action != 0) {
+        if (file_action_pending) {
             pointer_buttons = 0;
-            return event_pending;
+            return input_event::file_action;
         }
         if (key_waiting()) {
             pointer_buttons = 0;
-            return event_key;
+            return input_event::key;
         }
         if (paste_waiting()) {
             pointer_buttons = 0;
-            return event_paste;
+            return input_event::paste;
         }
-        if (mouse_present == 1) {
+        if (mouse_present) {
             int buttons = read_pointer(pointer_x, pointer_y);
-            if (any_button ? buttons != 0 : buttons == 1) {
+            if (clicks == click_kind::any_button ? buttons != 0 : buttons == button_left) {
                 pointer_buttons = buttons;
-                return event_click;
+                return input_event::click;
             }
         }
     }
 }
 
 void wait_key_or_click() {
-    int event = input_wait(0, 0);
-    if (event == event_key) {
+    if (input_wait(click_kind::left_button) == input_event::key) {
         last_key = read_key();
         if (last_key == 0) read_key();
     }

@@ -2,15 +2,26 @@
 // merged into one event, and the wait for one key or one click after a message.
 #pragma once
 
-// What ended an input wait.
-constexpr int event_pending = 1;  // a pending file action
-constexpr int event_key = 2;      // a key is waiting
-constexpr int event_click = 3;    // a mouse click, its state in pointer_buttons
-constexpr int event_paste = 4;    // pasted text for a name field (only while one accepts pastes)
+// The key code last read by a dialog loop or by a wait for a key or click.
+extern int last_key;
 
-// Waits for the next event. honour_pending: a pending file action counts (main loop, File
-// menu). any_button: any pressed button is a click, else only the left button alone.
-int input_wait(int honour_pending, int any_button);
+// What ended an input wait.
+enum class input_event {
+    file_action,  // a pending file action
+    key,          // a key is waiting
+    click,        // a mouse click, its state in pointer_buttons
+    paste,        // pasted text for a name field (only while one accepts pastes)
+};
+
+// Which mouse buttons make a click that ends an input wait.
+enum class click_kind {
+    left_button,  // the left button alone
+    any_button,   // any pressed button
+};
+
+// Waits for the next event: a key, a paste, or a click of the kind given. With a file action
+// pending (main loop, File menu), it ends at once on that.
+input_event input_wait(click_kind clicks, bool file_action_pending = false);
 // Waits for one key (both bytes of an extended key are read) or one left click.
 void wait_key_or_click();
 // Discards every key waiting in the keyboard buffer.

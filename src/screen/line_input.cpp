@@ -2,7 +2,6 @@
 // menu bar leave the field for another command.
 #include "screen/line_input.h"
 
-#include "app/shell_state.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -11,7 +10,10 @@
 #include "screen/desktop.h"
 #include "screen/input_wait.h"
 
-const char* const cancel_marker = "***";
+bool field_chose_command(const field_result& result) {
+    return result.exit == field_exit::menu_bar || result.exit == field_exit::save_key ||
+           result.exit == field_exit::open_key;
+}
 
 bool name_character_accepted(int key) {
     if ((key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || (key >= '0' && key <= '9')) return true;
@@ -64,7 +66,7 @@ static size_t last_character_start(const std::string& text) {
     return start;
 }
 
-void line_input(int background, int text_colour, int column, int row, const std::string& initial, int limit) {
+field_result line_input(int background, int text_colour, int column, int row, const std::string& initial, int limit) {
     // The initial text is kept whole, whatever its length and characters: the field's rule is for
     // what is typed. A text longer than the field shows its end, and can only be shortened.
     std::string text = initial;
@@ -75,14 +77,15 @@ void line_input(int background, int text_colour, int column, int row, const std:
     console_cursor_shape(cursor_underline);
     auto has_room = [&text, limit] { return static_cast<int>(field_glyphs(text).size()) <= limit; };
 
+    field_result result;
     bool accepted = false;
     paste_accept(true);
     for (;;) {
         console_goto(cursor_column, row);
         pointer_buttons = 0;
         flush_keyboard();
-        int event = input_wait(0, 1);
-        if (event == event_paste) {
+        input_event event = input_wait(click_kind::any_button);
+        if (event == input_event::paste) {
             // Pasted text is typed in character by character, under the field's rules; nothing
             // in it ends the entry.
             for (char ch : paste_take()) {
@@ -93,11 +96,11 @@ void line_input(int background, int text_colour, int column, int row, const std:
             cursor_column = show_field(column, row, text, limit);
             continue;
         }
-        if (event == event_click) {
+        if (event == input_event::click) {
             if (pointer_y != menu_bar_y) continue;
             last_key = key_esc;
-            menu_click_pending = 1;
-            command_letter = key_bar_click();
+            result.exit = field_exit::menu_bar;
+            result.command = key_bar_click();
             accepted = true;
             break;
         }
@@ -106,10 +109,9 @@ void line_input(int background, int text_colour, int column, int row, const std:
         if (key == key_extended) {
             int scan = read_key();
             if (scan == scan_f3 || scan == scan_f2) {
-                command_letter = 'F';
-                menu_item_letter = scan == scan_f3 ? 'O' : 'S';
-                pending_file_action = scan == scan_f3 ? file_action_open : file_action_save;
-                editor_done = 1;
+                result.exit = scan == scan_f3 ? field_exit::open_key : field_exit::save_key;
+                result.command.letter = 'F';
+                result.command.action = scan == scan_f3 ? file_action::open : file_action::save;
                 last_key = key_esc;
                 accepted = scan == scan_f2;
                 break;
@@ -122,9 +124,11 @@ void line_input(int background, int text_colour, int column, int row, const std:
             if (initial_kept > text.size()) initial_kept = text.size();
             cursor_column = show_field(column, row, text, limit);
         } else if (key == key_enter) {
+            result.exit = field_exit::enter;
             accepted = true;
             break;
         } else if (key == key_esc) {
+            result.exit = field_exit::esc;
             break;
         } else if (name_character_accepted(key)) {
             if (!has_room()) continue;
@@ -136,13 +140,10 @@ void line_input(int background, int text_colour, int column, int row, const std:
 
     paste_accept(false);
     console_cursor_shape(cursor_off);
-    if (!accepted) {
-        input_result = cancel_marker;
-        return;
-    }
+    if (!accepted) return result;
     if (initial_kept == 0 && !text.empty() && text[0] >= 'a' && text[0] <= 'z')
         text[0] = static_cast<char>(text[0] - 'a' + 'A');
     show_field(column, row, text, limit);
-    input_result = text;
-    if (text.empty()) class_unnamed = 1;
+    result.text = text;
+    return result;
 }

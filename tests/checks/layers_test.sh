@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The layers of src/ only call down: platform < pointer < screen < profile, index < app. A file
-# may include headers of its own folder and of lower layers; app/shell_state.h, the one globals
-# header, is shared by all. The platform's core never includes a backend, and no backend includes
-# the other. The PDF filter (pdf/) is a program of its own: it takes nothing from the others but
+# may include headers of its own folder and of lower layers, with no exemption: shared state lives
+# in the header of the layer that owns it. The platform's core never includes a backend, and no
+# backend includes the other. The PDF filter (pdf/) is a program of its own: it takes nothing from the others but
 # the code page table. Prints every include that breaks the order and fails when there is one.
 set -u
 src=$(cd "${1:-$(dirname "$0")/../../src}" && pwd)
@@ -34,7 +34,6 @@ while IFS= read -r file; do
       fi
       continue
     fi
-    [ "$header" = app/shell_state.h ] && continue
     [ -e "$src/$header" ] || continue  # a system header
     if [ "$target" = "$folder" ]; then
       # Within platform: the core knows no backend, a backend not the other.

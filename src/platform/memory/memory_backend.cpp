@@ -16,18 +16,18 @@ struct memory_run_end {
     int code;
 };
 
-static bool attached;                        // a script is attached (a run, or a test of its own)
-static bool mouse_on;                        // a mouse driver answers
-static std::vector<memory_event> events;     // the script, in time order
-static size_t next_event;                    // first event not delivered yet
-static long clock_ms;                        // virtual time
-static memory_run* current_run;              // where snapshots and output go
-static int printer_state = 0x90;             // the printer's status byte
-static bool printer_breaks;                  // its stream fails
-static bool printer_real;                    // the platform's own printer code runs instead
-static const long script_end_grace = 2000;   // a due snapshot waits at most this long for idle input
-static const long idle_limit_ms = 10000;     // a run waiting on unread input ends this long after the script
-static const int endless_wait_step_ms = 10;  // the virtual time an endless wait lets pass
+static bool attached;                             // a script is attached (a run, or a test of its own)
+static bool mouse_on;                             // a mouse driver answers
+static std::vector<memory_event> events;          // the script, in time order
+static size_t next_event;                         // first event not delivered yet
+static long clock_ms;                             // virtual time
+static memory_run* current_run;                   // where snapshots and output go
+static int printer_state = printer_status_ready;  // the printer's status byte
+static bool printer_breaks;                       // its stream fails
+static bool printer_real;                         // the platform's own printer code runs instead
+static const long script_end_grace = 2000;        // a due snapshot waits at most this long for idle input
+static const long idle_limit_ms = 10000;          // a run waiting on unread input ends this long after the script
+static const int endless_wait_step_ms = 10;       // the virtual time an endless wait lets pass
 
 void backend_start() {}
 bool backend_mouse_attached() { return mouse_on; }
@@ -181,7 +181,7 @@ memory_run memory_run_program(void (*program)(), const std::vector<memory_event>
     run.clock = clock_ms;
     run.bells = console_bell_count();
     memory_backend_detach();
-    memory_printer_setup(0x90, false);
+    memory_printer_setup(printer_status_ready, false);
     memory_fail_file_reads(0, 0);
     program_start_folder_forget();  // a later test's paths are from its own folder
     return run;

@@ -26,21 +26,21 @@
 #include <termios.h>
 #include <unistd.h>
 
-static const int in_fd = 0;                 // keyboard and mouse reports
-static const int out_fd = 1;                // the display
-static struct termios saved_termios;        // the terminal's settings as found
-static volatile sig_atomic_t text_mode_on;  // 1 while the terminal is in our full-screen mode
-static volatile sig_atomic_t continued;     // SIGCONT seen: raw mode and screen to be redone
-static volatile sig_atomic_t resized;       // SIGWINCH seen: size to be checked
-static int wake_pipe[2] = {-1, -1};         // the signal handlers wake poll() through it
-static key_decoder decoder;                 // bytes to keys and mouse reports
-static int colour_count = 8;                // from terminfo: 8 means bright colours are bold
-static terminal_charset charset;            // UTF-8, or the line-drawing set and ASCII
-static bool too_small;                      // the window is under 80x24: notice shown
-static bool grow_asked;                     // the terminal was asked once to grow to 80x25
-static row_layout layout;                   // how the screen's rows stand in the window
-static terminal_front front;                // what the terminal shows
-static int bells_pending;
+static const int in_fd = 0;                  // keyboard and mouse reports
+static const int out_fd = 1;                 // the display
+static struct termios saved_termios;         // the terminal's settings as found
+static volatile sig_atomic_t text_mode_on;   // 1 while the terminal is in our full-screen mode
+static volatile sig_atomic_t continued;      // SIGCONT seen: raw mode and screen to be redone
+static volatile sig_atomic_t resized;        // SIGWINCH seen: size to be checked
+static int wake_pipe[2] = {-1, -1};          // the signal handlers wake poll() through it
+static key_decoder decoder;                  // bytes to keys and mouse reports
+static int colour_count = 8;                 // from terminfo: 8 means bright colours are bold
+static terminal_charset charset;             // UTF-8, or the line-drawing set and ASCII
+static bool too_small;                       // the window is under 80x24: notice shown
+static bool grow_asked;                      // the terminal was asked once to grow to 80x25
+static row_layout layout;                    // how the screen's rows stand in the window
+static terminal_front front;                 // what the terminal shows
+static int bells_pending;                    // bells sounded and not sent yet
 static bool mouse_on;                        // a mouse driver answers: settled once at start
 static std::string unsent;                   // control sequences that go out in one write with the next frame
 static std::string frame;                    // the bytes of one frame, kept for its capacity
@@ -61,11 +61,12 @@ static const int way_out_ms = 500;                // the writes of the way out g
 static const int outside_text_mode_wait_ms = 10;  // an endless wait before text mode sleeps this long
 static const int fewest_rows = screen_rows - 1;   // the screen without its row 24 still fits
 static char enter_sequence[128];                  // built when text mode starts, for the signal path too
-static size_t enter_length;
-static char leave_sequence[128];
-static size_t leave_length;
-static int out_flags_found = -1;  // the display's and standard error's file status flags as found,
-static int err_flags_found = -1;  // put back after a write that made them non-blocking
+static size_t enter_length;                       // its bytes
+static char leave_sequence[128];                  // the way back out, also for the signal path
+static size_t leave_length;                       // its bytes
+static int out_flags_found = -1;                  // the display's and standard error's file status flags as found,
+static int err_flags_found = -1;                  // put back after a write that made them non-blocking
+static bool front_forgotten;                      // the whole screen must be sent again
 
 static long now_ms() {
     struct timespec ts;
@@ -169,8 +170,6 @@ static void set_raw_mode() {
     tcsetattr(in_fd, TCSAFLUSH, &raw);
 }
 
-static bool front_forgotten;  // the whole screen must be sent again
-
 static void forget_front() {
     terminal_front_forget(front);
     front_forgotten = true;
@@ -239,7 +238,7 @@ void backend_start() {
     text_mode_on = 0;
     too_small = false;
     bells_pending = 0;
-    int delay = 25;
+    int delay = default_esc_delay_ms;
     if (const char* env = getenv("ESCDELAY")) {
         char* end = nullptr;
         long value = strtol(env, &end, 10);
