@@ -8,6 +8,7 @@
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
+#include "screen/desktop.h"
 #include "screen/input_wait.h"
 
 #include <gtest/gtest.h>
@@ -234,7 +235,7 @@ TEST(line_input_field, click_on_the_menu_bar) {
     struct {
         int column;
         int letter;
-    } cases[] = {{19, 'P'}, {9, 255}, {5, 'I'}};
+    } cases[] = {{19, 'P'}, {9, no_letter}, {5, 'I'}};
     for (const auto& c : cases) {
         field_initial = "";
         field_limit = 18;

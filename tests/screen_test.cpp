@@ -228,18 +228,18 @@ TEST_F(screen, key_bar_click_ranges) {
         file_action action;
     } cases[] = {
         {3, 1, 'I', 0, file_action::none},     {8, 1, 'I', 0, file_action::none},
-        {9, 1, 255, 0, file_action::none},     {10, 1, 'F', 0, file_action::none},
-        {15, 1, 'F', 0, file_action::none},    {16, 1, 255, 0, file_action::none},
+        {9, 1, no_letter, 0, file_action::none},     {10, 1, 'F', 0, file_action::none},
+        {15, 1, 'F', 0, file_action::none},    {16, 1, no_letter, 0, file_action::none},
         {17, 1, 'P', 0, file_action::none},    {23, 1, 'P', 0, file_action::none},
-        {24, 1, 255, 0, file_action::none},    {25, 1, 'E', 0, file_action::none},
+        {24, 1, no_letter, 0, file_action::none},    {25, 1, 'E', 0, file_action::none},
         {30, 1, 'E', 0, file_action::none},    {32, 1, 'T', 0, file_action::none},
-        {37, 1, 'T', 0, file_action::none},    {38, 1, 255, 0, file_action::none},
-        {2, 1, 255, 0, file_action::none},     {1, 25, 'F', 'S', file_action::save},
-        {9, 25, 'F', 'S', file_action::save},  {10, 25, 255, 0, file_action::none},
-        {11, 25, 255, 0, file_action::none},   {12, 25, 'F', 'O', file_action::open},
-        {20, 25, 'F', 'O', file_action::open}, {21, 25, 255, 0, file_action::none},
+        {37, 1, 'T', 0, file_action::none},    {38, 1, no_letter, 0, file_action::none},
+        {2, 1, no_letter, 0, file_action::none},     {1, 25, 'F', 'S', file_action::save},
+        {9, 25, 'F', 'S', file_action::save},  {10, 25, no_letter, 0, file_action::none},
+        {11, 25, no_letter, 0, file_action::none},   {12, 25, 'F', 'O', file_action::open},
+        {20, 25, 'F', 'O', file_action::open}, {21, 25, no_letter, 0, file_action::none},
         {23, 25, 'F', 'X', file_action::exit}, {34, 25, 'F', 'X', file_action::exit},
-        {35, 25, 255, 0, file_action::none},
+        {35, 25, no_letter, 0, file_action::none},
     };
     for (const auto& c : cases) {
         pointer_buttons = button_left;

@@ -199,7 +199,7 @@ TEST_F(editor, clicks) {
         EXPECT_EQ(s.cursor_shape == 0, c.ends) << c.name;
         EXPECT_EQ(s.char_at(60, 8), ' ') << c.name << ": nothing written below the Cosmos box";
         if (c.ends) {
-            EXPECT_EQ(command_letter, 255) << c.name;
+            EXPECT_EQ(command_letter, no_letter) << c.name;
         }
     }
 }
