@@ -88,7 +88,7 @@ programs_and_pages_are_of_the_version() {
   done
 }
 
-# The worked example is one class everywhere: the Sand Caller, major Earth and minor Fire, "Ef".
+# The example class is one class everywhere (README, man pages, completion): the Sand Caller, major Earth and minor Fire, "Ef".
 examples_agree_on_the_class() {
   local source=$(dirname "$0")/../.. line bad=0
   while IFS= read -r line; do
