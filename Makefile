@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The commands of the project: `make run` builds (if needed) and starts kvpriest through its
 # launcher, in the user's own folder; `make test` sets up and runs every test; `make deb` builds
 # the Debian package; `make install` installs under PREFIX, `make uninstall` removes what it

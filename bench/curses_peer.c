@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The terminal benchmark's peer (bench/terminal_bench.sh): a trivial full-screen curses program.
  * It fills an 80x25 screen with text inside a border, shows it and waits for a key; the marker
  * that the benchmark waits for is on the bottom row, as kvpriest's key bar is. */

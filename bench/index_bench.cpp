@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spell index measured from outside: build/bin/kvpriest-index and its peers, every one a
 // program of its own started the same way (posix_spawn from this harness, standard input from
 // /dev/null, standard output to a fresh file, standard error to a file that must stay empty),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one program with standard input and output on files and reports, on standard output, its
 // wall time in seconds, its peak resident memory in kB (wait4's, of it and the children it waited
 // for) and its exit status. The benchmarks start their programs through it: a child forked from

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The PDF filter's benchmark: kvpriest-pdf on printer streams of about 1,000 and 8,000 pages in
 both layouts, measured from outside, against groff -Tpdf on the same text where groff is there.
 

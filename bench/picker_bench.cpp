@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Open dialog on big profile folders, on the memory backend (the screen work, the directory
 // search and the sort; no terminal output): the time from F3 on the desktop until the dialog's
 // list is drawn, for 10,000 and for 100,000 profiles, and the time of one PgDn in the list.

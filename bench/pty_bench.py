@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The pty side of the terminal benchmark: starts full-screen programs on a fresh 80x25 pseudo
 terminal of their own, each the same way, and measures them from outside.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The index benchmark's reference peer (bench/index_bench.cpp): the spell index of one class in
  * the ASCII Text layout, one column, underline lines kept, lines ended with CR LF, by a plain C
  * loop that reads the database once, in blocks of 1 MiB, and looks at each byte once. It reads

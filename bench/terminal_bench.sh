@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real binary on a terminal, measured in one run against its targets:
 #   start to painted desktop, on a pty of its own, against a trivial curses program started the
 #     same way (bench/curses_peer.c): interleaved runs, medians, their ratio;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation and packaging: the launcher (in the build tree for `make run`, and installed), the
 # layout under the usual prefixes, the man pages, the desktop entry and shell completion, the
 # uninstall target, and the Debian package. Included from CMakeLists.txt after the kvpriest

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The record of an installation, for `make uninstall` (uninstall.cmake): the files it put in place
 # and the folders it had to make, in the build folder's install_record.txt. Included by the
 # installation script: kvpriest_record_begin runs before the first file is installed and

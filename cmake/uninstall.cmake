@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Removes what the installations recorded in install_record.txt put in place
 # (cmake -DRECORD=FILE -P uninstall.cmake; see install_record.cmake): the files, then the folders
 # they made, where those are left empty. A folder that was there before stays, and so does

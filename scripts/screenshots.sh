@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the README's pictures of the program: the real binary in an 80x25 xterm on a private X
 # display, driven by real keys, the same setup as the tests in real terminal emulators
 # (tests/e2e/x_lib.sh). Usage: scripts/screenshots.sh [BUILD_DIR] (default build); the pictures go

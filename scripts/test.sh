@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up and runs every test: installs what the tests need, builds from nothing with warnings as
 # errors, runs all tests, then runs them again in an AddressSanitizer and UBSan build, and runs
 # each fuzz target for a short while. Each suite's full output goes to a log file; the end is a

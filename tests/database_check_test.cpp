@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The database check: the report for a fixture with one problem of each kind (byte for byte),
 // the shipped database without problems, the line checks one by one, unreadable files, and the
 // per-class listing of the Sand Caller on the example database.

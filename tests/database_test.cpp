@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sample spell database that the installation ships keeps the database's column format.
 #include "harness.h"
 #include "index/spell_database.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The input decoder against the byte sequences terminals send.
 #include "platform/key_decoder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test helpers for whole-program runs on the memory backend.
 #include "harness.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test helpers: scripts of keys and clicks for the memory backend, a throw-away installation
 // folder, and whole-program runs.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program in a hostile world: damaged profiles whose names lead out of their folder,
 // databases that are no files, read-only targets, linked folders, folders that loop or cannot be
 // listed, and a mouse whose release never comes. After each, the program still answers keys and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kvpriest-index: the full-screen program writes the golden files of the layouts its own tests
 // leave out; a profile and --class give the same index; the unnamed class; the output file
 // replaced only once complete (a size limit, folders and files the user may not write); --lf;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the four exports share: entry lines read by the index's columns; the admitting spheres,
 // which must agree with the index's own selection for any line, code and level; code page 437
 // and names as UTF-8; and each format's escapes, hostile text included.

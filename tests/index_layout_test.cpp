@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The index layout step by step: for one database line and the state before it, the bytes it
 // gives and the state after it, in every layout; and the title blocks.
 #include "index/index_layout.h"

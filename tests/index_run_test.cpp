@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The index run on its own: what a form is handed (Level lines and listed entries with their
 // levels and physical line numbers), the progress calls, and the outcome of each failure, in the
 // order the run meets them, with the errno value kept; a destination that fails ends the reading.

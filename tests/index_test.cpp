@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spell index: line kinds and the selection rule, the index in every layout to a file and to
 // the printer (byte for byte against golden files of the example database), reading edge cases,
 // and the Print menu with its errors.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line input field: accepted characters, the limit, Backspace, Enter, Esc, F2, F3 and clicks
 // on the menu bar, an initial text kept whole, and what it leaves on screen and gives back.
 #include "screen/line_input.h"

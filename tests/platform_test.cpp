@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mouse driver's queue and visibility counter, pauses on the virtual clock, the keyboard's
 // extended keys, and the DOS services: directory search, letter case, text-mode files, reads that
 // fail, and the file that replaces another only once complete (with the signal path of a program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer destinations: status bytes of devices; which destinations are ready (the check
 // creating nothing) and what those that are not say; stuck and vanished readers; PDF files through
 // the filter and the filter's own message when it fails; the bytes a print run sends,

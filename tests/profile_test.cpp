@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Profiles on the whole program: the File menu, saving and loading profile files, and the Open
 // dialog's file picker by keys and by mouse.
 #include "app/shell.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console rules and the screen primitives: labels, frames, the saved-screen stack, hit tests
 // and the menu bar and key bar ranges.
 #include "app/shell.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program on the memory backend: start-up, the desktop, the main loop's keys and
 // clicks, the Info box and the Type menu.
 #include "app/shell.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sphere model (file stems, sphere codes and levels) and the sphere editor of the Edit
 // command, by keys and by mouse, on the whole program.
 #include "app/shell.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program around the edges of the terminal: nothing drawn on the screen row a window of 24 rows
 // leaves out, pastes into name fields and nowhere else, names from the disk in any character set,
 // a class name longer than its field kept whole, a long path in an error message, and profile

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal writer: only changed cells are sent, colours as ANSI numbers, every byte as its
 // glyph, and the cursor shown where the console has it.
 #include "platform/terminal_writer.h"

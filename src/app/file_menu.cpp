@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The File menu: Open, New, Save and Exit, by letter, by click, and from the file shortcuts.
 #include "app/files_written.h"
 #include "app/shell.h"

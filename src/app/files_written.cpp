@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The list of files written in this run, and the lines that name them at the program's end:
 // "kvpriest: wrote PATH", one for each, in the order they were first written.
 #include "app/files_written.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files the program wrote in this run (index files, profiles, PDF printouts), which it names
 // on standard error when it ends, once the terminal is restored.
 #pragma once

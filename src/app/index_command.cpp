@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // run_index_command: the command line; the class (a profile, or --class and --spheres); the spell
 // database (given, or found: the user folder's, the shipped one, the current installation
 // folder's); the destination (standard output, a file replaced only once complete, the printer,

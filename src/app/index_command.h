@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kvpriest-index: the spell index of a class, and the database check, from the command line,
 // without any screen. The index is laid out by the same code as the full-screen program's To File
 // and To Printer, so that both write the same bytes for the same class, options and destination.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kvpriest-index executable: the spell index from the command line. Everything it does lives
 // in the core library (app/index_command.h); it links no terminal backend.
 #include "app/index_command.h"

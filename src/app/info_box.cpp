@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Info box: the program's name, version and authors, dismissed by key or click.
 #include "app/shell.h"
 #include "platform/colours.h"

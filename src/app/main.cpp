@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kvpriest executable: its command-line arguments, then the program itself, which lives in the
 // core library. Arguments are answered before anything touches the terminal.
 #include "app/shell.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main loop with its key and click table, the dispatch of command letters, and the commands'
 // state they run on.
 #include "app/main_loop.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The top-level loop: events become command letters, command letters run the commands.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu cycle that the Info box and the pull-down menus open and close with, the sorting of
 // their clicks, and the closing of the name dialogs they open.
 #include "app/shell.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Print menu: the spell index To File or To Printer, and the printer's readiness test.
 #include "app/files_written.h"
 #include "app/shell.h"

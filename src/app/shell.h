@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application shell: program entry, the menu cycle, the commands of the menu bar and the
 // program's end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program start-up: every layer's state reset, the mouse driver, the installation checks with the
 // folders they find, the desktop, then the main loop and the end of the program.
 #include "app/files_written.h"

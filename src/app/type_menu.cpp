@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Type menu: Document or ASCII Text, one or two columns, Underline on or off.
 #include "app/shell.h"
 #include "index/index_writer.h"

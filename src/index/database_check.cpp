@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // check_database_as_found and write_class_listing: the spell database read line by line through
 // the platform's text-mode reader, as the index reads it, and classified and selected by the
 // index's own rules (spell_database.h); the raw bytes are read beside it, a physical line at a

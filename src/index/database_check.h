@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The database check: reads the spell database exactly as the index reads it and finds every line
 // that the index treats otherwise than its author most likely meant; and the spells one class
 // gets under each level heading.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The index as CSV for spreadsheets (RFC 4180): a header row, then one row per spell in the
 // index's order: its level, name, sphere letters, whether it is reversible, the rest of its
 // line and its database line. Underline lines are no spells and have no row.

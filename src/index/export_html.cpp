@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The index as one self-contained HTML page: UTF-8, its style inline, no script and nothing
 // fetched from elsewhere. The title, a section per level under the Level line's own text, a list
 // item per spell (its name, sphere letters and the rest of its line; a reversible spell's name in

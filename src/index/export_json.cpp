@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The index as one JSON document for scripts: the class (its name, sphere code and access to
 // each sphere), the database, the Underline option, and the levels in order, each with its
 // heading and its entries; each entry with its fields, its database line and the class's spheres

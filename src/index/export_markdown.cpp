@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The index as Markdown (CommonMark): the title as a heading, a level-2 heading per Level line,
 // a list item per spell with its sphere letters and the rest of its line (a reversible spell's
 // name in italics), and a thematic break for each underline line. Every text from the database

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the four exports share: the formats by name, an entry line read into its fields, the
 // class's access and why its selection admits an entry, code page 437 as UTF-8, and the escapes
 // of HTML, JSON, CSV and Markdown.

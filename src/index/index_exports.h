@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The index for the web, wikis and scripts: HTML, Markdown, JSON and CSV forms of the index run,
 // so that they list exactly the lines the text index lists, in the same order. What the four
 // forms share: the index's formats by name, an entry line read into its fields by the columns

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // layout_title and layout_line: the title block, Level lines, and the selected entries in one or
 // two columns, as ASCII Text or with the Document layout's ESC/P codes.
 #include "index/index_layout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layout of the spell index as a pure step: the title block, and for each database line as
 // read the bytes the index writes for it, in the layout of the Type menu's options. A line end is
 // 10 (the printer) or 13 10 (a file), as the options say.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // replacing_file_output and printer_output: the file's open and its commit or discard at the
 // end, the printer's readiness and the delivery or abandon of its run.
 #include "index/index_outputs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The destinations of an index run that need no screen: a file that replaces its earlier version
 // only once the index is complete, a descriptor (standard output), and a printer job to a
 // printer destination (a device, a file or FIFO, a PDF file, a CUPS queue).

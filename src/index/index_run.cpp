@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // run_index: the order of a run (the destination's readiness, the database, the destination, which
 // must not be the database), the one reading loop with the selection rule, the form's bytes
 // written in large pieces, and the outcome with the errno value of the call that failed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the spell index, for every front end: the destination asked whether it can take a
 // run, the database opened and read once, line by line, each Level line and each entry the class
 // gets handed to an output form, the form's bytes written to the destination as they come, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // write_spell_index: the full-screen side of an index run: the name prompt, the progress line
 // ("Working..." and a dot per Level line), and the messages of a run that failed. The run itself
 // is run_index (index_run.h), into the index file or to the printer of the platform's printer

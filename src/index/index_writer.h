@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spell index of the current class, to a file in SPECIALT or to the printer, from the
 // full-screen program's Print menu, in the layout the Type menu chose.
 #pragma once

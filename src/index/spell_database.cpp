@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // classify_line and select_entry: line kinds by their text, selection by sphere letters and level.
 #include "index/spell_database.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spell database as the index reads it: the kinds of line, and the rule that picks the
 // spells of the current class.
 #pragma once

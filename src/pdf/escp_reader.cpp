@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer stream interpreter: what a 9- or 24-pin printer does with the bytes the index sends,
 // as a page model handed on page by page. Control bytes move the carriage and the paper, the style commands change the
 // text runs, and every other escape sequence is stepped over without effect.

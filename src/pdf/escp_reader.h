@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer stream interpreter: ESC/P bytes in, a page model of positioned text runs out, one
 // page at a time. No drawing happens here; positions are in printer units and lines, so the model
 // is exact.

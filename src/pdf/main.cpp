@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kvpriest-pdf: reads a printer stream on standard input and writes it as PDF on standard output.
 #include "pdf/escp_reader.h"
 #include "pdf/paper.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the printer's lines and columns fall on the paper, in PDF points.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paper size: the KVPRIEST_PAPER variable first, then the locale's LC_PAPER, else A4.
 #include "pdf/paper.h"
 

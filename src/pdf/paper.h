@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The paper the PDF pages take: A4, Letter, Legal or A5, chosen by the environment or the locale.
 #pragma once
 

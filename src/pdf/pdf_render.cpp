@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PDF side of the filter: fonts through fontconfig and cairo-ft (so the real faces are
 // embedded), one PDF page for each page of the model as it comes, every character on its printer
 // cell.

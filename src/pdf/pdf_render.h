@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing the page model as PDF, page by page: cairo's PDF surface, DejaVu Sans Mono found
 // through fontconfig.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a backend gives the platform's common code: the display, the input pump, the clock,
 // standard output, the printer stream and the program's end. The terminal backend (terminal/) and
 // the memory backend for tests (memory/) each define all of these; a program links exactly one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sixteen bytes looked at at once: the vector type that the text reader's line scan and the
 // index's column tests compare, and the step from a comparison to the positions it found. The
 // compiler's vector extensions are plain code on any target; where SSE2 is at hand, a found

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // child_process_start and child_process_wait: the fork with the parent-death signal set before the
 // child runs anything of its own, and the fixed slots in which the signal path finds the children
 // still running.

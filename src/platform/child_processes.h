@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Child processes that never outlive the program: the kernel kills each one when the program
 // ends, however it ends (its parent-death signal), and the program's signal path kills them before
 // it ends itself (child_processes_end, platform_internal.h). The PDF filter and the exchanges with

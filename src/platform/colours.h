@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sixteen PC console colours by number, and the attribute byte they make.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 80x25 console as a cell array: text window, cursor, attribute, character output with its
 // control bytes, wrapping and scrolling, clearing, and saving and restoring rectangles.
 #include "platform/backend.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS services on a POSIX file system: drive prefix and current directory, directory changes and
 // searches, letter case ignored as DOS did. Text-mode files are in text_files.cpp.
 #include "platform/platform.h"

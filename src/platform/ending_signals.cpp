@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signals that end a program without a terminal (kvpriest-index): its child processes are
 // killed and the temporary files of its replacing writes removed, then the signal ends the
 // program as it would have.

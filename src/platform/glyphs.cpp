@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The glyph of every code page 437 byte as UTF-8, and the way back for typed characters.
 #include "platform/glyphs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437: the Unicode character of every byte, as the screen shows it, and back.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard buffer and the mouse driver that both backends feed: DOS key bytes, the queue of
 // button states with their positions, the interrupt-33h services, and pauses.
 #include "platform/backend.h"

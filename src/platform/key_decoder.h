@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal input decoder: bytes and a clock in, DOS key codes and mouse reports out. A pure
 // state machine, so that every byte sequence a terminal sends can be tested by a table.
 #pragma once

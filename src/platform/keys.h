@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS key codes: the bytes of ordinary keys, and the PC scan codes that follow the 0 byte of an
 // extended key.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC services the program is written against: an 80x25 colour text console, a keyboard that
 // yields DOS key codes, an interrupt-33h style mouse driver, DOS file and directory calls, pauses
 // and program exit. Two backends stand behind these functions: the real terminal and an in-memory

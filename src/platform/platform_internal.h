@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the platform's own files share: the key and mouse queues that both backends fill, and the
 // console's change flag. Not for use outside src/platform/.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CUPS queues as printers. libcups is loaded with dlopen() the first time a CUPS destination is
 // used, and its functions taken with dlsym(): a program that never prints to CUPS never loads it
 // (nor the two dozen libraries it pulls in). Its headers give the types and constants only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CUPS queues as printers, through libcups loaded the first time one is used (the program links
 // no CUPS library: where libcups is missing, a CUPS queue is a printer that is not ready).
 #pragma once

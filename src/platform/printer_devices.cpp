@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer destinations, one entry of one table each: how a destination is read from
 // KVPRIEST_PRINTER, how each kind tells its readiness as a BIOS status byte, opens, takes bytes
 // and ends a run, and what it says when something was wrong. Ports, devices, files and FIFOs are

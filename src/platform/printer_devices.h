@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real places printer bytes go: a printer port, any other character device, a plain file or
 // FIFO, a PDF file, a CUPS queue (raw, or the PDF rendering) and a CUPS queue taking raw bytes.
 // A destination is read once per run (from KVPRIEST_PRINTER, or found); a print job to it asks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Printer writes with a stall limit, the words for what failed, and the folder checks of printers
 // that are files.
 #include "platform/printer_io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the printer destinations share: the stall limit, writes that wait for a slow printer
 // without blocking for ever, the words for a failed write, and the test of a folder in which a
 // file could be created.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PDF rendering of a printout through the filter kvpriest-pdf, run as a child process of
 // ours (no shell) that ends with the program, with its last message kept for the report of a
 // rendering that failed; and the readiness of a PDF file.

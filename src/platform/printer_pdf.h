@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PDF rendering of a printout, made by the filter kvpriest-pdf (printer stream on its
 // standard input, PDF on its standard output, a message on its standard error when it fails).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's start and end, its standard output and the text its end leaves on standard error,
 // over whichever backend is linked.
 #include "platform/backend.h"

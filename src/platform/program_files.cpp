@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own place on the disk: the folder of its executable, the files of its
 // installation found relative to it, and the folder it was started in.
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // replacing_file: the temporary file beside its target, its permissions, the writes with their
 // writeback started as they go, the flushes before and after the rename, and the registration
 // with the signal path.

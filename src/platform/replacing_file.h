@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file that replaces another only once it is complete: the bytes go to a temporary file beside
 // the target, which takes the target's name only when every byte is on the disk. Index files,
 // profiles and PDF files are written this way, so that a failed or cut-off write leaves an earlier

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The letters of the five spheres, in the order Air, Earth, Fire, Water, Cosmos: upper case for
 // major access, and in the spell database's sphere field; lower case for minor access. The class
 // profile, the spell index and the command line all read sphere codes in these letters.

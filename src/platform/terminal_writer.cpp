@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // terminal_render_changes: cursor moves, SGR colours and glyphs for the cells that changed.
 #include "platform/terminal_writer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal writer: what a terminal must be sent to show the console's cells, given what it
 // shows already. Pure text in and out, apart from reading the cell model.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program takes from the terminfo database: the colour count, and the line-drawing
 // set (how to switch into it and which characters it draws with), and whether the terminal has
 // an alternate screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text-mode files: reading drops every 13, ends the data at the first 26 and hands out lines of
 // at most a given length; writing turns each line feed into 13 10 (or writes bytes as they are),
 // and a replacing write takes its name only once complete and on the disk. Plain descriptors

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mouse services over the interrupt-33h style driver of the platform, and the pointer state
 // they share.
 #include "pointer/mouse_services.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mouse services every input loop uses: detection, pointer visibility, position and buttons,
 // and the release wait, all built on one request to the driver; and the pointer state they share.
 #pragma once

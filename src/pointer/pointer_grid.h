@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mouse driver's 640x200 grid in text mode: 8 pixels per cell, so that screen column c
 // (1-based) is x = 8 x (c - 1) and screen row r is y = 8 x (r - 1).
 #pragma once

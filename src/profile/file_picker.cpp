@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Open dialog, show_current_directory and file_picker: a six-row list box with a scroll bar,
 // moved by keys and by the mouse, over the profile directory's files and subdirectories.
 #include "profile/file_picker.h"

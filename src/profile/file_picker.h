@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Open dialog: the profile directory, its sorted and scrolling list, and the choice.
 #pragma once
 

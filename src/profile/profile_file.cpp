@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // save_profile and load_profile: the ".KVP" files of the profile directory, and the walk through
 // its folders, which owns the profile folder.
 #include "profile/profile_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Class profiles on disk: two text lines, the class name and the sphere code.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // read_profile_file and write_profile_file over the platform's text-mode files (and a profile's
 // bytes in memory read by the same code).
 #include "profile/profile_format.h"

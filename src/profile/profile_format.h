@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The profile file's format: two text lines, the class name and the sphere code, each ending in
 // a line end (13 10 on disk). Read and written without any screen, for every front end.
 #pragma once

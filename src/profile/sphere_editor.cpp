@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Edit command and the sphere editor: a cursor over the five boxes, marks "+", "-" and blank
 // by key or by mouse button, and the class name entry through the line input field.
 #include "profile/sphere_editor.h"

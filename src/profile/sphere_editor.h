@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Edit command and the sphere editor that runs in the sphere window.
 #pragma once
 

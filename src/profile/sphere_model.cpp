@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The class profile, file_stem, the proposed file name, and the sphere code made from the five
 // sphere levels.
 #include "profile/sphere_model.h"

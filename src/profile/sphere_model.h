@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The class's sphere access in its two forms, five levels and the sphere code, and the file stem
 // made from the class name.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // draw_sphere_window and flags_from_sphere_code: the sphere window with its boxes, marks and
 // class name field.
 #include "profile/sphere_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sphere window: five boxes with their marks and the class name field, at screen columns 35
 // to 75 and rows 5 to 13.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // draw_desktop, show_hint and key_bar_click: the menu bar, the shaded desktop and row 25.
 #include "screen/desktop.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixed parts of the screen (menu bar, desktop, hint line and key bar) and the geometry of
 // mouse clicks on them and on the current text window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // show_error: the one way the program reports a failure after start-up.
 #include "screen/error_line.h"
 

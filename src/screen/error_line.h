@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Errors after start-up: a message on row 25, then a wait for one key or one left click.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // open_frame and the saved-screen stack that lets every window restore what lay under it.
 #include "screen/frame.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Framed windows over a stack of saved screen areas.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // put_highlighted: the label writer of every menu, bar and dialog.
 #include "screen/highlight.h"
 

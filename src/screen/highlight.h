@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Labels with highlighted shortcut letters.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // input_wait, wait_key_or_click and flush_keyboard over the keyboard and the mouse services, and
 // the last key a wait or a dialog loop read.
 #include "screen/input_wait.h"

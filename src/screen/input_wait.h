@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The input wait that every interactive loop shares: keys, clicks and pending file actions
 // merged into one event, and the wait for one key or one click after a message.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // line_input: appending and Backspace only, Enter accepts, Esc cancels; F2, F3 and a click on the
 // menu bar leave the field for another command.
 #include "screen/line_input.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-line text entry field of the name dialogs.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The layers of src/ only call down: platform < pointer < screen < profile, index < app. A file
 # may include headers of its own folder and of lower layers, with no exemption: shared state lives
 # in the header of the layer that owns it. The platform's core never includes a backend, and no

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The program binary links the terminal backend alone: no symbol of the memory backend (the
 # functions and data its object files define, template instances aside) may be in it. Usage: symbols_test.sh PROGRAM
 # MEMORY_BACKEND_OBJECT...

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Bash completion of the installed kvpriest and kvpriest-index: options, the values they take,
 # files and profiles, from a table of command lines split as readline splits them; every option of
 # kvpriest-index --help is completed; and a real interactive bash with bash-completion loads the

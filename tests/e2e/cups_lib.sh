@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A private CUPS scheduler for the printing tests, sourced after lib.sh: its own configuration,
 # state and socket under the test's folder, the machine's CUPS never touched. It runs the test
 # backend only when root owns it: kv_cups_can_run says whether it can run here.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real binary in tmux printing the spell index through a private CUPS scheduler: the raw bytes
 # to a raw queue, the PDF rendering to a queue with a driver, raw bytes to that queue through
 # cups-raw:, the default destination when KVPRIEST_PRINTER is unset; a stopped, rejecting or

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real binary in tmux: the desktop with its glyphs and colours, the Info box by a click, the
 # Type menu by Alt+T, the terminal left as it was found after SIGTERM, and a stop and a continue
 # from a shell with job control.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every destination through both front ends, byte for byte: the full-screen program in tmux (To
 # File, To Printer) and kvpriest-index for the same class and layout (the Sand Caller, Document, two
 # columns): a file, standard output, a plain printer file, a FIFO, pdf:FILE and --pdf (the same PDF

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real binary in tmux: the sphere editor by keys and by a raw right click.
 source "$(dirname "$0")/lib.sh" "$@"
 

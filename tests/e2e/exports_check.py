@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks of kvpriest-index's exports, for the end-to-end tests.
 
 selection INDEX WORK ROUNDS

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """A CUPS scheduler that answers too slowly, on a local socket, for the hostile tests.
 
 Usage: fake_cups.py MODE SOCKET

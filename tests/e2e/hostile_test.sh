@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real binary in tmux under what a hostile terminal or machine does: a NUL from the keyboard,
 # a paste that never ends, a printer whose reader goes away, a signal in the middle of an index run
 # (also with a display that stopped reading), a stop that the kernel discards, a database that is a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real binary in tmux, left alone in each of its input loops: it sleeps until input comes and
 # never wakes on a timer of its own, nor spins. The scheduler's count of its context switches
 # stays still (a timed poll wakes it), and so does strace's count of its system calls where strace

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # kvpriest-index, the real binary: the Sand Caller on the example database in every layout, to a
 # file, to standard output and to a printer that is a plain file, byte for byte against the golden files; the same
 # bytes as the full-screen To File driven in tmux, for a class of the shipped database and its

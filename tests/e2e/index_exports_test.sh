@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # kvpriest-index's exports, the real binary: for random databases and classes, the JSON and the
 # CSV list what a model of the index's selection lists (the model itself checked against the text
 # form, byte for byte); for the example, the shipped and a hostile database, the HTML page (parsed

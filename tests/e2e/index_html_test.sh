@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # kvpriest-index's HTML page in the tools of the web: tidy finds no error in it; headless
 # Chromium opens it and prints it to PDF, whose text (pdftotext) holds every spell the JSON lists;
 # printed, no page ends with a level's heading. One and two columns, the example, the shipped, a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # kvpriest-index ended by a signal while --output writes a large index: SIGTERM, SIGINT, SIGHUP and
 # SIGQUIT each leave no temporary file behind and the earlier file whole, and the program ends as
 # that signal ends it (the shell sees 128 plus its number). A SIGHUP that was ignored when it

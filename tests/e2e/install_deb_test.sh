@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian package: built by CPack from the build folder, named kvpriest_VERSION-1_ARCH.deb;
 # lintian finds no error or warning in it, its programs are hardened and hold no compiler notes,
 # its desktop entry is valid, its files are the README's list, its dependencies come from

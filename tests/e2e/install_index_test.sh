@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # kvpriest-index installed (`cmake --install --prefix DIR`), run as an unprivileged user: before any
 # user folder exists it reads the shipped database (and --check names it), creating nothing;
 # --printer to pdf:FILE and --pdf FILE render through the installed libexec/kvpriest/kvpriest-pdf,

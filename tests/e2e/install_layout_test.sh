@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # `cmake --install --prefix DIR`: the files of the README's table and nothing else, with their
 # modes; the shipped database is the template's; the man pages lint clean with groff and mandoc
 # and are of the programs' version; `make uninstall` takes away what was installed and nothing

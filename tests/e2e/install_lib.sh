@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Helpers for the tests of the installed program and its launcher, sourced after lib.sh: an
 # installation into a prefix of the test's own, and runs as an unprivileged user.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Arguments of the installed launcher and of the program binary, with no terminal: the help and
 # the version on standard output with exit code 0; a wrong argument named on standard error with
 # exit code 2; none of them touches the terminal or creates the user folder.

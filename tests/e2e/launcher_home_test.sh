@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The installed launcher, started as an unprivileged user: the user folder it chooses, sets up and
 # keeps; the program in tmux from an unrelated folder, saving into that folder and reading its
 # edited database; no terminal, and folders that cannot be made or written, refused with the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Helpers for the end-to-end tests: the real binary in a private tmux server, one per test.
 # Usage from a test script: source lib.sh "$@" (binary path, template folder).
 

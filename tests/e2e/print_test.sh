@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real binary in tmux printing the spell index: To File compared with a golden file, To
 # Printer through a plain file, and the progress line while the database is read.
 source "$(dirname "$0")/lib.sh" "$@"

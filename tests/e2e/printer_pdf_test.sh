@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real binary in tmux printing the spell index to KVPRIEST_PRINTER=pdf:FILE: a PDF whose text
 # is the index; without the filter beside the program, "Printer not ready !" and the earlier PDF
 # whole. The program links no CUPS library and does not load one for a print that is not CUPS.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A checkout in a folder that other users cannot enter (root's own /root, a mktemp -d folder): the
 # tests that switch to the unprivileged user must pass there too. The GoogleTest tests are run
 # from such a folder, as ctest runs them from a build folder inside such a checkout.

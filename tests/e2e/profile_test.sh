@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real binary in tmux: a class saved with F2, the program started again, the profile opened
 # with F3 and mouse clicks, its index written, and Alt-X ending with exit code 0 and the terminal
 # as it was found.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CUPS schedulers that answer too slowly (fake_cups.py), a test of its own as it lasts the job's
 # time limit: the full-screen program and kvpriest-index each end the print as a printer that is
 # not ready, within the limit.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real binary in tmux around the edges of a terminal: a window larger than 80x25, one of 24
 # rows and one too small, the mouse off, a C locale, a terminal without an alternate screen, a bracketed paste,
 # long names and paths.

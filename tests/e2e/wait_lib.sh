@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Waiting for the program, for the end-to-end tests and the screen pictures: a condition polled
 # with a time limit, the program's process, and the sign that it has taken every key sent and waits
 # for more. Sourced by lib.sh and x_lib.sh; kv_program_root says below which process the program

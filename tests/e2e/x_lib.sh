@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Helpers for the tests in real terminal emulators: a private X display (Xvfb on a free display
 # number), an emulator window running the program, real key and mouse events through xdotool, and
 # screenshots read cell by cell. Sourced after lib.sh; also used by scripts/screenshots.sh.

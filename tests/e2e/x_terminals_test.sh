@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real binary in real terminal emulators (xterm, and rxvt-unicode) on a private X display,
 # driven by real key and mouse events: at 80x24 and 80x25, each menu by Alt and its letter and by a
 # click on its title, spheres marked with the left, right and middle buttons, a class name typed,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: any database, read from memory as the file is read, through the database check:
 // nothing may crash or leak, every problem names a line and says something, and no read error is
 // reported for bytes in memory. (The class listing is fuzzed with the index run in

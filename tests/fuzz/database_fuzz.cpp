@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: any database, read from memory by the reader that reads the file, run through the
 // index run for any sphere code in any of the eight layouts and in one of the four exports, and
 // listed for the class: nothing may crash or leak, the run (lines read in place, the Level test

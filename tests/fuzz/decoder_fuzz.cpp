@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the key decoder on any bytes, in any split across reads and at any clock, must
 // never give a key out of range, a bare 0 byte, a mouse report with unknown buttons, or a paste
 // that runs past its closing bracket or outlasts a pause in its bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the printer stream reader on any bytes, handed over in pieces of any size, must
 // give the same pages as the stream handed over whole, keep every run on its page and inside the
 // print line, and hold no more than the start of one sequence between pieces.

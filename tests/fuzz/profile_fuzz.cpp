@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: any profile, read from memory by the reader that reads the file, reads as two
 // lines of at most 254 characters, without line ends.
 #include "profile/profile_format.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang under AddressSanitizer and UBSan and runs each for
 # FUZZ_SECONDS seconds (default 60) on a copy of its seed corpus. Fails on any crash, leak or
 # sanitizer report; what a target found is left in build-fuzz/findings/.

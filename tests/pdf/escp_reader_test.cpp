@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer stream interpreter, stream by stream: carriage and paper movement, pitches and
 // margins, styles, wrapping and full pages, code page 437 text, and sequences it must step over.
 #include "pdf/escp_reader.h"

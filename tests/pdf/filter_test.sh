@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # kvpriest-pdf end to end: the real binary on printer streams, its PDF read back with poppler-utils
 # (text and columns, embedded faces, paper size, page count), its command line and its errors.
 # Usage: filter_test.sh KVPRIEST-PDF GOLDEN-FIXTURE-FOLDER. Exit 77 (skipped) without poppler-utils.

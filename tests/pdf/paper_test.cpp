@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The paper choice: KVPRIEST_PAPER over the locale's paper, A4 otherwise, and no paper for a value
 // that names none; the scale and the lines of each paper.
 #include "pdf/paper.h"

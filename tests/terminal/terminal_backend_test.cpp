@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal backend on a pseudo-terminal of its own, in a child process busy with long work
 // (as an index run is: no key test, no pause, only platform_attend_signals between its steps):
 // a stop and a continue, a stop that does not happen, a window that changes size, and the end

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory backend: input from a script on a virtual clock, output kept in the cell model, the
 // printer's bytes captured.
 #include "platform/memory/memory_backend.h"

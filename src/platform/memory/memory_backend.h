@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory backend for tests: a scripted stream of keys and mouse reports stamped on a virtual
 // clock, snapshots of the screen, captured standard output, and a program end that comes back to
 // the caller with its exit code instead of ending the process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal backend: raw mode on the controlling terminal, the writer that sends only the cells
 // that changed, the input wait in poll(), the window size (the screen without its row 24 in a
 // window of 24 rows, the notice in a smaller one), and the signals that must leave the terminal as
