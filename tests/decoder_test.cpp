@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The input decoder against the byte sequences terminals send.
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 #include "harness.h"
 #include "platform/glyphs.h"

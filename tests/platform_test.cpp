@@ -7,7 +7,7 @@
 
 #include "harness.h"
 #include "platform/keys.h"
-#include "platform/replacing_file.h"
+#include "platform/pc/replacing_file.h"
 #include "pointer/mouse_services.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "harness.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
-#include "platform/printer_devices.h"
+#include "platform/printer/printer_devices.h"
 
 #include <gtest/gtest.h>
 

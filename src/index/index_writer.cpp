@@ -11,7 +11,7 @@
 #include "platform/colours.h"
 #include "platform/glyphs.h"
 #include "platform/platform.h"
-#include "platform/printer_devices.h"
+#include "platform/printer/printer_devices.h"
 #include "pointer/mouse_services.h"
 #include "screen/desktop.h"
 #include "screen/error_line.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/byte_lanes.h"
-#include "platform/sphere_letters.h"
+#include "domain/sphere_letters.h"
 
 #include <string>
 #include <string_view>
@@ -21,7 +21,7 @@ constexpr int database_line_limit = 254;
 constexpr size_t underline_column = 34;    // column 35: "_" makes an underline line
 constexpr size_t sphere_field_start = 36;  // columns 37 to 47: the sphere letters
 constexpr size_t sphere_field_length = 11;
-// The sphere field holds the spheres' major letters (platform/sphere_letters.h).
+// The sphere field holds the spheres' major letters (domain/sphere_letters.h).
 
 // The word that makes a line a Level line.
 constexpr std::string_view level_word = "Level";

@@ -3,7 +3,7 @@
 // made from the class name.
 #pragma once
 
-#include "platform/sphere_letters.h"
+#include "domain/sphere_letters.h"
 
 #include <string>
 

@@ -11,10 +11,11 @@ src=$(cd "${1:-$(dirname "$0")/../../src}" && pwd)
 rank() {
   case $1 in
     platform) echo 0 ;;
-    pointer) echo 1 ;;
-    screen) echo 2 ;;
-    profile | index) echo 3 ;;
-    app) echo 4 ;;
+    domain) echo 1 ;;
+    pointer) echo 2 ;;
+    screen) echo 3 ;;
+    profile | index) echo 4 ;;
+    app | cli) echo 5 ;;
     *) echo -1 ;;
   esac
 }
@@ -37,12 +38,13 @@ while IFS= read -r file; do
     fi
     [ -e "$src/$header" ] || continue  # a system header
     if [ "$target" = "$folder" ]; then
-      # Within platform: the core knows no backend, a backend not the other.
+      # Within platform: the core (its top folder, pc/ and printer/) knows no backend, a backend
+      # not the other.
       if [ "$folder" = platform ]; then
         tsub=${header#platform/}
         tsub=${tsub%%/*}
         [ "$tsub" = "${header##*/}" ] && tsub=
-        if [ -n "$tsub" ] && [ "$tsub" != "$sub" ]; then
+        if { [ "$tsub" = terminal ] || [ "$tsub" = memory ]; } && [ "$tsub" != "$sub" ]; then
           echo "$rel includes $header: the platform's core and the other backend must not see a backend"
           bad=1
         fi

@@ -5,13 +5,13 @@
 // it was found.
 #include "platform/backend.h"
 #include "platform/colours.h"
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
-#include "platform/printer_devices.h"
-#include "platform/terminal_writer.h"
-#include "platform/terminfo.h"
+#include "platform/printer/printer_devices.h"
+#include "platform/terminal/terminal_writer.h"
+#include "platform/terminal/terminfo.h"
 
 #include <cerrno>
 #include <clocale>

@@ -20,12 +20,12 @@
 // a queue "Local Raw Printer"), or when it does not take application/pdf (its driver could not use
 // the PDF rendering; the printer's own bytes are the best it can get). A raw queue gets the
 // printout's bytes as they are; every other queue gets the PDF rendering.
-#include "platform/printer_cups.h"
+#include "platform/printer/printer_cups.h"
 
-#include "platform/child_processes.h"
+#include "platform/printer/child_processes.h"
 #include "platform/platform.h"
-#include "platform/printer_io.h"
-#include "platform/printer_pdf.h"
+#include "platform/printer/printer_io.h"
+#include "platform/printer/printer_pdf.h"
 
 #include <cerrno>
 

@@ -6,7 +6,7 @@
 // Type menu's layout, so both write the same bytes, or in one of the exports of --format (HTML,
 // Markdown, JSON, CSV) over the same run. Only files and printers are used: no console, no
 // keyboard.
-#include "app/index_command.h"
+#include "cli/index_command.h"
 
 #include "index/database_check.h"
 #include "index/index_exports.h"
@@ -15,7 +15,7 @@
 #include "index/index_run.h"
 #include "index/spell_database.h"
 #include "platform/platform.h"
-#include "platform/printer_devices.h"
+#include "platform/printer/printer_devices.h"
 #include "profile/profile_format.h"
 
 #include <cerrno>

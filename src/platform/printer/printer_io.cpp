@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Printer writes with a stall limit, the words for what failed, and the folder checks of printers
 // that are files.
-#include "platform/printer_io.h"
+#include "platform/printer/printer_io.h"
 
 #include "platform/platform_internal.h"
-#include "platform/printer_devices.h"
+#include "platform/printer/printer_devices.h"
 
 #include <cerrno>
 #include <cstring>

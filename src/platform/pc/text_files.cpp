@@ -8,7 +8,7 @@
 #include "platform/byte_lanes.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
-#include "platform/replacing_file.h"
+#include "platform/pc/replacing_file.h"
 
 #include <cerrno>
 #include <climits>

@@ -2,12 +2,12 @@
 // The PDF rendering of a printout through the filter kvpriest-pdf, run as a child process of
 // ours (no shell) that ends with the program, with its last message kept for the report of a
 // rendering that failed; and the readiness of a PDF file.
-#include "platform/printer_pdf.h"
+#include "platform/printer/printer_pdf.h"
 
-#include "platform/child_processes.h"
+#include "platform/printer/child_processes.h"
 #include "platform/platform.h"
-#include "platform/printer_devices.h"
-#include "platform/printer_io.h"
+#include "platform/printer/printer_devices.h"
+#include "platform/printer/printer_io.h"
 
 #include <cerrno>
 #include <csignal>
