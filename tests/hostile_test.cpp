@@ -5,7 +5,7 @@
 // no file has appeared outside its folder.
 #include "harness.h"
 #include "platform/keys.h"
-#include "profile/profile_file.h"
+#include "app/profile_dialogs.h"
 #include "screen/line_input.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
-#include "profile/file_picker.h"
-#include "profile/profile_file.h"
-#include "profile/profile_format.h"
+#include "app/open_dialog.h"
+#include "app/profile_dialogs.h"
+#include "profile/profile_file_format.h"
 #include "profile/sphere_model.h"
 
 #include <gtest/gtest.h>

@@ -4,12 +4,12 @@
 #include "app/shell.h"
 
 #include "harness.h"
-#include "index/index_writer.h"
+#include "app/index_output_command.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
-#include "profile/profile_file.h"
+#include "app/profile_dialogs.h"
 #include "screen/desktop.h"
 #include "screen/frame.h"
 

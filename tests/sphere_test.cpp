@@ -5,9 +5,9 @@
 #include "harness.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
-#include "profile/sphere_editor.h"
+#include "app/sphere_editor.h"
 #include "profile/sphere_model.h"
-#include "profile/sphere_window.h"
+#include "app/sphere_window.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 #include "pointer/pointer_grid.h"
-#include "profile/sphere_editor.h"
+#include "app/sphere_editor.h"
 #include "screen/desktop.h"
 #include "screen/frame.h"
 #include "screen/input_wait.h"

@@ -2,7 +2,7 @@
 // The Print menu: the spell index To File or To Printer, and the printer's readiness test.
 #include "app/files_written.h"
 #include "app/shell.h"
-#include "index/index_writer.h"
+#include "app/index_output_command.h"
 #include "platform/colours.h"
 #include "platform/keys.h"
 #include "platform/platform.h"

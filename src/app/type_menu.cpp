@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Type menu: Document or ASCII Text, one or two columns, Underline on or off.
 #include "app/shell.h"
-#include "index/index_writer.h"
+#include "app/index_output_command.h"
 #include "platform/colours.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"

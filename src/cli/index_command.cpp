@@ -16,7 +16,7 @@
 #include "index/spell_database.h"
 #include "platform/platform.h"
 #include "platform/printer/printer_devices.h"
-#include "profile/profile_format.h"
+#include "profile/profile_file_format.h"
 
 #include <cerrno>
 #include <cstdlib>

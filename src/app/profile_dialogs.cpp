@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // save_profile and load_profile: the ".KVP" files of the profile directory, and the walk through
 // its folders, which owns the profile folder.
-#include "profile/profile_file.h"
+#include "app/profile_dialogs.h"
 
 #include "platform/colours.h"
 #include "platform/platform.h"
-#include "profile/profile_format.h"
+#include "profile/profile_file_format.h"
 #include "profile/sphere_model.h"
 #include "screen/error_line.h"
 #include "screen/line_input.h"

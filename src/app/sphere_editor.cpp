@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Edit command and the sphere editor: a cursor over the five boxes, marks "+", "-" and blank
 // by key or by mouse button, and the class name entry through the line input field.
-#include "profile/sphere_editor.h"
+#include "app/sphere_editor.h"
 
 #include "platform/colours.h"
 #include "platform/keys.h"
@@ -9,7 +9,7 @@
 #include "pointer/mouse_services.h"
 #include "pointer/pointer_grid.h"
 #include "profile/sphere_model.h"
-#include "profile/sphere_window.h"
+#include "app/sphere_window.h"
 #include "screen/desktop.h"
 #include "screen/highlight.h"
 #include "screen/input_wait.h"

@@ -3,7 +3,7 @@
 // ("Working..." and a dot per Level line), and the messages of a run that failed. The run itself
 // is run_index (index_run.h), into the index file or to the printer of the platform's printer
 // services, in the layout options of the Type menu, which this file owns.
-#include "index/index_writer.h"
+#include "app/index_output_command.h"
 
 #include "index/index_layout.h"
 #include "index/index_outputs.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Open dialog, show_current_directory and file_picker: a six-row list box with a scroll bar,
 // moved by keys and by the mouse, over the profile directory's files and subdirectories.
-#include "profile/file_picker.h"
+#include "app/open_dialog.h"
 
 #include "platform/colours.h"
 #include "platform/glyphs.h"
@@ -9,9 +9,9 @@
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 #include "pointer/pointer_grid.h"
-#include "profile/profile_file.h"
+#include "app/profile_dialogs.h"
 #include "profile/sphere_model.h"
-#include "profile/sphere_window.h"
+#include "app/sphere_window.h"
 #include "screen/desktop.h"
 #include "screen/frame.h"
 #include "screen/highlight.h"

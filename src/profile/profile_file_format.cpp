@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // read_profile_file and write_profile_file over the platform's text-mode files (and a profile's
 // bytes in memory read by the same code).
-#include "profile/profile_format.h"
+#include "profile/profile_file_format.h"
 
 #include "platform/platform.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // draw_sphere_window and flags_from_sphere_code: the sphere window with its boxes, marks and
 // class name field.
-#include "profile/sphere_window.h"
+#include "app/sphere_window.h"
 
 #include "platform/colours.h"
 #include "platform/glyphs.h"
