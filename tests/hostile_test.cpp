@@ -6,6 +6,7 @@
 #include "harness.h"
 #include "platform/keys.h"
 #include "app/profile_dialogs.h"
+#include "domain/name_characters.h"
 #include "screen/line_input.h"
 
 #include <gtest/gtest.h>

@@ -48,7 +48,8 @@ void load_code_and_show() {
     reset_shell_state();
     console_set_line_wrap(0);
     sphere_code = loaded_code;
-    flags_from_sphere_code();
+    sphere_flags_from_code();
+    show_sphere_access();
 }
 
 TEST(sphere_model, flags_from_sphere_code) {

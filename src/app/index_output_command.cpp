@@ -5,6 +5,7 @@
 // services, in the layout options of the Type menu, which this file owns.
 #include "app/index_output_command.h"
 
+#include "domain/name_characters.h"
 #include "index/index_layout.h"
 #include "index/index_outputs.h"
 #include "index/index_run.h"

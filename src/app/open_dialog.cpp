@@ -257,7 +257,7 @@ bool open_dialog() {
         wait_key_or_click();
     } else if (std::optional<std::string> picked = file_picker(entries)) {
         load_result loaded = load_profile(*picked);
-        if (loaded == load_result::profile_read) flags_from_sphere_code();
+        if (loaded == load_result::profile_read) show_sphere_access();
         else if (loaded == load_result::folder_entered) folder_entered = true;
     }
 

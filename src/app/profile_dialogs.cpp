@@ -3,6 +3,7 @@
 // its folders, which owns the profile folder.
 #include "app/profile_dialogs.h"
 
+#include "domain/name_characters.h"
 #include "platform/colours.h"
 #include "platform/platform.h"
 #include "profile/profile_file_format.h"
@@ -82,6 +83,6 @@ load_result load_profile(const std::string& picked) {
     class_name = name;
     sphere_code = code;
     class_unnamed = false;
-    for (int& flag : sphere_flags) flag = 0;
+    sphere_flags_from_code();
     return load_result::profile_read;
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// draw_sphere_window and flags_from_sphere_code: the sphere window with its boxes, marks and
-// class name field.
+// draw_sphere_window and show_sphere_access: the sphere window with its boxes, marks and class
+// name field.
 #include "app/sphere_window.h"
 
 #include "platform/colours.h"
@@ -41,17 +41,11 @@ void draw_sphere_window() {
     show_pointer();
 }
 
-void flags_from_sphere_code() {
+void show_sphere_access() {
     draw_sphere_window();
     hide_pointer();
     console_background(colour_blue);
     console_text_colour(colour_yellow);
-    for (char letter : sphere_code) {
-        for (int sphere = 0; sphere < sphere_count; ++sphere) {
-            if (letter == minor_sphere_letters[sphere]) sphere_flags[sphere] = access_minor;
-            else if (letter == major_sphere_letters[sphere]) sphere_flags[sphere] = access_major;
-        }
-    }
     for (int sphere = 0; sphere < sphere_count; ++sphere) {
         if (sphere_flags[sphere] == access_none) continue;
         int column, row;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The class profile, file_stem, the proposed file name, and the sphere code made from the five
-// sphere levels.
+// The class profile, file_stem, the proposed file name, and the sphere access in its two forms,
+// each made from the other.
 #include "profile/sphere_model.h"
 
-#include "screen/line_input.h"
+#include "domain/name_characters.h"
+#include "platform/platform.h"
 
 std::string class_name;
 std::string sphere_code;
@@ -42,5 +43,15 @@ void sphere_code_from_flags() {
         if (sphere_flags[sphere] == access_none) continue;
         sphere_code +=
             sphere_flags[sphere] == access_minor ? minor_sphere_letters[sphere] : major_sphere_letters[sphere];
+    }
+}
+
+void sphere_flags_from_code() {
+    for (int& flag : sphere_flags) flag = access_none;
+    for (char letter : sphere_code) {
+        for (int sphere = 0; sphere < sphere_count; ++sphere) {
+            if (letter == minor_sphere_letters[sphere]) sphere_flags[sphere] = access_minor;
+            else if (letter == major_sphere_letters[sphere]) sphere_flags[sphere] = access_major;
+        }
     }
 }

@@ -29,3 +29,7 @@ std::string file_stem(const std::string& name);
 std::string proposed_file_name();
 // Rebuilds sphere_code from sphere_flags: one letter per sphere with access, minor lower case.
 void sphere_code_from_flags();
+// Sets sphere_flags from sphere_code: a sphere's letter gives it minor (lower case) or major
+// access, the last of its letters winning; a sphere without one has none, other characters are
+// ignored.
+void sphere_flags_from_code();

@@ -3,6 +3,7 @@
 // menu bar leave the field for another command.
 #include "screen/line_input.h"
 
+#include "domain/name_characters.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -14,25 +15,6 @@
 bool field_chose_command(const field_result& result) {
     return result.exit == field_exit::menu_bar || result.exit == field_exit::save_key ||
            result.exit == field_exit::open_key;
-}
-
-bool name_character_accepted(int key) {
-    if ((key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || (key >= '0' && key <= '9')) return true;
-    return key == ' ' || key == '\'' || key == '-' || key == '(' || key == ')' || key == '_';
-}
-
-std::string accepted_name_characters(const std::string& text) {
-    std::string kept;
-    for (char ch : text)
-        if (name_character_accepted(static_cast<unsigned char>(ch))) kept += ch;
-    return kept;
-}
-
-bool name_accepted(const std::string& name) {
-    if (name.empty()) return false;
-    for (char ch : name)
-        if (!name_character_accepted(static_cast<unsigned char>(ch))) return false;
-    return true;
 }
 
 static void write_text_at(int column, int row, const std::string& text) {

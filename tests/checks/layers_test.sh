@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The layers of src/ only call down: platform < pointer < screen < profile, index < app. A file
-# may include headers of its own folder and of lower layers, with no exemption: shared state lives
-# in the header of the layer that owns it. The platform's core never includes a backend, and no
-# backend includes the other. The PDF filter (pdf/) is a program of its own: it takes nothing from the others but
-# the code page table. Prints every include that breaks the order and fails when there is one.
+# The layers of src/ only call down: platform < domain < pointer < screen < profile, index < app,
+# cli. A file may include headers of its own folder and of lower layers, with no exemption: shared
+# state lives in the header of the layer that owns it. The models (profile, index) know no screen:
+# they include the platform and the domain alone. The platform's core never includes a backend,
+# and no backend includes the other. The PDF filter (pdf/) is a program of its own: it takes
+# nothing from the others but the code page table. Prints every include that breaks the order and fails when there is one.
 set -u
 src=$(cd "${1:-$(dirname "$0")/../../src}" && pwd)
 
@@ -49,6 +50,11 @@ while IFS= read -r file; do
           bad=1
         fi
       fi
+      continue
+    fi
+    if { [ "$folder" = profile ] || [ "$folder" = index ]; } && { [ "$target" = pointer ] || [ "$target" = screen ]; }; then
+      echo "$rel includes $header: the models include the platform and the domain alone"
+      bad=1
       continue
     fi
     from=$(rank "$folder")
