@@ -9,7 +9,6 @@
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
-#include "platform/printer/printer_devices.h"
 #include "platform/terminal/terminal_writer.h"
 #include "platform/terminal/terminfo.h"
 
@@ -481,9 +480,3 @@ void backend_stderr(const std::string& text) {
 void backend_clear_stdout() {
     if (isatty(out_fd)) backend_stdout("\x1b[H\x1b[2J");
 }
-
-// The printer of a program on a terminal is the real one.
-int printer_status() { return printer_device_status(); }
-int printer_open() { return printer_device_open(); }
-int printer_write(const char* bytes, size_t count) { return printer_device_write(bytes, count); }
-int printer_close() { return printer_device_close(); }
