@@ -305,28 +305,6 @@ int text_read_line_view(int handle, std::string_view& line, int limit) {
     return text_read_line_view(handle, line, limit, std::string_view(), holds_nothing);
 }
 
-int descriptor_write_all(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t done = write(fd, bytes, count);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                struct pollfd ready = {fd, POLLOUT, 0};
-                poll(&ready, 1, -1);
-                continue;
-            }
-            return -errno;
-        }
-        if (done == 0) {
-            errno = EIO;
-            return -EIO;
-        }
-        bytes += done;
-        count -= static_cast<size_t>(done);
-    }
-    return 0;
-}
-
 // Writes bytes to the file; a failure marks the file failed.
 static void write_bytes(text_file& file, const char* data, size_t length) {
     if (file.error || length == 0) return;

@@ -111,19 +111,19 @@ static int feed_filter(int input, int messages, const std::string& stream, std::
     const char* bytes = stream.data();
     size_t count = stream.size();
     bool messages_open = true;
-    long deadline = printer_clock_ms() + printer_stall_limit();
+    long deadline = monotonic_clock_ms() + printer_stall_limit();
     while (count > 0) {
         size_t chunk = count < pipe_chunk ? count : pipe_chunk;
         ssize_t done = write(input, bytes, chunk);
         if (done > 0) {
             bytes += done;
             count -= static_cast<size_t>(done);
-            deadline = printer_clock_ms() + printer_stall_limit();
+            deadline = monotonic_clock_ms() + printer_stall_limit();
             continue;
         }
         if (done < 0 && errno == EINTR) continue;
         if (done < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return -errno;
-        long left = deadline - printer_clock_ms();
+        long left = deadline - monotonic_clock_ms();
         if (left <= 0) return -ETIMEDOUT;
         pollfd wait_for[2] = {{input, POLLOUT, 0}, {messages, POLLIN, 0}};
         if (poll(wait_for, messages_open ? 2 : 1, static_cast<int>(left)) < 0 && errno != EINTR) return -errno;

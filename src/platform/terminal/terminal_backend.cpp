@@ -68,37 +68,16 @@ static int out_flags_found = -1;                  // the display's and standard 
 static int err_flags_found = -1;                  // put back after a write that made them non-blocking
 static bool front_forgotten;                      // the whole screen must be sent again
 
-static long now_ms() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+long backend_now_ms() { return monotonic_clock_ms(); }
 
-long backend_now_ms() { return now_ms(); }
-
-// Writes all of a buffer, going on after interruptions and waiting (never spinning) while the
-// descriptor takes nothing: at most stall_ms at a time, and never past a deadline on the
-// monotonic clock (-1: none). False when it gave up or the write failed; async-signal-safe.
+// Writes all of a buffer, waiting (never spinning) while the descriptor takes nothing: at most
+// stall_ms since the last byte taken, and never past a deadline on the monotonic clock (-1:
+// none). False when it gave up or the write failed; async-signal-safe.
 static bool write_within(int fd, const char* data, size_t length, int stall_ms, long deadline) {
-    while (length > 0) {
-        ssize_t done = write(fd, data, length);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-            int wait = stall_ms;
-            if (deadline >= 0) {
-                long left = deadline - now_ms();
-                if (left <= 0) return false;
-                if (left < wait) wait = static_cast<int>(left);
-            }
-            struct pollfd ready = {fd, POLLOUT, 0};
-            if (poll(&ready, 1, wait) <= 0) return false;
-            continue;
-        }
-        data += done;
-        length -= static_cast<size_t>(done);
-    }
-    return true;
+    write_limits limits;
+    limits.stall_ms = stall_ms;
+    limits.deadline_ms = deadline;
+    return descriptor_write_all(fd, data, length, limits) == 0;
 }
 
 // Writes all of a buffer to a display that may be slow: a write blocks while it takes nothing,
@@ -199,7 +178,7 @@ static void install_handler(int sig, void (*handler)(int)) {
 // A signal that ends the program: terminal restored, child processes ended and half-written files
 // removed, then the signal's own default action.
 static void ending_signal(int sig) {
-    restore_terminal(now_ms() + way_out_ms);
+    restore_terminal(monotonic_clock_ms() + way_out_ms);
     text_mode_on = 0;
     child_processes_end();
     temporary_files_remove();
@@ -210,7 +189,7 @@ static void ending_signal(int sig) {
 // Ctrl+Z from outside (job control): terminal restored while stopped, taken back afterwards.
 static void stop_signal(int) {
     int saved_errno = errno;
-    restore_terminal(now_ms() + way_out_ms);
+    restore_terminal(monotonic_clock_ms() + way_out_ms);
     signal(SIGTSTP, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -417,7 +396,7 @@ void backend_pump(int wait_ms) {
     int timeout = wait_ms < 0 ? -1 : wait_ms;
     long deadline = decoder_deadline(decoder);
     if (deadline >= 0) {
-        long left = deadline - now_ms();
+        long left = deadline - monotonic_clock_ms();
         if (timeout < 0 || left < timeout) timeout = left < 0 ? 0 : static_cast<int>(left);
     }
     struct pollfd fds[2] = {{in_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
@@ -429,17 +408,17 @@ void backend_pump(int wait_ms) {
         for (int reads = 0; reads < 16; ++reads) {
             ssize_t got = read(in_fd, bytes, sizeof bytes);
             if (got <= 0) break;
-            decoder_feed(decoder, bytes, static_cast<size_t>(got), now_ms(), events);
+            decoder_feed(decoder, bytes, static_cast<size_t>(got), monotonic_clock_ms(), events);
             if (got < static_cast<ssize_t>(sizeof bytes)) break;
         }
     } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        restore_terminal(now_ms() + way_out_ms);  // the terminal has gone away
+        restore_terminal(monotonic_clock_ms() + way_out_ms);  // the terminal has gone away
         text_mode_on = 0;
         child_processes_end();
         temporary_files_remove();
         _exit(1);
     }
-    decoder_timeout(decoder, now_ms(), events);
+    decoder_timeout(decoder, monotonic_clock_ms(), events);
     deliver(events);
 }
 
@@ -454,7 +433,7 @@ void backend_exit(int code) {
     sigset_t all;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, nullptr);
-    long deadline = now_ms() + way_out_ms;
+    long deadline = monotonic_clock_ms() + way_out_ms;
     if (text_mode_on) write_by(out_fd, out_flags_found, unsent.data(), unsent.size(), deadline);
     unsent.clear();
     restore_terminal(deadline);
