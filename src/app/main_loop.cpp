@@ -44,8 +44,8 @@ int top_level_key(int scan_code) {
     case scan_alt_p: return 'P';
     case scan_alt_f: return 'F';
     case scan_alt_x: choose_file_shortcut(file_action::exit); return 'F';
-    case scan_f2: choose_file_shortcut(file_action::save); return 'F';
-    case scan_f3: choose_file_shortcut(file_action::open); return 'F';
+    case scan_f2:
+    case scan_f3: choose_file_shortcut(file_shortcut_key(scan_code).action); return 'F';
     default: return no_letter;
     }
 }

@@ -140,10 +140,10 @@ static void act_on_key() {
     }
     if (last_key != key_extended) return;
     int scan = read_key();
-    if (scan == scan_f2 || scan == scan_f3) {
+    bar_choice shortcut = file_shortcut_key(scan);
+    if (shortcut.letter != no_letter) {
         editor_done = true;
-        chosen_command.letter = 'F';
-        chosen_command.action = scan == scan_f2 ? file_action::save : file_action::open;
+        chosen_command = shortcut;
         return;
     }
     cursor_sphere = moved_cursor(cursor_sphere, scan);

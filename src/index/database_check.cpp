@@ -8,6 +8,7 @@
 
 #include "index/index_layout.h"
 #include "index/spell_database.h"
+#include "platform/ascii.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -95,8 +96,6 @@ static bool is_control(unsigned char ch) { return ch < 32 || ch == 127; }
 
 static bool is_ascii_letter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
 
-static char upper_case(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
-
 static bool is_sphere_letter(char ch) { return std::string_view(major_sphere_letters).find(ch) != std::string_view::npos; }
 
 // A character as a message shows it: printable ASCII in quotes, anything else by its code.
@@ -144,7 +143,7 @@ static bool has_entry_shape(std::string_view text) {
     if (text[marker_column] != ' ') return false;
     size_t end = std::min(text.size(), sphere_field_end);
     for (size_t i = sphere_field_start; i < end; ++i)
-        if (is_sphere_letter(upper_case(text[i]))) return true;
+        if (is_sphere_letter(ascii_upper(text[i]))) return true;
     return false;
 }
 
@@ -681,7 +680,7 @@ static listing_result write_listing(const database_source& source, const std::st
     // The same letters with major access: a spell that they get and the code does not is left
     // out by the minor access cap alone.
     std::string major_code = sphere_code;
-    for (char& letter : major_code) letter = upper_case(letter);
+    for (char& letter : major_code) letter = ascii_upper(letter);
     entry_selection selection, major_selection;
     prepare_selection(sphere_code, selection);
     prepare_selection(major_code, major_selection);

@@ -4,6 +4,7 @@
 // of HTML, JSON, CSV and Markdown.
 #include "index/index_exports.h"
 
+#include "platform/ascii.h"
 #include "platform/glyphs.h"
 
 #include <cstdio>
@@ -77,13 +78,11 @@ std::string_view heading_text(std::string_view line) {
 
 // ---- The class's selection ------------------------------------------------------------------
 
-static char upper_case(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
-
 export_selection prepare_export_selection(const std::string& sphere_code) {
     export_selection prepared;
     prepare_selection(sphere_code, prepared.selection);
     for (char ch : sphere_code)
-        if (prepared.letters.find(upper_case(ch)) == std::string::npos) prepared.letters += upper_case(ch);
+        if (prepared.letters.find(ascii_upper(ch)) == std::string::npos) prepared.letters += ascii_upper(ch);
     return prepared;
 }
 

@@ -4,6 +4,7 @@
 #include "profile/sphere_model.h"
 
 #include "domain/name_characters.h"
+#include "platform/ascii.h"
 #include "platform/platform.h"
 
 std::string class_name;
@@ -33,7 +34,7 @@ std::string file_stem(const std::string& name) {
 std::string proposed_file_name() {
     std::string name = file_stem(accepted_name_characters(class_name));
     for (char& ch : name)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        ch = ascii_upper(ch);
     return name;
 }
 

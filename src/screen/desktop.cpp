@@ -4,6 +4,7 @@
 
 #include "platform/colours.h"
 #include "platform/glyphs.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 #include "pointer/pointer_grid.h"
@@ -56,6 +57,14 @@ void show_hint(hint_line line) {
         console_write(hints[number]);
     }
     show_pointer();
+}
+
+bar_choice file_shortcut_key(int scan_code) {
+    bar_choice shortcut;
+    if (scan_code != scan_f2 && scan_code != scan_f3) return shortcut;
+    shortcut.letter = 'F';
+    shortcut.action = scan_code == scan_f2 ? file_action::save : file_action::open;
+    return shortcut;
 }
 
 int file_item_letter(file_action action) {

@@ -15,6 +15,9 @@ struct bar_choice {
     file_action action = file_action::none;  // a file shortcut's action, else none
 };
 
+// The file shortcut of an extended key's scan code: "F" with Save for F2, with Open for F3; none
+// (no_letter) for any other key.
+bar_choice file_shortcut_key(int scan_code);
 // The File menu item letter a file action chooses ("O", "X", "S"), or 0 for none.
 int file_item_letter(file_action action);
 

@@ -4,6 +4,7 @@
 #include "screen/line_input.h"
 
 #include "domain/name_characters.h"
+#include "platform/ascii.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -91,12 +92,13 @@ field_result line_input(int background, int text_colour, int column, int row, co
         last_key = key;
         if (key == key_extended) {
             int scan = read_key();
-            if (scan == scan_f3 || scan == scan_f2) {
-                result.exit = scan == scan_f3 ? field_exit::open_key : field_exit::save_key;
-                result.command.letter = 'F';
-                result.command.action = scan == scan_f3 ? file_action::open : file_action::save;
+            bar_choice shortcut = file_shortcut_key(scan);
+            if (shortcut.letter != no_letter) {
+                bool save = shortcut.action == file_action::save;
+                result.exit = save ? field_exit::save_key : field_exit::open_key;
+                result.command = shortcut;
                 last_key = key_esc;
-                accepted = scan == scan_f2;
+                accepted = save;
                 break;
             }
             continue;
@@ -124,8 +126,7 @@ field_result line_input(int background, int text_colour, int column, int row, co
     paste_accept(false);
     console_cursor_shape(cursor_off);
     if (!accepted) return result;
-    if (initial_kept == 0 && !text.empty() && text[0] >= 'a' && text[0] <= 'z')
-        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    if (initial_kept == 0 && !text.empty()) text[0] = ascii_upper(text[0]);
     show_field(column, row, text, limit);
     result.text = text;
     return result;
