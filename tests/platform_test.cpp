@@ -94,7 +94,7 @@ TEST(mouse, drag_moves_the_held_position_and_release_wait_ends_on_release) {
     run_with(script, [&] {
         platform_start();
         mouse_reset();
-        mouse_present = 1;
+        pointer.mouse_present = 1;
         int x = 0, y = 0;
         EXPECT_EQ(read_pointer(x, y), 1);
         EXPECT_EQ(x, 0);

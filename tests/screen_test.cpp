@@ -243,14 +243,14 @@ TEST_F(screen, key_bar_click_ranges) {
         {35, 25, no_letter, 0, file_action::none},
     };
     for (const auto& c : cases) {
-        pointer_buttons = button_left;
-        pointer_x = column_x(c.column);
-        pointer_y = row_y(c.row);
+        pointer.buttons = button_left;
+        pointer.x = column_x(c.column);
+        pointer.y = row_y(c.row);
         bar_choice choice = key_bar_click();
         EXPECT_EQ(choice.letter, c.letter) << c.column << "," << c.row;
         EXPECT_EQ(file_item_letter(choice.action), c.item) << c.column << "," << c.row;
         EXPECT_EQ(choice.action, c.action) << c.column << "," << c.row;
-        EXPECT_EQ(pointer_buttons, 0);
+        EXPECT_EQ(pointer.buttons, 0);
     }
 }
 

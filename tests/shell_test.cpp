@@ -61,7 +61,7 @@ TEST_F(shell, desktop_cell_by_cell) {
     EXPECT_FALSE(r.exited);
     expect_desktop(shot(r, "desktop"));
     EXPECT_EQ(screen_depth, 0);
-    EXPECT_EQ(mouse_present, 1);
+    EXPECT_EQ(pointer.mouse_present, 1);
     EXPECT_EQ(mouse_visibility_counter(), 0) << "pointer shown while waiting";
 }
 
@@ -152,9 +152,9 @@ void click_held_on_quit_label() {
     reset_shell_state();
     console_set_line_wrap(0);
     mouse_reset();
-    mouse_present = 1;
+    pointer.mouse_present = 1;
     show_hint(hint_line::key_bar);
-    while (read_pointer(pointer_x, pointer_y) != 1) key_waiting();
+    while (read_pointer(pointer.x, pointer.y) != 1) key_waiting();
     bar_click_letter();
 }
 
@@ -381,7 +381,7 @@ TEST_F(shell, type_menu_click_on_another_title_opens_it) {
 TEST_F(shell, works_from_the_keyboard_alone_without_a_mouse) {
     memory_run r =
         run({ext_at(10, scan_alt_t), key_at(100, '2'), ext_at(200, scan_alt_i), snap_at(300, "info")}, false);
-    EXPECT_EQ(mouse_present, 0);
+    EXPECT_EQ(pointer.mouse_present, 0);
     EXPECT_EQ(layout_two_columns, 1);
     EXPECT_TRUE(info_box_open(shot(r, "info")));
 }

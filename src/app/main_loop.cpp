@@ -70,7 +70,7 @@ void main_loop() {
             if (first == key_ctrl_c) command_letter = top_level_key(scan_alt_x);  // ends the program as Alt-X does
             else command_letter = first != key_extended ? no_letter : top_level_key(read_key());
         } else if (event == input_event::click) {
-            if (pointer_y == menu_bar_y || (pointer_y == key_bar_y && screen_depth == 0))
+            if (pointer.y == menu_bar_y || (pointer.y == key_bar_y && screen_depth == 0))
                 command_letter = bar_click_letter();
         }
         command_letter = upper_letter(command_letter);

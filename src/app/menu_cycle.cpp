@@ -37,14 +37,14 @@ void close_menu_cycle(int title_column, const char* title) {
 }
 
 int menu_click_letter(const menu_clicks& clicks) {
-    if (pointer_in_columns(pointer_x))
+    if (pointer_in_columns(pointer.x))
         for (int i = 0; i < clicks.item_count; ++i)
-            if (pointer_y == clicks.items[i].y) return clicks.items[i].letter;
-    if (pointer_y == menu_bar_y && (pointer_x < clicks.own_title_first_x || pointer_x > clicks.own_title_last_x)) {
+            if (pointer.y == clicks.items[i].y) return clicks.items[i].letter;
+    if (pointer.y == menu_bar_y && (pointer.x < clicks.own_title_first_x || pointer.x > clicks.own_title_last_x)) {
         command_letter = bar_click_letter();
         return key_esc;
     }
-    return pointer_in_window(pointer_x, pointer_y) == window_hit::outside ? key_esc : no_letter;
+    return pointer_in_window(pointer.x, pointer.y) == window_hit::outside ? key_esc : no_letter;
 }
 
 int upper_letter(int letter) { return letter >= 'a' && letter <= 'z' ? letter - ('a' - 'A') : letter; }

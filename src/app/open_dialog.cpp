@@ -145,15 +145,15 @@ static bool move_list(int scan) {
 enum class picker_click { nothing, choose, cancel };
 
 static picker_click handle_click() {
-    int column = pointer_column(pointer_x);
-    int row = pointer_row(pointer_y);
+    int column = pointer_column(pointer.x);
+    int row = pointer_row(pointer.y);
     if (column == bar_column) {
         // The arrows and the track's end cells step like Up, PgUp, PgDn and Down.
         static const struct {
             int row, scan;
         } bar[] = {
             {box_top, scan_up}, {box_top + 1, scan_page_up}, {box_bottom - 1, scan_page_down}, {box_bottom, scan_down}};
-        if (pointer_buttons != button_left) return picker_click::nothing;
+        if (pointer.buttons != button_left) return picker_click::nothing;
         for (const auto& cell : bar) {
             if (cell.row != row) continue;
             pause_ms(scroll_repeat_ms);
@@ -161,11 +161,11 @@ static picker_click handle_click() {
         }
         return picker_click::nothing;
     }
-    window_hit hit = pointer_in_window(pointer_x, pointer_y);
+    window_hit hit = pointer_in_window(pointer.x, pointer.y);
     if (hit == window_hit::outside) return picker_click::cancel;
     if (hit == window_hit::on_bar) return picker_click::nothing;
     if (row >= box_top && row <= box_bottom && column >= row_click_first_column && column <= row_click_last_column &&
-        pointer_buttons == button_left) {
+        pointer.buttons == button_left) {
         int k = row - box_top;
         if (k == cursor_row) return picker_click::choose;
         if (first_shown + k < static_cast<int>(name_table.size())) {

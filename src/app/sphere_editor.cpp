@@ -96,30 +96,30 @@ static void class_name_entry() {
 // Sorts a click: a click on a mark cell is carried out at once (true); every other click leaves
 // its meaning in last_key.
 static bool sort_click() {
-    if (pointer_y == menu_bar_y) {
+    if (pointer.y == menu_bar_y) {
         last_key = key_esc;
         chosen_command = key_bar_click();
         return false;
     }
-    if (pointer_in_window(pointer_x, pointer_y) == window_hit::outside && pointer_y != row_y(first_mark_row)) {
+    if (pointer_in_window(pointer.x, pointer.y) == window_hit::outside && pointer.y != row_y(first_mark_row)) {
         last_key = key_esc;
         return false;
     }
-    if (pointer_y == row_y(name_zone_row) && pointer_x >= column_x(name_zone_first_column) &&
-        pointer_x <= column_x(name_zone_last_column)) {
+    if (pointer.y == row_y(name_zone_row) && pointer.x >= column_x(name_zone_first_column) &&
+        pointer.x <= column_x(name_zone_last_column)) {
         last_key = key_tab;
         return false;
     }
     int sphere = -1;
-    if (pointer_x == column_x(left_mark_column) && pointer_y >= row_y(first_mark_row) &&
-        pointer_y <= row_y(first_mark_row + 3))
-        sphere = pointer_row(pointer_y) - first_mark_row;
-    else if (pointer_x == column_x(cosmos_mark_column) && pointer_y == row_y(first_mark_row)) sphere = sphere_cosmos;
+    if (pointer.x == column_x(left_mark_column) && pointer.y >= row_y(first_mark_row) &&
+        pointer.y <= row_y(first_mark_row + 3))
+        sphere = pointer_row(pointer.y) - first_mark_row;
+    else if (pointer.x == column_x(cosmos_mark_column) && pointer.y == row_y(first_mark_row)) sphere = sphere_cosmos;
     if (sphere < 0) {
         last_key = no_letter;
         return false;
     }
-    switch (pointer_buttons) {
+    switch (pointer.buttons) {
     case button_left: mark_box(sphere, access_major); break;
     case button_right: mark_box(sphere, access_minor); break;
     case button_middle: mark_box(sphere, access_none); break;
@@ -156,7 +156,7 @@ bar_choice sphere_editor() {
     cursor_sphere = sphere_air;
     while (!editor_done) {
         place_cursor();
-        pointer_buttons = 0;
+        pointer.buttons = 0;
         bool click = false;
         for (;;) {
             if (key_waiting()) break;
@@ -164,10 +164,10 @@ bar_choice sphere_editor() {
                 click = true;
                 break;
             }
-            if (mouse_present) {
-                int buttons = read_pointer(pointer_x, pointer_y);
+            if (pointer.mouse_present) {
+                int buttons = read_pointer(pointer.x, pointer.y);
                 if (buttons != 0) {
-                    pointer_buttons = buttons;
+                    pointer.buttons = buttons;
                     click = true;
                     break;
                 }

@@ -67,7 +67,7 @@ void kvpriest_main() {
     console_set_line_wrap(true);
 
     if (mouse_reset() == 0) {
-        mouse_present = true;
+        pointer.mouse_present = true;
         show_pointer();
     }
 

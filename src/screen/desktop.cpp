@@ -104,12 +104,12 @@ static const title_range titles[] = {
 
 bar_choice key_bar_click() {
     bar_choice result;
-    if (pointer_y == menu_bar_y) {
+    if (pointer.y == menu_bar_y) {
         for (const title_range& title : titles)
-            if (pointer_x >= title.first_x && pointer_x <= title.last_x) result.letter = title.letter;
-    } else if (pointer_y == key_bar_y) {
+            if (pointer.x >= title.first_x && pointer.x <= title.last_x) result.letter = title.letter;
+    } else if (pointer.y == key_bar_y) {
         for (const key_bar_label& label : labels) {
-            if (pointer_x < label.first_x || pointer_x > label.last_x) continue;
+            if (pointer.x < label.first_x || pointer.x > label.last_x) continue;
             hide_pointer();
             console_window(1, 1, screen_columns, screen_rows);
             console_background(colour_blue);
@@ -123,7 +123,7 @@ bar_choice key_bar_click() {
             result.action = label.action;
         }
     }
-    pointer_buttons = 0;
+    pointer.buttons = 0;
     return result;
 }
 

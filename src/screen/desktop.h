@@ -28,7 +28,7 @@ enum class hint_line { key_bar, info, file, print, edit, type };
 // Rewrites row 25 with the key bar or a menu's hint; any other value leaves it blank.
 void show_hint(hint_line line);
 // The command of a click on the menu bar or the key bar (letter no_letter where the click chose
-// none); a key bar label is "F" with its file action. Always clears pointer_buttons.
+// none); a key bar label is "F" with its file action. Always clears pointer.buttons.
 bar_choice key_bar_click();
 // Whether the pointer column lies within the text window's columns.
 bool pointer_in_columns(int x);

@@ -13,21 +13,21 @@ void flush_keyboard() { drop_waiting_keys(); }
 input_event input_wait(click_kind clicks, bool file_action_pending) {
     for (;;) {
         if (file_action_pending) {
-            pointer_buttons = 0;
+            pointer.buttons = 0;
             return input_event::file_action;
         }
         if (key_waiting()) {
-            pointer_buttons = 0;
+            pointer.buttons = 0;
             return input_event::key;
         }
         if (paste_waiting()) {
-            pointer_buttons = 0;
+            pointer.buttons = 0;
             return input_event::paste;
         }
-        if (mouse_present) {
-            int buttons = read_pointer(pointer_x, pointer_y);
+        if (pointer.mouse_present) {
+            int buttons = read_pointer(pointer.x, pointer.y);
             if (clicks == click_kind::any_button ? buttons != 0 : buttons == button_left) {
-                pointer_buttons = buttons;
+                pointer.buttons = buttons;
                 return input_event::click;
             }
         }

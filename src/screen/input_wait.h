@@ -10,7 +10,7 @@ extern int last_key;
 enum class input_event {
     file_action,  // a pending file action
     key,          // a key is waiting
-    click,        // a mouse click, its state in pointer_buttons
+    click,        // a mouse click, its state in pointer.buttons
     paste,        // pasted text for a name field (only while one accepts pastes)
 };
 

@@ -66,7 +66,7 @@ field_result line_input(int background, int text_colour, int column, int row, co
     paste_accept(true);
     for (;;) {
         console_goto(cursor_column, row);
-        pointer_buttons = 0;
+        pointer.buttons = 0;
         flush_keyboard();
         input_event event = input_wait(click_kind::any_button);
         if (event == input_event::paste) {
@@ -81,7 +81,7 @@ field_result line_input(int background, int text_colour, int column, int row, co
             continue;
         }
         if (event == input_event::click) {
-            if (pointer_y != menu_bar_y) continue;
+            if (pointer.y != menu_bar_y) continue;
             last_key = key_esc;
             result.exit = field_exit::menu_bar;
             result.command = key_bar_click();
