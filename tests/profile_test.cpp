@@ -142,7 +142,7 @@ TEST_F(profiles, ctrl_c_anywhere_else_ends_nothing) {
     // The name field keeps what was typed, and goes on.
     memory_run r = run({ext_at(10, scan_alt_e), key_at(50, key_tab), key_at(60, 'a'), key_at(70, key_ctrl_c),
                         key_at(80, 'b'), key_at(90, key_enter), key_at(100, key_esc), snap_at(150, "desktop")});
-    EXPECT_EQ(class_name, "Ab");
+    EXPECT_EQ(current_class.class_name, "Ab");
     EXPECT_FALSE(r.exited);
 }
 
@@ -184,10 +184,10 @@ TEST_F(profiles, new_starts_an_empty_class) {
         s.push_back(key_at(after(s), letter));
         s.push_back(snap_at(after(s), "new"));
         memory_run r = run(s);
-        EXPECT_EQ(class_name, "");
-        EXPECT_EQ(sphere_code, "");
-        EXPECT_EQ(class_unnamed, 1);
-        EXPECT_EQ(std::vector<int>(sphere_flags, sphere_flags + 5), std::vector<int>(5, 0));
+        EXPECT_EQ(current_class.class_name, "");
+        EXPECT_EQ(current_class.sphere_code, "");
+        EXPECT_EQ(current_class.class_unnamed, 1);
+        EXPECT_EQ(sphere_levels(), std::vector<int>(5, 0));
         const screen_snapshot& shown = shot(r, "new");
         EXPECT_FALSE(file_menu_open(shown));
         EXPECT_EQ(shown.char_at(37, 6), ' ');
@@ -195,7 +195,7 @@ TEST_F(profiles, new_starts_an_empty_class) {
     }
     memory_run r = run({ext_at(10, scan_alt_f), key_at(100, 'n'), snap_at(200, "drawn")});
     EXPECT_TRUE(sphere_window_open(shot(r, "drawn"))) << "New draws the sphere window";
-    EXPECT_EQ(sphere_window_pending, 1);
+    EXPECT_EQ(current_class.sphere_window_pending, 1);
 }
 
 TEST_F(profiles, save_writes_the_two_lines) {
@@ -296,7 +296,7 @@ TEST_F(profiles, an_empty_save_name_is_refused) {
     script.push_back(snap_at(after(script) + 100, "error"));
     memory_run r = run(script);
     EXPECT_EQ(shot(r, "error").text(25, 1, 32), "ERROR: Cannot open output file !");
-    EXPECT_EQ(class_unnamed, 1);
+    EXPECT_EQ(current_class.class_unnamed, 1);
     EXPECT_FALSE(fs::exists(korvalen() + "/.KVP"));
 }
 
@@ -332,11 +332,11 @@ TEST_F(profiles, load_round_trip_and_hand_made_files) {
     };
     for (const auto& c : cases) {
         write("ONE.KVP", c.bytes);
-        class_name = "previous";
+        current_class.class_name = "previous";
         memory_run r = run(open_first());
-        EXPECT_EQ(class_name, c.class_name) << c.name;
-        EXPECT_EQ(sphere_code, c.code) << c.name;
-        EXPECT_EQ(class_unnamed, 0) << c.name;
+        EXPECT_EQ(current_class.class_name, c.class_name) << c.name;
+        EXPECT_EQ(current_class.sphere_code, c.code) << c.name;
+        EXPECT_EQ(current_class.class_unnamed, 0) << c.name;
         const screen_snapshot& s = shot(r, "loaded");
         EXPECT_TRUE(sphere_window_open(s)) << c.name;
         EXPECT_EQ(s.text(12, 53, 52 + static_cast<int>(std::min<size_t>(c.class_name.size(), 20))),
@@ -360,7 +360,7 @@ TEST_F(profiles, a_loaded_code_is_shown_and_normalised_by_the_next_edit) {
     const screen_snapshot& s = shot(r, "loaded");
     EXPECT_EQ(s.char_at(37, 6), '+');
     EXPECT_EQ(s.char_at(37, 9), '-');
-    EXPECT_EQ(sphere_code, "Aw");
+    EXPECT_EQ(current_class.sphere_code, "Aw");
 }
 
 TEST_F(profiles, save_then_open_gives_the_same_profile_back) {
@@ -373,8 +373,8 @@ TEST_F(profiles, save_then_open_gives_the_same_profile_back) {
     script.push_back(ext_at(at + 100, scan_f3));
     script.push_back(key_at(at + 200, ' '));
     run(script);
-    EXPECT_EQ(class_name, "Kor of the deep");
-    EXPECT_EQ(sphere_code, "Afw");
+    EXPECT_EQ(current_class.class_name, "Kor of the deep");
+    EXPECT_EQ(current_class.sphere_code, "Afw");
     EXPECT_EQ(file_bytes(korvalen() + "/KOR_OF_T.KVP"), "Kor of the deep\r\nAfw\r\n");
 }
 
@@ -395,7 +395,7 @@ TEST_F(profiles, a_file_that_disappears_before_it_is_opened) {
     EXPECT_EQ(shot(r, "error").text(25, 1, 31), "ERROR: Cannot open input file !");
     EXPECT_EQ(shot(r, "still").text(25, 1, 31), "ERROR: Cannot open input file !");
     EXPECT_EQ(shot(r, "dismissed").text(25, 1, 9), " F2 Save ");
-    EXPECT_EQ(class_unnamed, 1);
+    EXPECT_EQ(current_class.class_unnamed, 1);
 }
 
 TEST_F(profiles, no_file_in_an_empty_profile_directory) {
@@ -539,7 +539,7 @@ TEST_F(profiles, links_and_entries_that_are_no_profile) {
     }
     // The last folder's link to a profile, chosen, opens the profile it leads to.
     run({ext_at(10, scan_f3), ext_at(60, scan_end), key_at(80, key_enter)});
-    EXPECT_EQ(class_name, "Dune");
+    EXPECT_EQ(current_class.class_name, "Dune");
     EXPECT_EQ(picked({ext_at(60, scan_end), key_at(80, key_enter)}), "LINKED.KVP");
 }
 
@@ -548,7 +548,7 @@ TEST_F(profiles, long_names_show_twelve_characters_and_open_whole) {
     memory_run r = run({ext_at(10, scan_f3), snap_at(50, "list"), key_at(100, key_enter)});
     EXPECT_EQ(shot(r, "list").char_at(16, 15), ' ') << "nothing written past the list box";
     EXPECT_EQ(shot(r, "list").text(15, 4, 15), "a_profile_na");
-    EXPECT_EQ(class_name, "Long");
+    EXPECT_EQ(current_class.class_name, "Long");
     EXPECT_EQ(picked({key_at(100, 13)}), "a_profile_name_longer_than_twelve.KVP");
 }
 
@@ -660,7 +660,7 @@ TEST_F(profiles, list_clicks) {
             EXPECT_EQ(v.first, c.first) << c.name;
             EXPECT_EQ(v.cursor_row, c.cursor_row) << c.name;
         } else {
-            EXPECT_EQ(class_name, c.loaded) << c.name;
+            EXPECT_EQ(current_class.class_name, c.loaded) << c.name;
             EXPECT_FALSE(file_menu_open(s)) << c.name;
         }
     }

@@ -28,11 +28,11 @@ static const menu_item_row file_rows[] = {{row_y(3), 'O'}, {row_y(4), 'N'}, {row
 static const menu_clicks file_clicks = {file_rows, 4, column_x(9), column_x(16)};
 
 static void new_class() {
-    class_unnamed = true;
-    class_name.clear();
-    sphere_code.clear();
+    current_class.class_unnamed = true;
+    current_class.class_name.clear();
+    current_class.sphere_code.clear();
     draw_sphere_window();
-    for (int& flag : sphere_flags) flag = 0;
+    for (sphere_access& flag : current_class.sphere_flags) flag = sphere_access::none;
 }
 
 // The Save dialog around save_profile.
@@ -59,7 +59,7 @@ void file_menu() {
     put_highlighted(colour_black, colour_black, 1, separator_row, menu_separator(file_right - file_left - 1));
     console_set_line_wrap(false);
     console_window(items_left, items_top, items_right, items_bottom);
-    bool save_possible = !class_unnamed && !sphere_code.empty();
+    bool save_possible = !current_class.class_unnamed && !current_class.sphere_code.empty();
     put_highlighted(colour_black, colour_red, 1, 1, "~Open");
     put_highlighted(colour_black, colour_red, 1, 2, "~New");
     if (save_possible) put_highlighted(colour_black, colour_red, 1, 3, "~Save");

@@ -29,9 +29,9 @@ bool printer_ready() { return printer_status() == printer_status_ready; }
 // The index run's job: the class profile and the installation's folders.
 static index_job current_job(const std::string& proposed_name) {
     index_job job;
-    job.class_name = class_name;
-    job.sphere_code = sphere_code;
-    job.class_unnamed = class_unnamed;
+    job.class_name = current_class.class_name;
+    job.sphere_code = current_class.sphere_code;
+    job.class_unnamed = current_class.class_unnamed;
     job.proposed_name = proposed_name;
     job.database_path = database_path;
     job.index_dir = index_dir;
@@ -50,7 +50,7 @@ static void to_file_dialog() {
     show_pointer();
     written_index written = write_spell_index(index_destination::file, current_job(proposed_file_name()));
     // An empty name accepted leaves the class unnamed, as in the other name fields.
-    if (written.name_field.text && written.name_field.text->empty()) class_unnamed = true;
+    if (written.name_field.text && written.name_field.text->empty()) current_class.class_unnamed = true;
     if (field_chose_command(written.name_field)) take_command(written.name_field.command);
     note_file_written(written.path);
     close_name_dialog();
@@ -65,8 +65,8 @@ static void put_item(int row, const char* text, bool enabled) {
 void print_menu() {
     open_menu_cycle(hint_line::print, print_title_column, print_title);
     open_frame(colour_light_grey, print_left, print_top, print_right, print_bottom, under_frame::saved);
-    bool file_possible = !class_unnamed && !sphere_code.empty();
-    bool printer_possible = !sphere_code.empty();
+    bool file_possible = !current_class.class_unnamed && !current_class.sphere_code.empty();
+    bool printer_possible = !current_class.sphere_code.empty();
     put_item(2, "To ~Printer", printer_possible);
     put_item(1, "To ~File", file_possible);
     start_menu_loop();

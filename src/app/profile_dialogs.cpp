@@ -27,12 +27,12 @@ saved_profile save_profile() {
                                   proposed_file_name(), file_name_limit);
     if (!saved.name_field.text) return saved;
     const std::string& name = *saved.name_field.text;
-    if (name.empty()) class_unnamed = true;
+    if (name.empty()) current_class.class_unnamed = true;
     // An empty name would make a file of the extension alone, which DOS cannot create either; a
     // name of other characters than the field's could lead out of the folder.
     // The profile takes its name only once all of it is on disk: a failed write keeps the old one.
     std::string path = profile_dir + name + ".KVP";
-    if (!name_accepted(name) || write_profile_file(path, class_name, sphere_code) != 0) {
+    if (!name_accepted(name) || write_profile_file(path, current_class.class_name, current_class.sphere_code) != 0) {
         show_error(open_error_blanks, "Cannot open output file !");
         return saved;
     }
@@ -80,9 +80,9 @@ load_result load_profile(const std::string& picked) {
         show_error(input_file_error_blanks, "Cannot open input file !");
         return load_result::unreadable;
     }
-    class_name = name;
-    sphere_code = code;
-    class_unnamed = false;
+    current_class.class_name = name;
+    current_class.sphere_code = code;
+    current_class.class_unnamed = false;
     sphere_flags_from_code();
     return load_result::profile_read;
 }

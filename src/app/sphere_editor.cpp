@@ -39,14 +39,14 @@ static void place_cursor() {
 }
 
 // Writes a box mark at the cursor's box and gives the sphere its level.
-static void mark_box(int sphere, int level) {
+static void mark_box(int sphere, sphere_access level) {
     cursor_sphere = sphere;
     hide_pointer();
     place_cursor();
-    console_put(level == access_major ? '+' : level == access_minor ? '-' : ' ');
+    console_put(level == sphere_access::major ? '+' : level == sphere_access::minor ? '-' : ' ');
     console_put(key_backspace);
     show_pointer();
-    sphere_flags[sphere] = level;
+    current_class.sphere_flags[sphere] = level;
 }
 
 // The editor cursor after a cursor key.
@@ -70,22 +70,22 @@ static void class_name_entry() {
     console_goto(name_field_column, name_field_row);
     console_write(std::string(name_field_width, ' '));
     show_pointer();
-    field_result entry = line_input(colour_light_grey, colour_black, name_field_column, name_field_row, class_name,
+    field_result entry = line_input(colour_light_grey, colour_black, name_field_column, name_field_row, current_class.class_name,
                                     field_limit_for(class_name_longest));
     if (field_chose_command(entry)) chosen_command = entry.command;
     if (entry.exit == field_exit::menu_bar) menu_click_pending = true;
     if (entry.exit == field_exit::save_key || entry.exit == field_exit::open_key) editor_done = true;
     if (!entry.text) {
         hide_pointer();
-        class_name.clear();
-        class_unnamed = true;
+        current_class.class_name.clear();
+        current_class.class_unnamed = true;
         console_background(colour_light_grey);
         console_goto(name_field_column, name_field_row);
         console_write(std::string(name_field_width, ' '));
         show_pointer();
     } else {
-        class_name = *entry.text;
-        class_unnamed = class_name.empty();
+        current_class.class_name = *entry.text;
+        current_class.class_unnamed = current_class.class_name.empty();
     }
     console_background(colour_blue);
     console_text_colour(colour_yellow);
@@ -120,9 +120,9 @@ static bool sort_click() {
         return false;
     }
     switch (pointer.buttons) {
-    case button_left: mark_box(sphere, access_major); break;
-    case button_right: mark_box(sphere, access_minor); break;
-    case button_middle: mark_box(sphere, access_none); break;
+    case button_left: mark_box(sphere, sphere_access::major); break;
+    case button_right: mark_box(sphere, sphere_access::minor); break;
+    case button_middle: mark_box(sphere, sphere_access::none); break;
     default: cursor_sphere = sphere; break;  // two buttons at once: the cursor moves only
     }
     return true;
@@ -130,9 +130,9 @@ static bool sort_click() {
 
 static void act_on_key() {
     switch (last_key) {
-    case '+': mark_box(cursor_sphere, access_major); return;
-    case '-': mark_box(cursor_sphere, access_minor); return;
-    case key_space: mark_box(cursor_sphere, access_none); return;
+    case '+': mark_box(cursor_sphere, sphere_access::major); return;
+    case '-': mark_box(cursor_sphere, sphere_access::minor); return;
+    case key_space: mark_box(cursor_sphere, sphere_access::none); return;
     case key_tab: class_name_entry(); return;
     case key_enter:
     case key_esc: editor_done = true; return;
@@ -189,8 +189,8 @@ bar_choice edit_command() {
     show_hint(hint_line::edit);
     console_background(colour_light_green);
     put_highlighted(colour_black, colour_red, edit_title_column, 1, edit_title);
-    if (sphere_window_pending) {
-        sphere_window_pending = false;
+    if (current_class.sphere_window_pending) {
+        current_class.sphere_window_pending = false;
         draw_sphere_window();
     }
     console_window(sphere_window_left, sphere_window_top, sphere_window_right, sphere_window_bottom);

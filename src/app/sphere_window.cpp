@@ -37,7 +37,7 @@ void draw_sphere_window() {
     console_text_colour(colour_black);
     console_goto(name_field_column, name_field_row);
     // A name longer than the field (only from a hand-made profile) shows its first 20 characters.
-    console_write_glyphs(cp437_from_utf8(class_name).substr(0, name_field_width));
+    console_write_glyphs(cp437_from_utf8(current_class.class_name).substr(0, name_field_width));
     show_pointer();
 }
 
@@ -47,12 +47,12 @@ void show_sphere_access() {
     console_background(colour_blue);
     console_text_colour(colour_yellow);
     for (int sphere = 0; sphere < sphere_count; ++sphere) {
-        if (sphere_flags[sphere] == access_none) continue;
+        if (current_class.sphere_flags[sphere] == sphere_access::none) continue;
         int column, row;
         sphere_box_cell(sphere, column, row);
         console_goto(column, row);
-        console_put(sphere_flags[sphere] == access_major ? mark_major : mark_minor);
+        console_put(current_class.sphere_flags[sphere] == sphere_access::major ? mark_major : mark_minor);
     }
     show_pointer();
-    sphere_window_pending = false;
+    current_class.sphere_window_pending = false;
 }

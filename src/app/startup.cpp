@@ -88,9 +88,9 @@ void kvpriest_main() {
     profile_dir = path + "/";
     profile_root = profile_dir;
 
-    for (int& flag : sphere_flags) flag = 0;
-    class_name.clear();
-    sphere_code.clear();
+    for (sphere_access& flag : current_class.sphere_flags) flag = sphere_access::none;
+    current_class.class_name.clear();
+    current_class.sphere_code.clear();
 
     console_set_line_wrap(true);
     draw_desktop();
