@@ -82,7 +82,7 @@ TEST_F(profiles, disabled_save_does_nothing_and_the_menu_stays) {
         script.push_back(snap_at(300, "after"));
         memory_run r = run(script);
         EXPECT_TRUE(file_menu_open(shot(r, "after")));
-        EXPECT_EQ(pending_file_action, file_action::none);
+        EXPECT_EQ(shell.pending_file_action, file_action::none);
     }
 }
 
@@ -90,7 +90,7 @@ TEST_F(profiles, f2_with_an_unnamed_class_leaves_the_menu_open) {
     memory_run r = run({ext_at(10, scan_f2), snap_at(100, "after"), ext_at(200, scan_f2), snap_at(300, "again")});
     EXPECT_TRUE(file_menu_open(shot(r, "after")));
     EXPECT_TRUE(file_menu_open(shot(r, "again")));
-    EXPECT_EQ(pending_file_action, file_action::none);
+    EXPECT_EQ(shell.pending_file_action, file_action::none);
 }
 
 TEST_F(profiles, exit_ends_with_code_zero_and_a_cleared_screen) {
@@ -437,7 +437,7 @@ void run_show_current_directory() {
     platform_start();
     reset_shell_state();
     console_set_line_wrap(0);
-    profile_dir = shown_dir;
+    profile_folder.profile_dir = shown_dir;
     console_window(2, 10, 24, 21);
     show_current_directory();
 }
@@ -678,8 +678,8 @@ TEST_F(profiles, walking_down_and_back_up) {
     EXPECT_EQ(shot(r, "deep").text(15, 4, 7), "<..>");
     EXPECT_EQ(shot(r, "deep").text(16, 4, 11), "<DEEPER>");
     EXPECT_TRUE(file_menu_open(shot(r, "deeper"))) << "the File menu stays and runs Open again";
-    EXPECT_EQ(profile_dir, root + "/KORVALEN/DEEP/DEEPER/");
-    EXPECT_EQ(profile_dir_depth, 2);
+    EXPECT_EQ(profile_folder.profile_dir, root + "/KORVALEN/DEEP/DEEPER/");
+    EXPECT_EQ(profile_folder.profile_dir_depth, 2);
     EXPECT_EQ(shot(r, "deeper").text(16, 4, 6), "LOW");
 
     script.push_back(key_at(300, key_enter));  // the parent entry
@@ -689,8 +689,8 @@ TEST_F(profiles, walking_down_and_back_up) {
     script.push_back(key_at(500, key_esc));
     script.push_back(snap_at(550, "closed"));
     r = run(script);
-    EXPECT_EQ(profile_dir, root + "/KORVALEN/");
-    EXPECT_EQ(profile_dir_depth, 0);
+    EXPECT_EQ(profile_folder.profile_dir, root + "/KORVALEN/");
+    EXPECT_EQ(profile_folder.profile_dir_depth, 0);
     EXPECT_EQ(shot(r, "top again").text(15, 4, 9), "<DEEP>") << "no parent entry at the top";
     EXPECT_TRUE(open_dialog_closed(shot(r, "closed")));
     EXPECT_FALSE(file_menu_open(shot(r, "closed")));
@@ -724,8 +724,8 @@ TEST_F(profiles, a_folder_that_went_away_gives_way_to_the_nearest_one_left) {
         script.push_back(key_at(after(script), key_enter));
         memory_run r = run(script);
         std::string root = fs::canonical(installation.root).string();
-        EXPECT_EQ(profile_dir, root + "/KORVALEN/" + c.folder_left) << c.name;
-        EXPECT_EQ(profile_dir_depth, c.depth) << c.name;
+        EXPECT_EQ(profile_folder.profile_dir, root + "/KORVALEN/" + c.folder_left) << c.name;
+        EXPECT_EQ(profile_folder.profile_dir_depth, c.depth) << c.name;
         EXPECT_TRUE(open_dialog_open(shot(r, "after"))) << c.name;
         EXPECT_EQ(shot(r, "after").text(15, 4, c.depth ? 7 : 6), c.depth ? "<..>" : "TOP") << c.name;
         EXPECT_TRUE(fs::exists(korvalen() + "/" + c.folder_left + "DUNE.KVP")) << c.name;
@@ -750,8 +750,8 @@ TEST_F(profiles, a_directory_that_cannot_be_entered_leaves_the_profile_directory
                                         key_at(300, key_esc)};
     memory_run r = run(script);
     std::string root = fs::canonical(installation.root).string();
-    EXPECT_EQ(profile_dir, root + "/KORVALEN/");
-    EXPECT_EQ(profile_dir_depth, 0);
+    EXPECT_EQ(profile_folder.profile_dir, root + "/KORVALEN/");
+    EXPECT_EQ(profile_folder.profile_dir_depth, 0);
     EXPECT_EQ(shot(r, "again").text(15, 4, 8), "<OLD>");
 }
 

@@ -69,11 +69,11 @@ TEST_F(shell, start_up_records_the_installation_paths_and_stays_in_the_profile_d
     std::string before = std::filesystem::current_path().string();
     run({snap_at(10, "x")});
     std::string root = std::filesystem::canonical(installation.root).string();
-    EXPECT_EQ(start_dir, root);
-    EXPECT_EQ(database_path, root + "/DATA/KVSPELLS.TXT");
-    EXPECT_EQ(index_dir, root + "/SPECIALT/");
-    EXPECT_EQ(profile_dir, root + "/KORVALEN/");
-    EXPECT_EQ(drive_prefix, "/");
+    EXPECT_EQ(::shell.start_dir, root);
+    EXPECT_EQ(::shell.database_path, root + "/DATA/KVSPELLS.TXT");
+    EXPECT_EQ(::shell.index_dir, root + "/SPECIALT/");
+    EXPECT_EQ(profile_folder.profile_dir, root + "/KORVALEN/");
+    EXPECT_EQ(::shell.drive_prefix, "/");
     EXPECT_EQ(std::filesystem::current_path().string(), before);
 }
 
@@ -143,7 +143,7 @@ TEST_F(shell, top_level_keys_that_run_nothing) {
     script.push_back(snap_at(200, "after"));
     memory_run r = run(script);
     expect_desktop(shot(r, "after"));
-    EXPECT_EQ(pending_file_action, file_action::none);
+    EXPECT_EQ(::shell.pending_file_action, file_action::none);
 }
 
 // Holds a key bar label pressed, so that the lit label can be seen.
@@ -167,7 +167,7 @@ TEST(key_bar, label_lights_while_the_button_is_held) {
     const screen_snapshot& end = shot(r, "end");
     EXPECT_EQ(end.attr_at(24, 25), red_on_light_grey);
     EXPECT_EQ(end.attr_at(23, 25), black_on_light_grey);
-    EXPECT_EQ(pending_file_action, file_action::exit);
+    EXPECT_EQ(::shell.pending_file_action, file_action::exit);
     EXPECT_GE(r.clock, 100) << "waited for the release";
 }
 
@@ -310,9 +310,9 @@ TEST_F(shell, type_menu_choices) {
         script.insert(script.end(), c.keys.begin(), c.keys.end());
         script.push_back(snap_at(500, "after"));
         memory_run r = run(script);
-        EXPECT_EQ(layout_document, c.document) << c.keys[0].key;
-        EXPECT_EQ(layout_two_columns, c.two_columns) << c.keys[0].key;
-        EXPECT_EQ(layout_underline, c.underline) << c.keys[0].key;
+        EXPECT_EQ(layout_options.document, c.document) << c.keys[0].key;
+        EXPECT_EQ(layout_options.two_columns, c.two_columns) << c.keys[0].key;
+        EXPECT_EQ(layout_options.underline, c.underline) << c.keys[0].key;
         EXPECT_EQ(!type_menu_open(shot(r, "after")), c.closes) << c.keys[0].key;
     }
 }
@@ -335,7 +335,7 @@ TEST_F(shell, type_menu_underline_state_texts_cover_each_other) {
                         key_at(400, 'U'), ext_at(500, scan_alt_t), snap_at(600, "on")});
     EXPECT_EQ(shot(r, "off").text(9, 44, 46), "OFF");
     EXPECT_EQ(shot(r, "on").text(9, 44, 47), std::string("ON ") + ' ');
-    EXPECT_EQ(layout_underline, 1);
+    EXPECT_EQ(layout_options.underline, 1);
 }
 
 TEST_F(shell, type_menu_clicks) {
@@ -360,9 +360,9 @@ TEST_F(shell, type_menu_clicks) {
         add_click(script, 100, c.column, c.row);
         script.push_back(snap_at(300, "after"));
         memory_run r = run(script);
-        EXPECT_EQ(layout_document, c.document) << c.column << "," << c.row;
-        EXPECT_EQ(layout_two_columns, c.two_columns) << c.column << "," << c.row;
-        EXPECT_EQ(layout_underline, c.underline) << c.column << "," << c.row;
+        EXPECT_EQ(layout_options.document, c.document) << c.column << "," << c.row;
+        EXPECT_EQ(layout_options.two_columns, c.two_columns) << c.column << "," << c.row;
+        EXPECT_EQ(layout_options.underline, c.underline) << c.column << "," << c.row;
         EXPECT_EQ(!type_menu_open(shot(r, "after")), c.closes) << c.column << "," << c.row;
     }
 }
@@ -382,7 +382,7 @@ TEST_F(shell, works_from_the_keyboard_alone_without_a_mouse) {
     memory_run r =
         run({ext_at(10, scan_alt_t), key_at(100, '2'), ext_at(200, scan_alt_i), snap_at(300, "info")}, false);
     EXPECT_EQ(pointer.mouse_present, 0);
-    EXPECT_EQ(layout_two_columns, 1);
+    EXPECT_EQ(layout_options.two_columns, 1);
     EXPECT_TRUE(info_box_open(shot(r, "info")));
 }
 

@@ -201,7 +201,7 @@ TEST_F(editor, clicks) {
         EXPECT_EQ(s.cursor_shape == 0, c.ends) << c.name;
         EXPECT_EQ(s.char_at(60, 8), ' ') << c.name << ": nothing written below the Cosmos box";
         if (c.ends) {
-            EXPECT_EQ(command_letter, no_letter) << c.name;
+            EXPECT_EQ(shell.command_letter, no_letter) << c.name;
         }
     }
 }
@@ -288,7 +288,7 @@ TEST_F(editor, file_keys_end_the_editor_and_run_the_file_command) {
         EXPECT_TRUE(file_menu_open(s)) << "the File menu is open";
         EXPECT_EQ(open_dialog_open(s), c.open_dialog) << "the Open dialog";
         EXPECT_EQ(current_class.sphere_code, "A") << "rebuilt before the file command";
-        EXPECT_EQ(pending_file_action, file_action::none);
+        EXPECT_EQ(shell.pending_file_action, file_action::none);
         EXPECT_EQ(s.cursor_shape, 0);
     }
 }
@@ -303,7 +303,7 @@ TEST_F(editor, a_click_on_a_menu_title_ends_the_editor_and_opens_that_menu) {
         const screen_snapshot& s = shot(r, "after");
         EXPECT_TRUE(type_menu_open(s)) << in_name_field << ": the Type menu is open";
         EXPECT_EQ(current_class.sphere_code, "A");
-        EXPECT_EQ(menu_click_pending, 0);
+        EXPECT_EQ(shell.menu_click_pending, 0);
     }
 }
 

@@ -69,17 +69,17 @@ void file_menu() {
 
     bool done = false;
     while (!done) {
-        input_event event = input_wait(click_kind::left_button, pending_file_action != file_action::none);
-        if (event == input_event::key) menu_item_letter = read_key();
-        else if (event == input_event::click) menu_item_letter = menu_click_letter(file_clicks);
+        input_event event = input_wait(click_kind::left_button, shell.pending_file_action != file_action::none);
+        if (event == input_event::key) shell.menu_item_letter = read_key();
+        else if (event == input_event::click) shell.menu_item_letter = menu_click_letter(file_clicks);
 
-        switch (upper_letter(menu_item_letter)) {
+        switch (upper_letter(shell.menu_item_letter)) {
         case key_extended: read_key(); break;
         case key_esc: done = true; break;
         case 'O':
-            pending_file_action = file_action::none;
-            if (open_dialog()) pending_file_action = file_action::open;  // a folder entered: the dialog again
-            done = pending_file_action == file_action::none;
+            shell.pending_file_action = file_action::none;
+            if (open_dialog()) shell.pending_file_action = file_action::open;  // a folder entered: the dialog again
+            done = shell.pending_file_action == file_action::none;
             // The dialog drew over the menu's text window: the menu's own window is current again.
             console_window(items_left, items_top, items_right, items_bottom);
             break;
@@ -88,14 +88,14 @@ void file_menu() {
             done = true;
             break;
         case 'S':
-            pending_file_action = file_action::none;
+            shell.pending_file_action = file_action::none;
             if (save_possible) {
                 save_dialog();
                 done = true;
             }
             break;
         case 'X':
-            quit_requested = true;
+            shell.quit_requested = true;
             done = true;
             break;
         default: break;

@@ -46,15 +46,15 @@ void info_box() {
     for (;;) {
         input_event event = input_wait(click_kind::left_button);
         if (event == input_event::key) {
-            menu_item_letter = read_key();
-            if (menu_item_letter == key_extended) {
+            shell.menu_item_letter = read_key();
+            if (shell.menu_item_letter == key_extended) {
                 read_key();
-                menu_item_letter = no_letter;
+                shell.menu_item_letter = no_letter;
             }
         } else {
-            menu_item_letter = menu_click_letter(info_clicks);
+            shell.menu_item_letter = menu_click_letter(info_clicks);
         }
-        if (menu_item_letter == key_enter || menu_item_letter == key_esc || upper_letter(menu_item_letter) == 'O')
+        if (shell.menu_item_letter == key_enter || shell.menu_item_letter == key_esc || upper_letter(shell.menu_item_letter) == 'O')
             break;
     }
 

@@ -2,6 +2,7 @@
 // The menu cycle that the Info box and the pull-down menus open and close with, the sorting of
 // their clicks, and the closing of the name dialogs they open.
 #include "app/shell.h"
+#include "platform/ascii.h"
 #include "platform/colours.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -14,7 +15,7 @@
 
 void open_menu_cycle(hint_line hint, int title_column, const char* title) {
     hide_pointer();
-    command_letter = no_letter;
+    shell.command_letter = no_letter;
     show_hint(hint);
     console_background(colour_light_green);
     put_highlighted(colour_black, colour_red, title_column, 1, title);
@@ -41,13 +42,13 @@ int menu_click_letter(const menu_clicks& clicks) {
         for (int i = 0; i < clicks.item_count; ++i)
             if (pointer.y == clicks.items[i].y) return clicks.items[i].letter;
     if (pointer.y == menu_bar_y && (pointer.x < clicks.own_title_first_x || pointer.x > clicks.own_title_last_x)) {
-        command_letter = bar_click_letter();
+        shell.command_letter = bar_click_letter();
         return key_esc;
     }
     return pointer_in_window(pointer.x, pointer.y) == window_hit::outside ? key_esc : no_letter;
 }
 
-int upper_letter(int letter) { return letter >= 'a' && letter <= 'z' ? letter - ('a' - 'A') : letter; }
+int upper_letter(int letter) { return letter >= 0 && letter <= 127 ? ascii_upper(static_cast<char>(letter)) : letter; }
 
 void close_name_dialog() {
     hide_pointer();

@@ -47,7 +47,7 @@ static const int directory_bar_width = 23;
 void show_current_directory() {
     put_highlighted(colour_yellow, colour_yellow, 1, 1, "Current directory:");
     console_background(colour_cyan);
-    std::string shown = cp437_from_utf8(profile_dir);
+    std::string shown = cp437_from_utf8(profile_folder.profile_dir);
     if (shown.size() > directory_shown_whole) shown = "..." + shown.substr(shown.size() - directory_tail);
     put_highlighted(colour_cyan, colour_cyan, 1, 2, std::string(directory_bar_width - 1, ' '));
     console_text_colour(colour_black);
@@ -69,7 +69,7 @@ std::vector<std::string> picker_entries(const std::string& pattern) {
     entries.reserve(found.size());
     for (const dos_found_entry& entry : found) {
         if (entry.name == ".") continue;
-        if (entry.name == ".." && profile_dir_depth == 0) continue;
+        if (entry.name == ".." && profile_folder.profile_dir_depth == 0) continue;
         entries.push_back(display_name(entry.name, entry.attribute));
     }
     std::sort(entries.begin(), entries.end());
@@ -215,14 +215,14 @@ std::optional<std::string> file_picker(std::vector<std::string>& entries) {
 // is left for the nearest folder above it that can still be listed, KORVALEN at the latest.
 static void leave_a_folder_that_went_away() {
     bool moved = false;
-    while (profile_dir_depth > 0 && !dos_folder_listable(profile_dir)) {
-        size_t cut = profile_dir.find_last_of('/', profile_dir.size() - 2);
+    while (profile_folder.profile_dir_depth > 0 && !dos_folder_listable(profile_folder.profile_dir)) {
+        size_t cut = profile_folder.profile_dir.find_last_of('/', profile_folder.profile_dir.size() - 2);
         if (cut == std::string::npos) break;
-        profile_dir.erase(cut + 1);
-        --profile_dir_depth;
+        profile_folder.profile_dir.erase(cut + 1);
+        --profile_folder.profile_dir_depth;
         moved = true;
     }
-    if (moved) dos_change_directory(profile_dir);
+    if (moved) dos_change_directory(profile_folder.profile_dir);
 }
 
 bool open_dialog() {
@@ -248,11 +248,11 @@ bool open_dialog() {
     console_window(window_left, window_top, window_right, window_bottom);
 
     // Below KORVALEN the list holds ".." at least; at the top an empty list has no file to show.
-    std::vector<std::string> entries = picker_entries(profile_dir + "*.*");
+    std::vector<std::string> entries = picker_entries(profile_folder.profile_dir + "*.*");
     show_pointer();
 
     bool folder_entered = false;
-    if (entries.empty() && profile_dir_depth == 0) {
+    if (entries.empty() && profile_folder.profile_dir_depth == 0) {
         put_highlighted(colour_black, colour_black, 3, 3, "No file.");
         wait_key_or_click();
     } else if (std::optional<std::string> picked = file_picker(entries)) {

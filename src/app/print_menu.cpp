@@ -33,8 +33,8 @@ static index_job current_job(const std::string& proposed_name) {
     job.sphere_code = current_class.sphere_code;
     job.class_unnamed = current_class.class_unnamed;
     job.proposed_name = proposed_name;
-    job.database_path = database_path;
-    job.index_dir = index_dir;
+    job.database_path = shell.database_path;
+    job.index_dir = shell.index_dir;
     return job;
 }
 
@@ -74,9 +74,9 @@ void print_menu() {
     bool done = false;
     while (!done) {
         input_event event = input_wait(click_kind::left_button);
-        menu_item_letter = event == input_event::key ? read_key() : menu_click_letter(print_clicks);
+        shell.menu_item_letter = event == input_event::key ? read_key() : menu_click_letter(print_clicks);
 
-        switch (upper_letter(menu_item_letter)) {
+        switch (upper_letter(shell.menu_item_letter)) {
         case key_extended: read_key(); break;
         case key_esc: done = true; break;
         case 'F':

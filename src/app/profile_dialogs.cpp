@@ -11,15 +11,9 @@
 #include "screen/error_line.h"
 #include "screen/line_input.h"
 
-std::string profile_dir;
-std::string profile_root;
-int profile_dir_depth;
+profile_folder_state profile_folder;
 
-void reset_profile_folder() {
-    profile_dir.clear();
-    profile_root.clear();
-    profile_dir_depth = 0;
-}
+void reset_profile_folder() { profile_folder = profile_folder_state(); }
 
 saved_profile save_profile() {
     saved_profile saved;
@@ -31,7 +25,7 @@ saved_profile save_profile() {
     // An empty name would make a file of the extension alone, which DOS cannot create either; a
     // name of other characters than the field's could lead out of the folder.
     // The profile takes its name only once all of it is on disk: a failed write keeps the old one.
-    std::string path = profile_dir + name + ".KVP";
+    std::string path = profile_folder.profile_dir + name + ".KVP";
     if (!name_accepted(name) || write_profile_file(path, current_class.class_name, current_class.sphere_code) != 0) {
         show_error(open_error_blanks, "Cannot open output file !");
         return saved;
@@ -43,7 +37,7 @@ saved_profile save_profile() {
 // The number of folders a real path lies below the real path of KORVALEN, or -1 where it lies
 // elsewhere (above it, or beside it).
 static int depth_below_root(const std::string& real) {
-    std::string root = dos_real_path(profile_root);
+    std::string root = dos_real_path(profile_folder.profile_root);
     if (root.empty()) return -1;
     if (real == root) return 0;
     std::string prefix = root == "/" ? root : root + "/";
@@ -58,12 +52,12 @@ static int depth_below_root(const std::string& real) {
 // KORVALEN (a link inside it may lead anywhere: its real path decides) and never enters a
 // folder it could not list. A folder it does not enter leaves everything as it was.
 static void enter_profile_folder(const std::string& name) {
-    std::string real = dos_real_path(profile_dir + name);
+    std::string real = dos_real_path(profile_folder.profile_dir + name);
     int depth = real.empty() ? -1 : depth_below_root(real);
     if (depth < 0 || !dos_folder_listable(real) || dos_change_directory(real) != 0) return;
-    profile_dir = dos_drive_prefix() + dos_current_directory();
-    if (profile_dir.empty() || profile_dir.back() != '/') profile_dir += "/";
-    profile_dir_depth = depth;
+    profile_folder.profile_dir = dos_drive_prefix() + dos_current_directory();
+    if (profile_folder.profile_dir.empty() || profile_folder.profile_dir.back() != '/') profile_folder.profile_dir += "/";
+    profile_folder.profile_dir_depth = depth;
 }
 
 load_result load_profile(const std::string& picked) {

@@ -8,9 +8,12 @@
 
 // The profile folder: where the Open dialog lists and Save writes. Start-up sets it to KORVALEN;
 // the Open dialog's folder entries move it, never out of KORVALEN.
-extern std::string profile_dir;   // full path of the current profile folder, trailing separator
-extern std::string profile_root;  // full path of KORVALEN as start-up found it, trailing separator
-extern int profile_dir_depth;     // folders entered below KORVALEN in the Open dialog
+struct profile_folder_state {
+    std::string profile_dir;    // full path of the current profile folder, trailing separator
+    std::string profile_root;   // full path of KORVALEN as start-up found it, trailing separator
+    int profile_dir_depth = 0;  // folders entered below KORVALEN in the Open dialog
+};
+extern profile_folder_state profile_folder;
 // Forgets the profile folder (before start-up finds it).
 void reset_profile_folder();
 

@@ -7,18 +7,22 @@
 
 #include <string>
 
-// The commands' state: what the main loop runs next and what the File menu is asked to do.
-extern int command_letter;               // top-level command "I", "F", "P", "E", "T", or no_letter for none
-extern int menu_item_letter;             // item letter chosen in an open menu, or preset by a shortcut
-extern file_action pending_file_action;  // a shortcut's File command still to carry out
-extern bool quit_requested;              // set by the File menu's Exit: the main loop ends
-
-// The installation's folders, found at start-up.
-extern std::string drive_prefix;   // the start-up drive's prefix of every full path
-extern std::string start_dir;      // full path of the directory the program was started in
-extern std::string database_path;  // full path of the spell database file
-extern std::string index_dir;      // full path of SPECIALT, with a trailing separator
-extern bool start_dir_recorded;    // once start_dir holds the start-up directory
+// The shell's state: what the main loop runs next, what the File menu is asked to do, and the
+// installation's folders, found at start-up.
+struct shell_state {
+    int command_letter = 0;    // top-level command "I", "F", "P", "E", "T", or no_letter for none
+    int menu_item_letter = 0;  // item letter chosen in an open menu, or preset by a shortcut
+    file_action pending_file_action = file_action::none;  // a shortcut's File command still to carry out
+    bool quit_requested = false;                          // set by the File menu's Exit: the main loop ends
+    bool menu_click_pending = false;  // a name field of the editor was left by a click on the menu bar,
+                                      // which the editor answers next
+    std::string drive_prefix;         // the start-up drive's prefix of every full path
+    std::string start_dir;            // full path of the directory the program was started in
+    std::string database_path;        // full path of the spell database file
+    std::string index_dir;            // full path of SPECIALT, with a trailing separator
+    bool start_dir_recorded = false;  // once start_dir holds the start-up directory
+};
+extern shell_state shell;
 
 // Gives the state of every layer its start-up value: the pointer, the screen stack, the class
 // profile and its folder, the layout options, the commands and the folders.
@@ -60,9 +64,7 @@ struct menu_clicks {
 int menu_click_letter(const menu_clicks& clicks);
 // A menu item letter as the menus compare it: "a" to "z" made upper case.
 int upper_letter(int letter);
-// Closes a name dialog opened from a menu (Save, To File): the screen under it comes back. A
-// click on the menu bar that ended its name field is answered by the main loop; the sphere
-// editor must not take it for a click of its own later.
+// Closes a name dialog opened from a menu (Save, To File): the screen under it comes back.
 void close_name_dialog();
 
 // The commands of the menu bar.

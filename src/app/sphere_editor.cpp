@@ -3,13 +3,14 @@
 // by key or by mouse button, and the class name entry through the line input field.
 #include "app/sphere_editor.h"
 
+#include "app/shell.h"
+#include "app/sphere_window.h"
 #include "platform/colours.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 #include "pointer/pointer_grid.h"
 #include "profile/sphere_model.h"
-#include "app/sphere_window.h"
 #include "screen/desktop.h"
 #include "screen/highlight.h"
 #include "screen/input_wait.h"
@@ -24,8 +25,6 @@ static const int class_name_longest = name_field_width - 1;
 static const int left_mark_column = 37, cosmos_mark_column = 60, first_mark_row = 6;
 // The name zone: the field on screen row 12, columns 48 to 67.
 static const int name_zone_row = 12, name_zone_first_column = 48, name_zone_last_column = 67;
-
-bool menu_click_pending;
 
 // The editor's own state while it runs.
 static int cursor_sphere;          // the box the editor cursor stands on, by sphere index
@@ -70,10 +69,10 @@ static void class_name_entry() {
     console_goto(name_field_column, name_field_row);
     console_write(std::string(name_field_width, ' '));
     show_pointer();
-    field_result entry = line_input(colour_light_grey, colour_black, name_field_column, name_field_row, current_class.class_name,
-                                    field_limit_for(class_name_longest));
+    field_result entry = line_input(colour_light_grey, colour_black, name_field_column, name_field_row,
+                                    current_class.class_name, field_limit_for(class_name_longest));
     if (field_chose_command(entry)) chosen_command = entry.command;
-    if (entry.exit == field_exit::menu_bar) menu_click_pending = true;
+    if (entry.exit == field_exit::menu_bar) shell.menu_click_pending = true;
     if (entry.exit == field_exit::save_key || entry.exit == field_exit::open_key) editor_done = true;
     if (!entry.text) {
         hide_pointer();
@@ -160,7 +159,7 @@ bar_choice sphere_editor() {
         bool click = false;
         for (;;) {
             if (key_waiting()) break;
-            if (menu_click_pending) {
+            if (shell.menu_click_pending) {
                 click = true;
                 break;
             }
@@ -173,11 +172,11 @@ bar_choice sphere_editor() {
                 }
             }
         }
-        if (menu_click_pending) click = true;
+        if (shell.menu_click_pending) click = true;
         bool carried_out = false;
         if (click) carried_out = sort_click();
         else last_key = read_key();
-        menu_click_pending = false;
+        shell.menu_click_pending = false;
         if (!carried_out) act_on_key();
     }
     console_cursor_shape(cursor_off);

@@ -29,7 +29,7 @@ static const menu_clicks type_clicks = {type_rows, 5, column_x(31), column_x(scr
 
 static void write_underline_state() {
     put_highlighted(colour_black, colour_black, underline_state_column, underline_row,
-                    layout_underline ? "ON \r" : "OFF\r");
+                    layout_options.underline ? "ON \r" : "OFF\r");
 }
 
 // Writes one mark of a pair as a single character at the cursor.
@@ -62,49 +62,49 @@ void type_menu() {
     put_highlighted(colour_black, colour_red, 1, document_row, "  ~Document");
     put_highlighted(colour_black, colour_red, 1, ascii_row, "  ASCII ~Text");
     const std::string check_mark(1, static_cast<char>(cp437_check_mark));
-    put_highlighted(colour_black, colour_black, 1, layout_two_columns ? two_columns_row : one_column_row, check_mark);
-    put_highlighted(colour_black, colour_black, 1, layout_document ? document_row : ascii_row, check_mark);
+    put_highlighted(colour_black, colour_black, 1, layout_options.two_columns ? two_columns_row : one_column_row, check_mark);
+    put_highlighted(colour_black, colour_black, 1, layout_options.document ? document_row : ascii_row, check_mark);
     start_menu_loop();
 
     bool done = false;
     while (!done) {
         input_event event = input_wait(click_kind::left_button);
-        menu_item_letter = event == input_event::key ? read_key() : menu_click_letter(type_clicks);
+        shell.menu_item_letter = event == input_event::key ? read_key() : menu_click_letter(type_clicks);
 
         hide_pointer();
         console_text_colour(colour_black);
-        switch (upper_letter(menu_item_letter)) {
+        switch (upper_letter(shell.menu_item_letter)) {
         case key_extended: read_key(); break;
         case key_esc: done = true; break;
         case 'U':
-            layout_underline = !layout_underline;
+            layout_options.underline = !layout_options.underline;
             write_underline_state();
             done = true;
             break;
         case 'D':
-            if (!layout_document) {
-                layout_document = true;
+            if (!layout_options.document) {
+                layout_options.document = true;
                 move_mark(ascii_row, document_row);
             }
             done = true;
             break;
         case 'T':
-            if (layout_document) {
-                layout_document = false;
+            if (layout_options.document) {
+                layout_options.document = false;
                 move_mark(document_row, ascii_row);
             }
             done = true;
             break;
         case '1':
-            if (layout_two_columns) {
-                layout_two_columns = false;
+            if (layout_options.two_columns) {
+                layout_options.two_columns = false;
                 move_mark(two_columns_row, one_column_row);
             }
             done = true;
             break;
         case '2':
-            if (!layout_two_columns) {
-                layout_two_columns = true;
+            if (!layout_options.two_columns) {
+                layout_options.two_columns = true;
                 move_mark(one_column_row, two_columns_row);
             }
             done = true;

@@ -17,11 +17,11 @@ enum class sphere_access { none, minor, major };
 // is held in both forms, each made from the other by one function: sphere_code_from_flags after
 // the editor, sphere_flags_from_code after a read (the code itself is kept as read).
 struct class_profile {
-    std::string class_name;                        // the class name, at most 254 characters
-    std::string sphere_code;                       // sphere letters: upper case major, lower case minor access
+    std::string class_name;                         // the class name, at most 254 characters
+    std::string sphere_code;                        // sphere letters: upper case major, lower case minor access
     sphere_access sphere_flags[sphere_count] = {};  // Air, Earth, Fire, Water, Cosmos
-    bool class_unnamed = true;                     // while the class has no name
-    bool sphere_window_pending = true;             // until the sphere window has been drawn
+    bool class_unnamed = true;                      // while the class has no name
+    bool sphere_window_pending = true;              // until the sphere window has been drawn
 };
 extern class_profile current_class;
 // Gives the class profile its start-up values: no name, no spheres, the window still to draw.
