@@ -3,10 +3,10 @@
 // databases that are no files, read-only targets, linked folders, folders that loop or cannot be
 // listed, and a mouse whose release never comes. After each, the program still answers keys and
 // no file has appeared outside its folder.
-#include "harness.h"
-#include "platform/keys.h"
 #include "app/profile_dialogs.h"
 #include "domain/name_characters.h"
+#include "harness.h"
+#include "platform/keys.h"
 #include "screen/line_input.h"
 
 #include <gtest/gtest.h>

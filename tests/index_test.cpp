@@ -396,7 +396,7 @@ TEST_F(spell_index, printer_not_ready) {
         EXPECT_EQ(dismissed.text(25, 1, 9), " F2 Save ") << status;
         EXPECT_TRUE(print_menu_closed(dismissed)) << status;
         EXPECT_EQ(r.printer_runs, 0) << status;
-        EXPECT_EQ(last_key, key_extended) << "the extended key's first byte";
+        EXPECT_EQ(screen_state.last_key, key_extended) << "the extended key's first byte";
     }
 }
 

@@ -247,7 +247,7 @@ TEST(line_input_field, click_on_the_menu_bar) {
         EXPECT_EQ(field_text(), "Ab");
         EXPECT_EQ(field_left.command.letter, c.letter);
         EXPECT_EQ(field_left.exit, field_exit::menu_bar);
-        EXPECT_EQ(last_key, key_esc);
+        EXPECT_EQ(screen_state.last_key, key_esc);
     }
 }
 

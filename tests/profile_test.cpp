@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Profiles on the whole program: the File menu, saving and loading profile files, and the Open
 // dialog's file picker by keys and by mouse.
+#include "app/open_dialog.h"
+#include "app/profile_dialogs.h"
 #include "app/shell.h"
 #include "harness.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
-#include "app/open_dialog.h"
-#include "app/profile_dialogs.h"
 #include "profile/profile_file_format.h"
 #include "profile/sphere_model.h"
 

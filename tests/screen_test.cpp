@@ -184,10 +184,10 @@ TEST_F(screen, push_and_pop_restore_cell_for_cell) {
         for (int c = 1; c <= 80; ++c) before.push_back(console_cell(c, r));
     open_frame(colour_light_grey, 10, 2, 19, 8, under_frame::saved);
     open_frame(colour_blue, 1, 9, 25, 22, under_frame::saved);
-    EXPECT_EQ(screen_depth, 2);
+    EXPECT_EQ(screen_state.screen_depth, 2);
     pop_screen_area();
     pop_screen_area();
-    EXPECT_EQ(screen_depth, 0);
+    EXPECT_EQ(screen_state.screen_depth, 0);
     std::vector<int> after;
     for (int r = 1; r <= 25; ++r)
         for (int c = 1; c <= 80; ++c) after.push_back(console_cell(c, r));

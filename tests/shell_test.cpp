@@ -3,13 +3,13 @@
 // clicks, the Info box and the Type menu.
 #include "app/shell.h"
 
-#include "harness.h"
 #include "app/index_output_command.h"
+#include "app/profile_dialogs.h"
+#include "harness.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
-#include "app/profile_dialogs.h"
 #include "screen/desktop.h"
 #include "screen/frame.h"
 
@@ -60,7 +60,7 @@ TEST_F(shell, desktop_cell_by_cell) {
     memory_run r = run({snap_at(100, "desktop")});
     EXPECT_FALSE(r.exited);
     expect_desktop(shot(r, "desktop"));
-    EXPECT_EQ(screen_depth, 0);
+    EXPECT_EQ(screen_state.screen_depth, 0);
     EXPECT_EQ(pointer.mouse_present, 1);
     EXPECT_EQ(mouse_visibility_counter(), 0) << "pointer shown while waiting";
 }
@@ -246,7 +246,7 @@ TEST_F(shell, info_box_click_on_another_title_opens_it) {
     EXPECT_TRUE(type_menu_open(s));
     EXPECT_EQ(s.attr_at(33, 1), red_on_green) << "Type title on green";
     EXPECT_EQ(s.attr_at(4, 1), red_on_light_grey) << "Info title back to normal";
-    EXPECT_EQ(screen_depth, 1);
+    EXPECT_EQ(screen_state.screen_depth, 1);
 }
 
 TEST_F(shell, info_box_by_click_and_closing_restores_the_desktop) {
@@ -258,7 +258,7 @@ TEST_F(shell, info_box_by_click_and_closing_restores_the_desktop) {
     memory_run r = run(script);
     EXPECT_TRUE(info_box_open(shot(r, "open")));
     expect_desktop(shot(r, "closed"));
-    EXPECT_EQ(screen_depth, 0);
+    EXPECT_EQ(screen_state.screen_depth, 0);
 }
 
 TEST_F(shell, type_menu_contents_after_start_up) {

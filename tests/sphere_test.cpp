@@ -2,12 +2,12 @@
 // The sphere model (file stems, sphere codes and levels) and the sphere editor of the Edit
 // command, by keys and by mouse, on the whole program.
 #include "app/shell.h"
+#include "app/sphere_editor.h"
+#include "app/sphere_window.h"
 #include "harness.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
-#include "app/sphere_editor.h"
 #include "profile/sphere_model.h"
-#include "app/sphere_window.h"
 
 #include <gtest/gtest.h>
 

@@ -54,7 +54,8 @@ void info_box() {
         } else {
             shell.menu_item_letter = menu_click_letter(info_clicks);
         }
-        if (shell.menu_item_letter == key_enter || shell.menu_item_letter == key_esc || upper_letter(shell.menu_item_letter) == 'O')
+        if (shell.menu_item_letter == key_enter || shell.menu_item_letter == key_esc ||
+            upper_letter(shell.menu_item_letter) == 'O')
             break;
     }
 

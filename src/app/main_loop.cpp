@@ -4,11 +4,11 @@
 #include "app/main_loop.h"
 
 #include "app/shell.h"
+#include "app/sphere_editor.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 #include "pointer/pointer_grid.h"
-#include "app/sphere_editor.h"
 #include "screen/desktop.h"
 #include "screen/frame.h"
 #include "screen/input_wait.h"
@@ -62,10 +62,11 @@ void main_loop() {
         wait_for_release();
         if (event == input_event::key) {
             int first = read_key();
-            if (first == key_ctrl_c) shell.command_letter = top_level_key(scan_alt_x);  // ends the program as Alt-X does
+            if (first == key_ctrl_c)
+                shell.command_letter = top_level_key(scan_alt_x);  // ends the program as Alt-X does
             else shell.command_letter = first != key_extended ? no_letter : top_level_key(read_key());
         } else if (event == input_event::click) {
-            if (pointer.y == menu_bar_y || (pointer.y == key_bar_y && screen_depth == 0))
+            if (pointer.y == menu_bar_y || (pointer.y == key_bar_y && screen_state.screen_depth == 0))
                 shell.command_letter = bar_click_letter();
         }
         shell.command_letter = upper_letter(shell.command_letter);

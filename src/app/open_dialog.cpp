@@ -3,15 +3,15 @@
 // moved by keys and by the mouse, over the profile directory's files and subdirectories.
 #include "app/open_dialog.h"
 
+#include "app/profile_dialogs.h"
+#include "app/sphere_window.h"
 #include "platform/colours.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 #include "pointer/pointer_grid.h"
-#include "app/profile_dialogs.h"
 #include "profile/sphere_model.h"
-#include "app/sphere_window.h"
 #include "screen/desktop.h"
 #include "screen/frame.h"
 #include "screen/highlight.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The Print menu: the spell index To File or To Printer, and the printer's readiness test.
 #include "app/files_written.h"
-#include "app/shell.h"
 #include "app/index_output_command.h"
+#include "app/shell.h"
 #include "platform/colours.h"
 #include "platform/keys.h"
 #include "platform/platform.h"

@@ -56,7 +56,8 @@ static void enter_profile_folder(const std::string& name) {
     int depth = real.empty() ? -1 : depth_below_root(real);
     if (depth < 0 || !dos_folder_listable(real) || dos_change_directory(real) != 0) return;
     profile_folder.profile_dir = dos_drive_prefix() + dos_current_directory();
-    if (profile_folder.profile_dir.empty() || profile_folder.profile_dir.back() != '/') profile_folder.profile_dir += "/";
+    if (profile_folder.profile_dir.empty() || profile_folder.profile_dir.back() != '/')
+        profile_folder.profile_dir += "/";
     profile_folder.profile_dir_depth = depth;
 }
 

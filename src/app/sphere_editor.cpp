@@ -93,20 +93,20 @@ static void class_name_entry() {
 }
 
 // Sorts a click: a click on a mark cell is carried out at once (true); every other click leaves
-// its meaning in last_key.
+// its meaning in screen_state.last_key.
 static bool sort_click() {
     if (pointer.y == menu_bar_y) {
-        last_key = key_esc;
+        screen_state.last_key = key_esc;
         chosen_command = key_bar_click();
         return false;
     }
     if (pointer_in_window(pointer.x, pointer.y) == window_hit::outside && pointer.y != row_y(first_mark_row)) {
-        last_key = key_esc;
+        screen_state.last_key = key_esc;
         return false;
     }
     if (pointer.y == row_y(name_zone_row) && pointer.x >= column_x(name_zone_first_column) &&
         pointer.x <= column_x(name_zone_last_column)) {
-        last_key = key_tab;
+        screen_state.last_key = key_tab;
         return false;
     }
     int sphere = -1;
@@ -115,7 +115,7 @@ static bool sort_click() {
         sphere = pointer_row(pointer.y) - first_mark_row;
     else if (pointer.x == column_x(cosmos_mark_column) && pointer.y == row_y(first_mark_row)) sphere = sphere_cosmos;
     if (sphere < 0) {
-        last_key = no_letter;
+        screen_state.last_key = no_letter;
         return false;
     }
     switch (pointer.buttons) {
@@ -128,7 +128,7 @@ static bool sort_click() {
 }
 
 static void act_on_key() {
-    switch (last_key) {
+    switch (screen_state.last_key) {
     case '+': mark_box(cursor_sphere, sphere_access::major); return;
     case '-': mark_box(cursor_sphere, sphere_access::minor); return;
     case key_space: mark_box(cursor_sphere, sphere_access::none); return;
@@ -137,7 +137,7 @@ static void act_on_key() {
     case key_esc: editor_done = true; return;
     default: break;
     }
-    if (last_key != key_extended) return;
+    if (screen_state.last_key != key_extended) return;
     int scan = read_key();
     bar_choice shortcut = file_shortcut_key(scan);
     if (shortcut.letter != no_letter) {
@@ -175,7 +175,7 @@ bar_choice sphere_editor() {
         if (shell.menu_click_pending) click = true;
         bool carried_out = false;
         if (click) carried_out = sort_click();
-        else last_key = read_key();
+        else screen_state.last_key = read_key();
         shell.menu_click_pending = false;
         if (!carried_out) act_on_key();
     }

@@ -2,14 +2,14 @@
 // Program start-up: every layer's state reset, the mouse driver, the installation checks with the
 // folders they find, the desktop, then the main loop and the end of the program.
 #include "app/files_written.h"
-#include "app/main_loop.h"
-#include "app/shell.h"
 #include "app/index_output_command.h"
+#include "app/main_loop.h"
+#include "app/profile_dialogs.h"
+#include "app/shell.h"
+#include "app/sphere_editor.h"
 #include "platform/colours.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
-#include "app/profile_dialogs.h"
-#include "app/sphere_editor.h"
 #include "profile/sphere_model.h"
 #include "screen/desktop.h"
 #include "screen/frame.h"
@@ -20,7 +20,7 @@ shell_state shell;
 void reset_shell_state() {
     reset_pointer_state();
     reset_screen_stack();
-    last_key = 0;
+    screen_state.last_key = 0;
     reset_class_profile();
     reset_profile_folder();
     reset_layout_options();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Type menu: Document or ASCII Text, one or two columns, Underline on or off.
-#include "app/shell.h"
 #include "app/index_output_command.h"
+#include "app/shell.h"
 #include "platform/colours.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
@@ -62,7 +62,8 @@ void type_menu() {
     put_highlighted(colour_black, colour_red, 1, document_row, "  ~Document");
     put_highlighted(colour_black, colour_red, 1, ascii_row, "  ASCII ~Text");
     const std::string check_mark(1, static_cast<char>(cp437_check_mark));
-    put_highlighted(colour_black, colour_black, 1, layout_options.two_columns ? two_columns_row : one_column_row, check_mark);
+    put_highlighted(colour_black, colour_black, 1, layout_options.two_columns ? two_columns_row : one_column_row,
+                    check_mark);
     put_highlighted(colour_black, colour_black, 1, layout_options.document ? document_row : ascii_row, check_mark);
     start_menu_loop();
 

@@ -3,8 +3,8 @@
 // spells of the current class.
 #pragma once
 
-#include "platform/byte_lanes.h"
 #include "domain/sphere_letters.h"
+#include "platform/byte_lanes.h"
 
 #include <string>
 #include <string_view>

@@ -23,8 +23,7 @@ std::string file_stem(const std::string& name) {
 
 std::string proposed_file_name() {
     std::string name = file_stem(accepted_name_characters(current_class.class_name));
-    for (char& ch : name)
-        ch = ascii_upper(ch);
+    for (char& ch : name) ch = ascii_upper(ch);
     return name;
 }
 
@@ -32,8 +31,9 @@ void sphere_code_from_flags() {
     current_class.sphere_code.clear();
     for (int sphere = 0; sphere < sphere_count; ++sphere) {
         if (current_class.sphere_flags[sphere] == sphere_access::none) continue;
-        current_class.sphere_code +=
-            current_class.sphere_flags[sphere] == sphere_access::minor ? minor_sphere_letters[sphere] : major_sphere_letters[sphere];
+        current_class.sphere_code += current_class.sphere_flags[sphere] == sphere_access::minor
+                                         ? minor_sphere_letters[sphere]
+                                         : major_sphere_letters[sphere];
     }
 }
 

@@ -10,6 +10,8 @@
 #include "pointer/pointer_grid.h"
 #include "screen/highlight.h"
 
+screen_shared_state screen_state;
+
 static const char menu_bar[] = "   ~Info   ~File   ~Print   ~Edit   ~Type";
 static const int desktop_top = 2, desktop_bottom = 24;  // the shaded rows
 static const int bottom_row = 25;                       // the key bar and the hints

@@ -3,6 +3,13 @@
 // mouse clicks on them and on the current text window.
 #pragma once
 
+// What the screen's loops and windows share.
+struct screen_shared_state {
+    int last_key = 0;      // the key code last read by a dialog loop or by a wait for a key or click
+    int screen_depth = 0;  // the number of saved screen areas on the stack (frame.h)
+};
+extern screen_shared_state screen_state;
+
 // A command letter ("I", "F", "P", "E", "T") or an item letter when nothing is chosen.
 constexpr int no_letter = 255;
 

@@ -6,8 +6,6 @@
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 
-int last_key;
-
 void flush_keyboard() { drop_waiting_keys(); }
 
 input_event input_wait(click_kind clicks, bool file_action_pending) {
@@ -36,7 +34,7 @@ input_event input_wait(click_kind clicks, bool file_action_pending) {
 
 void wait_key_or_click() {
     if (input_wait(click_kind::left_button) == input_event::key) {
-        last_key = read_key();
-        if (last_key == 0) read_key();
+        screen_state.last_key = read_key();
+        if (screen_state.last_key == 0) read_key();
     }
 }

@@ -3,8 +3,7 @@
 // merged into one event, and the wait for one key or one click after a message.
 #pragma once
 
-// The key code last read by a dialog loop or by a wait for a key or click.
-extern int last_key;
+#include "screen/desktop.h"
 
 // What ended an input wait.
 enum class input_event {

@@ -82,14 +82,14 @@ field_result line_input(int background, int text_colour, int column, int row, co
         }
         if (event == input_event::click) {
             if (pointer.y != menu_bar_y) continue;
-            last_key = key_esc;
+            screen_state.last_key = key_esc;
             result.exit = field_exit::menu_bar;
             result.command = key_bar_click();
             accepted = true;
             break;
         }
         int key = read_key();
-        last_key = key;
+        screen_state.last_key = key;
         if (key == key_extended) {
             int scan = read_key();
             bar_choice shortcut = file_shortcut_key(scan);
@@ -97,7 +97,7 @@ field_result line_input(int background, int text_colour, int column, int row, co
                 bool save = shortcut.action == file_action::save;
                 result.exit = save ? field_exit::save_key : field_exit::open_key;
                 result.command = shortcut;
-                last_key = key_esc;
+                screen_state.last_key = key_esc;
                 accepted = save;
                 break;
             }

@@ -6,9 +6,9 @@
 // line is found, looked through and handed out in one pass over its bytes. Bytes in memory read
 // as a file through the same code.
 #include "platform/byte_lanes.h"
+#include "platform/pc/replacing_file.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
-#include "platform/pc/replacing_file.h"
 
 #include <cerrno>
 #include <climits>

@@ -22,8 +22,8 @@
 // printout's bytes as they are; every other queue gets the PDF rendering.
 #include "platform/printer/printer_cups.h"
 
-#include "platform/printer/child_processes.h"
 #include "platform/platform.h"
+#include "platform/printer/child_processes.h"
 #include "platform/printer/printer_io.h"
 #include "platform/printer/printer_pdf.h"
 

@@ -4,8 +4,8 @@
 // rendering that failed; and the readiness of a PDF file.
 #include "platform/printer/printer_pdf.h"
 
-#include "platform/printer/child_processes.h"
 #include "platform/platform.h"
+#include "platform/printer/child_processes.h"
 #include "platform/printer/printer_devices.h"
 #include "platform/printer/printer_io.h"
 

@@ -5,10 +5,10 @@
 // it was found.
 #include "platform/backend.h"
 #include "platform/colours.h"
-#include "platform/terminal/key_decoder.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
+#include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_writer.h"
 #include "platform/terminal/terminfo.h"
 
