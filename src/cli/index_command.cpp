@@ -138,7 +138,7 @@ std::string sphere_code_problem(const std::string& code) {
     if (code.empty())
         return "--spheres: the sphere code is empty (one letter per sphere with access: A, E, F, W, C, upper case "
                "major, lower case minor)";
-    bool seen[5] = {false, false, false, false, false};
+    bool seen[sphere_count] = {};
     for (char letter : code) {
         const char* major = letter ? std::strchr(major_sphere_letters, letter) : nullptr;
         const char* minor = letter ? std::strchr(minor_sphere_letters, letter) : nullptr;
@@ -542,8 +542,8 @@ int run_index_command(const std::vector<std::string>& arguments, const std::stri
     std::string class_name = r.class_name, sphere_code = r.sphere_code;
     bool with_class = r.class_given || !r.profile.empty();
     if (!r.profile.empty()) {
-        if (read_profile_file(r.profile, class_name, sphere_code) != 0)
-            return failure(io, r.profile, read_failure_reason(r.profile, errno));
+        int read = read_profile_file(r.profile, class_name, sphere_code);
+        if (read != 0) return failure(io, r.profile, read_failure_reason(r.profile, -read));
         if (sphere_code.empty()) return failure(io, r.profile, "no sphere code: the second line is empty");
         if (class_name.empty() && !printer_form(r) && !r.check)
             return failure(io, r.profile,

@@ -476,15 +476,15 @@ static const char* const continued_level_message =
 // to problems, a later read of a long line that is read as a Level line to continued_levels.
 static void check_read(const database_reader& reader, int& level_count, std::vector<database_problem>& problems,
                        long& continued_levels) {
-    int kind = classify_line(reader.read, reader.holds_level_word);
-    if (kind == line_level) {
+    line_kind kind = classify_line(reader.read, reader.holds_level_word);
+    if (kind == line_kind::level) {
         ++level_count;
         if (reader.continuation) ++continued_levels;
         else check_level_line(reader, level_count, problems);
         return;
     }
     // The report of the long line stands for its continuations.
-    if (kind == line_ignored || reader.continuation) return;
+    if (kind == line_kind::ignored || reader.continuation) return;
     if (level_count == 0)
         problems.push_back({reader.line, problem_before_first_level,
                             "entry line before the first Level line (read as level 0: listed under no heading)"});
@@ -649,12 +649,12 @@ struct listing_text {
 // read that failed), with the heading of the Level line otherwise.
 bool read_level(database_reader& reader, std::string& heading, const std::function<bool(std::string_view)>& entry) {
     while (next_read(reader)) {
-        int kind = classify_line(reader.read, reader.holds_level_word);
-        if (kind == line_level) {
+        line_kind kind = classify_line(reader.read, reader.holds_level_word);
+        if (kind == line_kind::level) {
             heading = shown_heading(without_line_feed(reader.read));
             return true;
         }
-        if (kind == line_ignored || is_underline_line(reader.read)) continue;
+        if (kind == line_kind::ignored || is_underline_line(reader.read)) continue;
         if (!entry(reader.read)) return false;
     }
     return false;

@@ -34,7 +34,7 @@ void prepare_selection(const std::string& sphere_code, entry_selection& selectio
     selection.any_letter = !sphere_code.empty();
 }
 
-bool select_entry(std::string_view line, int level_count, const std::string& sphere_code, int underline) {
+bool select_entry(std::string_view line, int level_count, const std::string& sphere_code, bool underline) {
     // The selection of the sphere code last asked about is kept.
     static std::string prepared_code;
     static entry_selection prepared;

@@ -75,7 +75,7 @@ int console_cursor_absolute_row();
 // ---- Keyboard ------------------------------------------------------------------------------
 
 // Key waiting? Answers at once when a key is decoded, else waits briefly for input.
-int key_waiting();
+bool key_waiting();
 // Reads one key byte, waiting for it; an extended key is 0 followed by its scan code.
 int read_key();
 // Drops waiting keys and pending key bytes; mouse reports are kept.

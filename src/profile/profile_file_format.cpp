@@ -24,7 +24,7 @@ static void read_profile(int handle, std::string& class_name, std::string& spher
 
 int read_profile_file(const std::string& path, std::string& class_name, std::string& sphere_code) {
     int handle = text_open_read(path);
-    if (handle < 0) return -1;
+    if (handle < 0) return handle;
     read_profile(handle, class_name, sphere_code);
     return 0;
 }
@@ -35,7 +35,7 @@ void read_profile_bytes(std::string_view bytes, std::string& class_name, std::st
 
 int write_profile_file(const std::string& path, const std::string& class_name, const std::string& sphere_code) {
     int handle = text_open_replace(path);
-    if (handle < 0) return -1;
+    if (handle < 0) return handle;
     text_write(handle, class_name + "\n");
     text_write(handle, sphere_code + "\n");
     return text_close(handle);
