@@ -52,55 +52,32 @@ static void save_dialog() {
 }
 
 void file_menu() {
-    open_menu_cycle(hint_line::file, file_title_column, file_title);
-    open_frame(colour_light_grey, file_left, file_top, file_right, file_bottom, under_frame::saved);
-    console_window(file_left, file_top, file_right, file_bottom);
-    console_set_line_wrap(true);
-    put_highlighted(colour_black, colour_black, 1, separator_row, menu_separator(file_right - file_left - 1));
-    console_set_line_wrap(false);
-    console_window(items_left, items_top, items_right, items_bottom);
     bool save_possible = !current_class.class_unnamed && !current_class.sphere_code.empty();
-    put_highlighted(colour_black, colour_red, 1, 1, "~Open");
-    put_highlighted(colour_black, colour_red, 1, 2, "~New");
-    if (save_possible) put_highlighted(colour_black, colour_red, 1, 3, "~Save");
-    else put_highlighted(colour_dark_grey, colour_dark_grey, 1, 3, "~Save");
-    put_highlighted(colour_black, colour_red, 1, 5, "E~xit");
-    start_menu_loop();
-
-    bool done = false;
-    while (!done) {
-        input_event event = input_wait(click_kind::left_button, shell.pending_file_action != file_action::none);
-        if (event == input_event::key) shell.menu_item_letter = read_key();
-        else if (event == input_event::click) shell.menu_item_letter = menu_click_letter(file_clicks);
-
-        switch (upper_letter(shell.menu_item_letter)) {
-        case key_extended: read_key(); break;
-        case key_esc: done = true; break;
-        case 'O':
+    pull_down_menu menu{hint_line::file, file_title_column, file_title, file_left, file_top, file_right, file_bottom};
+    menu.separator_rows = {separator_row};
+    menu.items_left = items_left, menu.items_top = items_top;
+    menu.items_right = items_right, menu.items_bottom = items_bottom;
+    menu.items = {{1, "~Open"}, {2, "~New"}, {3, "~Save", save_possible}, {5, "E~xit"}};
+    menu.clicks = file_clicks;
+    menu.takes_file_actions = true;
+    menu.choose = [&](int letter) {
+        switch (letter) {
+        case 'O': {
             shell.pending_file_action = file_action::none;
             if (open_dialog()) shell.pending_file_action = file_action::open;  // a folder entered: the dialog again
-            done = shell.pending_file_action == file_action::none;
             // The dialog drew over the menu's text window: the menu's own window is current again.
             console_window(items_left, items_top, items_right, items_bottom);
-            break;
-        case 'N':
-            new_class();
-            done = true;
-            break;
+            return shell.pending_file_action == file_action::none;
+        }
+        case 'N': new_class(); return true;
         case 'S':
             shell.pending_file_action = file_action::none;
-            if (save_possible) {
-                save_dialog();
-                done = true;
-            }
-            break;
-        case 'X':
-            shell.quit_requested = true;
-            done = true;
-            break;
-        default: break;
+            if (!save_possible) return false;
+            save_dialog();
+            return true;
+        case 'X': shell.quit_requested = true; return true;
+        default: return false;
         }
-    }
-
-    close_menu_cycle(file_title_column, file_title);
+    };
+    run_pull_down_menu(menu);
 }

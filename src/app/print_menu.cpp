@@ -56,44 +56,26 @@ static void to_file_dialog() {
     close_name_dialog();
 }
 
-// Writes an item in black with its red letter, or all in dark grey when it is not available.
-static void put_item(int row, const char* text, bool enabled) {
-    if (enabled) put_highlighted(colour_black, colour_red, 1, row, text);
-    else put_highlighted(colour_dark_grey, colour_dark_grey, 1, row, text);
-}
-
 void print_menu() {
-    open_menu_cycle(hint_line::print, print_title_column, print_title);
-    open_frame(colour_light_grey, print_left, print_top, print_right, print_bottom, under_frame::saved);
     bool file_possible = !current_class.class_unnamed && !current_class.sphere_code.empty();
     bool printer_possible = !current_class.sphere_code.empty();
-    put_item(2, "To ~Printer", printer_possible);
-    put_item(1, "To ~File", file_possible);
-    start_menu_loop();
-
-    bool done = false;
-    while (!done) {
-        input_event event = input_wait(click_kind::left_button);
-        shell.menu_item_letter = event == input_event::key ? read_key() : menu_click_letter(print_clicks);
-
-        switch (upper_letter(shell.menu_item_letter)) {
-        case key_extended: read_key(); break;
-        case key_esc: done = true; break;
+    pull_down_menu menu{hint_line::print, print_title_column, print_title, print_left,
+                        print_top,        print_right,        print_bottom};
+    menu.items = {{2, "To ~Printer", printer_possible}, {1, "To ~File", file_possible}};
+    menu.clicks = print_clicks;
+    menu.choose = [&](int letter) {
+        switch (letter) {
         case 'F':
-            if (file_possible) {
-                to_file_dialog();
-                done = true;
-            }
-            break;
+            if (!file_possible) return false;
+            to_file_dialog();
+            return true;
         case 'P':
-            if (!printer_possible) break;
+            if (!printer_possible) return false;
             if (!printer_ready()) show_error(printer_error_blanks, printer_not_ready_message);
             else note_file_written(write_spell_index(index_destination::printer, current_job("")).path);
-            done = true;
-            break;
-        default: break;
+            return true;
+        default: return false;
         }
-    }
-
-    close_menu_cycle(print_title_column, print_title);
+    };
+    run_pull_down_menu(menu);
 }
