@@ -14,7 +14,7 @@
 #   share/applications/kvpriest.desktop  the desktop menu entry
 #   share/icons/hicolor/scalable/apps/kvpriest.svg   its icon
 #   share/bash-completion/completions/   kvpriest and kvpriest-index, loaded by bash-completion
-#   share/doc/kvpriest/                  README.md.gz and copyright; changelog.Debian.gz in the
+#   share/doc/kvpriest/                  README.md.gz, guide.md.gz and copyright; changelog.Debian.gz in the
 #                                        package only
 #   share/lintian/overrides/kvpriest     in the package only
 include(GNUInstallDirs)
@@ -93,9 +93,11 @@ install(FILES dist/kvpriest.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicol
 install(FILES dist/bash-completion/kvpriest dist/bash-completion/kvpriest-index
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
-# The README compressed, as Debian wants documentation of its size.
+# The README and the user's guide compressed, as Debian wants documentation of their size.
 kvpriest_compressed(kvpriest_readme ${PROJECT_SOURCE_DIR}/README.md)
-install(FILES ${CMAKE_BINARY_DIR}/doc/README.md.gz doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+kvpriest_compressed(kvpriest_guide ${PROJECT_SOURCE_DIR}/doc/guide.md)
+install(FILES ${CMAKE_BINARY_DIR}/doc/README.md.gz ${CMAKE_BINARY_DIR}/doc/guide.md.gz doc/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The command-line index goes on the PATH once it is built, and the PDF filter beside the program,
 # each with its man page; their targets may be defined anywhere in the project, so the rules are

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # The Debian package: built by CPack from the build folder, named kvpriest_VERSION-1_ARCH.deb;
 # lintian finds no error or warning in it, its programs are hardened and hold no compiler notes,
-# its desktop entry is valid, its files are the README's list, its dependencies come from
+# its desktop entry is valid, its files are those of doc/packaging.md's table, its dependencies come from
 # dpkg-shlibdeps; unpacked into a folder of its own (never installed here), its launcher starts
 # the program from there and its other programs run.
 source "$(dirname "$0")/lib.sh" "$@"
@@ -50,12 +50,12 @@ dependencies_come_from_the_binaries() {
   fi
 }
 
-# dpkg -c lists the files of the README's table under /usr, the programs executable, all owned
+# dpkg -c lists the files of doc/packaging.md's table under /usr, the programs executable, all owned
 # by root, and nothing else.
-package_holds_the_readmes_files() {
+package_holds_the_tables_files() {
   local listed wanted
   listed=$(dpkg -c "$PACKAGE" | awk '$1 !~ /^d/ {print substr($1, 1, 4), $2, $6}' | LC_ALL=C sort)
-  wanted=$(kv_readme_files package | while read -r path; do
+  wanted=$(kv_installed_files package | while read -r path; do
     case $path in bin/* | libexec/*) echo "-rwx root/root ./usr/$path" ;; *) echo "-rw- root/root ./usr/$path" ;; esac
   done | LC_ALL=C sort)
   [ -n "$wanted" ] && [ "$listed" = "$wanted" ] || { diff <(echo "$wanted") <(echo "$listed"); return 1; }
@@ -133,7 +133,7 @@ unpacked_programs_run() {
 hardened=$(sed -n 's/^KVPRIEST_HARDENED:INTERNAL=//p' "$KV_BUILD/CMakeCache.txt")
 kv_check "the package is kvpriest_${VERSION}_ARCH.deb with its control fields" package_is_named_and_described
 kv_check "its dependencies come from the binaries" dependencies_come_from_the_binaries
-kv_check "dpkg -c lists the README's files" package_holds_the_readmes_files
+kv_check "dpkg -c lists the files of the installed-files table" package_holds_the_tables_files
 skip_without lintian "lintian finds no error or warning" ||
   kv_check "lintian finds no error or warning" lintian_finds_nothing
 if [ "$hardened" != ON ]; then

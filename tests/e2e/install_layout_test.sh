@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# `cmake --install --prefix DIR`: the files of the README's table and nothing else, with their
+# `cmake --install --prefix DIR`: the files of doc/packaging.md's table and nothing else, with their
 # modes; the shipped database is the template's; the man pages lint clean with groff and mandoc
 # and are of the programs' version; `make uninstall` takes away what was installed and nothing
 # else.
@@ -9,11 +9,11 @@ source "$(dirname "$0")/install_lib.sh"
 
 PREFIX=$(kv_install_prefix) || exit 1
 
-# The files are those of the README's table, each with its mode: the programs executable.
+# The files are those of doc/packaging.md's table, each with its mode: the programs executable.
 layout_is_the_usual_one() {
   local listed wanted
   listed=$(cd "$PREFIX" && find . ! -type d -printf '%m %P\n' | LC_ALL=C sort)
-  wanted=$(kv_readme_files | while read -r path; do
+  wanted=$(kv_installed_files | while read -r path; do
     case $path in bin/* | libexec/*) echo "755 $path" ;; *) echo "644 $path" ;; esac
   done | LC_ALL=C sort)
   [ -n "$wanted" ] && [ "$listed" = "$wanted" ] || { diff <(echo "$wanted") <(echo "$listed"); return 1; }
@@ -24,6 +24,7 @@ installed_files_are_the_sources() {
   cmp "$KV_TEMPLATE/DATA/KVSPELLS.TXT" "$PREFIX/share/kvpriest/DATA/KVSPELLS.TXT" &&
     cmp <(gzip -dc "$PREFIX/share/man/man1/kvpriest.1.gz") "$KV_BUILD/doc/kvpriest.1" &&
     cmp <(gzip -dc "$PREFIX/share/doc/kvpriest/README.md.gz") "$source/README.md" &&
+    cmp <(gzip -dc "$PREFIX/share/doc/kvpriest/guide.md.gz") "$source/doc/guide.md" &&
     cmp "$source/doc/copyright" "$PREFIX/share/doc/kvpriest/copyright" &&
     cmp "$source/dist/kvpriest.desktop" "$PREFIX/share/applications/kvpriest.desktop" &&
     cmp "$source/dist/kvpriest.svg" "$PREFIX/share/icons/hicolor/scalable/apps/kvpriest.svg" &&
@@ -89,7 +90,7 @@ programs_and_pages_are_of_the_version() {
   done
 }
 
-# The example class is one class everywhere (README, man pages, completion): the Sand Caller, major Earth and minor Fire, "Ef".
+# The example class is one class everywhere (README, doc/, man pages, completion): the Sand Caller, major Earth and minor Fire, "Ef".
 examples_agree_on_the_class() {
   local source=$(dirname "$0")/../.. line bad=0
   while IFS= read -r line; do
@@ -99,7 +100,7 @@ examples_agree_on_the_class() {
       echo "other than Ef: $line"
       bad=1
     fi
-  done < <(grep -h 'Sand Caller' "$source/README.md" "$source"/doc/*.1)
+  done < <(grep -h 'Sand Caller' "$source/README.md" "$source"/doc/*.md "$source"/doc/*.1)
   return "$bad"
 }
 
@@ -128,7 +129,7 @@ uninstall_takes_back_what_was_installed() {
     grep -q "Nothing to uninstall" "$KV_WORK/uninstall.log" || { cat "$KV_WORK/uninstall.log"; return 1; }
 }
 
-kv_check "the installed layout is the README's" layout_is_the_usual_one
+kv_check "the installed layout is that of doc/packaging.md" layout_is_the_usual_one
 kv_check "the installed files are those of the build and the sources" installed_files_are_the_sources
 for spec in "${man_pages[@]}"; do
   [ -e "$PREFIX/share/man/man1/${spec%%|*}.gz" ] || continue
