@@ -7,7 +7,8 @@
 source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/install_lib.sh"
 
-PREFIX=$(kv_install_prefix) || exit 1
+# A hyphen in the prefix: the man pages write it as roff does.
+PREFIX=$(kv_install_prefix install-prefix) || exit 1
 
 # The files are those of doc/packaging.md's table, each with its mode: the programs executable.
 layout_is_the_usual_one() {
@@ -19,10 +20,26 @@ layout_is_the_usual_one() {
   [ -n "$wanted" ] && [ "$listed" = "$wanted" ] || { diff <(echo "$wanted") <(echo "$listed"); return 1; }
 }
 
+# Each installed man page is the build's, written for the prefix it went to: the build's
+# configured prefix (its pages' paths) is the installation's there, as roff writes a path.
+man_pages_name_the_installations_paths() {
+  local configured page name roff_prefix sed_configured sed_prefix
+  configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$KV_BUILD/CMakeCache.txt")
+  # A hyphen is \- in roff; in the sed expression below its backslash is doubled.
+  roff_prefix=${PREFIX//-/\\-} sed_configured=${configured//-/\\\\-} sed_prefix=${PREFIX//-/\\\\-}
+  [ "$configured" != "$PREFIX" ] || { echo "the test's prefix is the configured one"; return 1; }
+  for page in "$PREFIX"/share/man/man1/kvpriest*.1.gz; do
+    name=$(basename "$page" .gz)
+    grep -qF "$roff_prefix/libexec/kvpriest/kvpriest" <(gzip -dc "$page") ||
+      { echo "$page does not name $PREFIX/libexec/kvpriest"; return 1; }
+    cmp <(gzip -dc "$page" | sed "s|$sed_prefix/|$sed_configured/|g") "$KV_BUILD/doc/$name" ||
+      { diff <(gzip -dc "$page") "$KV_BUILD/doc/$name" | head; return 1; }
+  done
+}
+
 installed_files_are_the_sources() {
   local source=$(dirname "$0")/../.. file
   cmp "$KV_TEMPLATE/DATA/KVSPELLS.TXT" "$PREFIX/share/kvpriest/DATA/KVSPELLS.TXT" &&
-    cmp <(gzip -dc "$PREFIX/share/man/man1/kvpriest.1.gz") "$KV_BUILD/doc/kvpriest.1" &&
     cmp <(gzip -dc "$PREFIX/share/doc/kvpriest/README.md.gz") "$source/README.md" &&
     cmp <(gzip -dc "$PREFIX/share/doc/kvpriest/guide.md.gz") "$source/doc/guide.md" &&
     cmp "$source/doc/copyright" "$PREFIX/share/doc/kvpriest/copyright" &&
@@ -130,6 +147,7 @@ uninstall_takes_back_what_was_installed() {
 }
 
 kv_check "the installed layout is that of doc/packaging.md" layout_is_the_usual_one
+kv_check "the man pages name the installation's own folders" man_pages_name_the_installations_paths
 kv_check "the installed files are those of the build and the sources" installed_files_are_the_sources
 for spec in "${man_pages[@]}"; do
   [ -e "$PREFIX/share/man/man1/${spec%%|*}.gz" ] || continue
