@@ -78,13 +78,16 @@ package_holds_the_tables_files() {
 }
 
 # Every error, warning and info tag counts (an override that no longer matches is one too), run
-# as the unprivileged user (lintian warns about root); pedantic tags are shown.
+# as the unprivileged user (lintian warns about root); pedantic tags are shown. A build that is
+# instrumented instead of hardened (sanitizers) has lintian's hardening tags, and only those.
 lintian_finds_nothing() {
-  local home out
+  local home out tags
   home=$(kv_user_dir lintian-home)
-  out=$(cd "$home" && kv_as_user "$home" lintian --fail-on error,warning,info --display-info --pedantic "$PACKAGE" 2>&1) ||
+  out=$(cd "$home" && kv_as_user "$home" lintian --fail-on error,warning --display-info --pedantic "$PACKAGE" 2>&1) ||
     { echo "$out"; return 1; }
-  ! grep -E '^[EWI]: ' <<<"$out" || return 1
+  tags=$(grep -E '^[EWI]: ' <<<"$out")
+  [ "$hardened" = ON ] || tags=$(grep -vE '^I: kvpriest: hardening-' <<<"$tags")
+  [ -z "$tags" ] || { echo "$out"; return 1; }
   [ -z "$out" ] || echo "$out" | sed 's/^/  lintian: /'
 }
 
