@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -495,6 +496,51 @@ TEST_F(index_cli, the_database_is_never_the_output) {
     EXPECT_EQ(other_case.status, 1);
     EXPECT_EQ(other_case.err, "kvpriest-index: data/kvspells.txt: No such file or directory\n");
     EXPECT_EQ(file_bytes(at("work/inst/DATA/KVSPELLS.TXT")), file_bytes(example_database));
+}
+
+// Standard output appended to the database it reads (">> DATABASE") is refused before anything is
+// written, in every form and for the check: the index would read its own lines back for ever.
+TEST_F(index_cli, standard_output_appended_to_the_database_is_refused) {
+    make_installation("work/inst", example_database);
+    fs::current_path(at("work/inst"));
+    fs::create_hard_link(at("work/inst/DATA/KVSPELLS.TXT"), at("work/inst/hard.txt"));
+    const std::vector<std::string> sand_caller_class = {"--class", "Sand Caller", "--spheres", "Ef"};
+    std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--output", "-"},
+        {"--format", "document"},
+        {"--format", "html"},
+        {"--format", "json"},
+        {"--format", "markdown"},
+        {"--check"},
+    };
+    for (const std::string database : {"DATA/KVSPELLS.TXT", "hard.txt"}) {
+        for (const auto& extra : cases) {
+            std::vector<std::string> arguments = {"--database", database};
+            arguments.insert(arguments.end(), sand_caller_class.begin(), sand_caller_class.end());
+            arguments.insert(arguments.end(), extra.begin(), extra.end());
+            std::string shown = database + (extra.empty() ? "" : " " + extra[0]);
+            int out = ::open(at("work/inst/DATA/KVSPELLS.TXT").c_str(), O_WRONLY | O_APPEND);
+            ASSERT_GE(out, 0);
+            FILE* err = tmpfile();
+            int status = run_index_command(arguments, "1.0", out, fileno(err));
+            ::close(out);
+            EXPECT_EQ(status, 1) << shown;
+            EXPECT_EQ(contents(err), "kvpriest-index: standard output: the spell database itself (" + database +
+                                         "): the index is never written into the file it reads\n")
+                << shown;
+            EXPECT_EQ(file_bytes(at("work/inst/DATA/KVSPELLS.TXT")), file_bytes(example_database)) << shown;
+        }
+    }
+    // Another file appended to is no database: the index goes there.
+    int out = ::open(at("work/inst/other.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ASSERT_GE(out, 0);
+    FILE* err = tmpfile();
+    std::vector<std::string> arguments = {"--database", "DATA/KVSPELLS.TXT"};
+    arguments.insert(arguments.end(), sand_caller_class.begin(), sand_caller_class.end());
+    EXPECT_EQ(run_index_command(arguments, "1.0", out, fileno(err)), 0) << contents(err);
+    ::close(out);
+    EXPECT_FALSE(file_bytes(at("work/inst/other.txt")).empty());
 }
 
 // Folders and files the user may not write: nothing is replaced behind the user's back and

@@ -425,6 +425,11 @@ int printer_failure(const streams& io, const printer_destination& destination, c
     return index_exit_failure;
 }
 
+// Why a destination that is the database is refused.
+std::string output_is_database_reason(const std::string& database_path) {
+    return "the spell database itself (" + database_path + "): the index is never written into the file it reads";
+}
+
 // Writes the index of the class to the destination the request names.
 int write_index(const request& r, const std::string& class_name, const std::string& sphere_code,
                 const std::string& database_path, const streams& io) {
@@ -467,12 +472,12 @@ int write_index(const request& r, const std::string& class_name, const std::stri
         return failure(io, database_path, read_failure_reason(database_path, result.error));
     case index_outcome::database_read_failed: return failure(io, database_path, reason_of(result.error));
     case index_outcome::output_is_database:
-        return failure(
-            io,
-            kind == destination_kind::file  ? r.output
-            : kind == destination_kind::pdf ? r.pdf
-                                            : printer.shown,
-            "the spell database itself (" + database_path + "): the index is never written into the file it reads");
+        return failure(io,
+                       kind == destination_kind::file              ? r.output
+                       : kind == destination_kind::pdf             ? r.pdf
+                       : kind == destination_kind::standard_output ? "standard output"
+                                                                   : printer.shown,
+                       output_is_database_reason(database_path));
     case index_outcome::output_not_ready:
     case index_outcome::output_unopened:
     case index_outcome::write_failed: break;
@@ -513,6 +518,9 @@ int check_spell_database(bool with_class, const std::string& class_name, const s
     int database = text_open_read(database_path);
     if (database < 0) return failure(io, database_path, read_failure_reason(database_path, errno));
     text_close(database);
+    // The report appended to the database would be read back as it grows.
+    if (descriptor_is_database(io.out, database_path))
+        return failure(io, "standard output", output_is_database_reason(database_path));
     buffered_output out{io.out, ""};
     check_result check = check_database_as_found(database_path, [&](const database_problem& problem) {
         return out.put(format_problem(database_path, problem));
