@@ -36,8 +36,8 @@ installed_files_are_the_sources() {
 # The installed man pages (kvpriest-index's is checked with the index) | the sections a reader
 # looks for, in their usual order.
 man_pages=(
-  "kvpriest.1|NAME,SYNOPSIS,DESCRIPTION,OPTIONS,KEYS,FILES,ENVIRONMENT,EXIT STATUS,OTHER PROGRAMS,EXAMPLES,SEE ALSO,"
-  "kvpriest-pdf.1|NAME,SYNOPSIS,DESCRIPTION,OPTIONS,ENVIRONMENT,EXIT STATUS,EXAMPLES,SEE ALSO,"
+  "kvpriest.1|NAME,SYNOPSIS,DESCRIPTION,OPTIONS,KEYS,FILES,ENVIRONMENT,EXIT STATUS,OTHER PROGRAMS,EXAMPLES,SEE ALSO,AUTHORS,"
+  "kvpriest-pdf.1|NAME,SYNOPSIS,DESCRIPTION,OPTIONS,ENVIRONMENT,EXIT STATUS,EXAMPLES,SEE ALSO,AUTHORS,"
 )
 
 # Every warning counts: groff's (-ww) and every mandoc message, of style too.
