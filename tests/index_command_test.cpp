@@ -543,6 +543,33 @@ TEST_F(index_cli, standard_output_appended_to_the_database_is_refused) {
     EXPECT_FALSE(file_bytes(at("work/inst/other.txt")).empty());
 }
 
+// A file name in a message is text of the user's character set: C1 bytes (0x9B is CSI on an
+// 8-bit terminal) never reach the terminal, and outside UTF-8 no byte above 127 does.
+TEST_F(index_cli, file_names_in_messages_are_text_of_the_character_set) {
+    make_installation("work/inst", example_database);
+    fs::current_path(at("work/inst"));
+    const std::string folder = std::string("\x9b") + "31m\xc2\x9b" + "32m\xc3\xa9";
+    fs::create_directory(at("work/inst/" + folder));
+    fs::copy_file(example_database, at("work/inst/" + folder + "/db.txt"));
+    struct {
+        const char* lang;
+        std::string shown;
+    } cases[] = {{"C", "?31m??32m??"}, {"C.UTF-8", "?31m?32m\xc3\xa9"}};
+    for (const auto& c : cases) {
+        environment.set("LC_ALL", c.lang);
+        outcome missing = run({"--database", folder + "/none.txt", "--class", "X", "--spheres", "Ef"});
+        EXPECT_EQ(missing.status, 1) << c.lang;
+        EXPECT_EQ(missing.err, "kvpriest-index: " + c.shown + "/none.txt: No such file or directory\n") << c.lang;
+        outcome unknown = run({"--database", folder + "/db.txt", "--class", "X", "--spheres", "Ef", "--bad" + folder});
+        EXPECT_EQ(unknown.status, 2) << c.lang;
+        EXPECT_EQ(unknown.err.find(folder), std::string::npos) << c.lang;
+        EXPECT_NE(unknown.err.find("--bad" + c.shown), std::string::npos) << c.lang << ": " << unknown.err;
+        outcome check = run({"--database", folder + "/db.txt", "--check"});
+        EXPECT_NE(check.out.find(c.shown + "/db.txt: "), std::string::npos) << c.lang << ": " << check.out;
+        EXPECT_EQ(check.out.find(folder), std::string::npos) << c.lang;
+    }
+}
+
 // Folders and files the user may not write: nothing is replaced behind the user's back and
 // nothing is left behind. Root may write anything, so this runs as an unprivileged user.
 TEST_F(index_cli, output_where_the_user_may_not_write) {

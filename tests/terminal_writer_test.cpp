@@ -287,6 +287,29 @@ TEST(glyph_tables, names_from_the_disk_as_code_page_bytes) {
     for (const auto& c : cases) EXPECT_EQ(cp437_from_utf8(c.first), c.second) << c.first;
 }
 
+// Message lines that name a file: text of the character set, never a control to the terminal.
+TEST(glyph_tables, message_text_in_either_character_set) {
+    struct {
+        std::string text, utf8, other;
+    } cases[] = {
+        {"/home/a/KORVALEN/X.KVP", "/home/a/KORVALEN/X.KVP", "/home/a/KORVALEN/X.KVP"},
+        {"a\x1b[2Jb\x07\x7f\n", "a?[2Jb???", "a?[2Jb???"},  // C0 and DEL
+        {"\x9b" "31m", "?31m", "?31m"},                 // a raw C1 byte: a broken sequence in UTF-8
+        {"\xc2\x9b" "31m\xc2\x80", "?31m?", "??31m??"},  // C1 as UTF-8 characters
+        {"\xc3\xa9l\xc3\xa8ve", "\xc3\xa9l\xc3\xa8ve", "??l??ve"},
+        {"\xc2\xa0\xe2\x82\xac", "\xc2\xa0\xe2\x82\xac", "?????"},
+        {"caf\xe9", "caf?", "caf?"},              // Latin-1
+        {"\xc0\xafx", "??x", "??x"},             // an overlong form
+        {"\xed\xa0\x80x", "???x", "???x"},       // a surrogate
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", "????"},
+        {"\xe2\x82", "??", "??"},                // cut short
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(message_text(c.text, true), c.utf8) << c.text;
+        EXPECT_EQ(message_text(c.text, false), c.other) << c.text;
+    }
+}
+
 TEST(terminfo, entries_of_common_terminals) {
     struct {
         const char* term;

@@ -14,6 +14,7 @@
 #include "index/index_outputs.h"
 #include "index/index_run.h"
 #include "index/spell_database.h"
+#include "platform/glyphs.h"
 #include "platform/platform.h"
 #include "platform/printer_devices.h"
 #include "profile/profile_format.h"
@@ -100,13 +101,14 @@ struct streams {
 int write_all(int fd, const std::string& text) { return -descriptor_write_all(fd, text.data(), text.size()); }
 
 int usage_error(const streams& io, const std::string& reason) {
-    write_all(io.err, "kvpriest-index: " + reason + "\n" + usage_line);
+    write_all(io.err, "kvpriest-index: " + message_text(reason) + "\n" + usage_line);
     return index_exit_usage;
 }
 
-// One line on standard error: the file (when there is one) and what went wrong with it.
+// One line on standard error: the file (when there is one) and what went wrong with it, in the
+// user's character set.
 int failure(const streams& io, const std::string& file, const std::string& reason) {
-    write_all(io.err, "kvpriest-index: " + (file.empty() ? "" : file + ": ") + reason + "\n");
+    write_all(io.err, "kvpriest-index: " + message_text((file.empty() ? "" : file + ": ") + reason) + "\n");
     return index_exit_failure;
 }
 
@@ -420,7 +422,7 @@ int printer_failure(const streams& io, const printer_destination& destination, c
     std::string why = result.problem.empty() ? reason_of(result.error) : result.problem;
     // A printer that was looked for and not found has no name of its own to show.
     std::string where = destination.found && destination.kind == printer_kind::cups ? "" : destination.shown + ": ";
-    write_all(io.err, std::string("kvpriest-index: ") + printer_not_ready + "\nkvpriest-index: " + where + why +
+    write_all(io.err, std::string("kvpriest-index: ") + printer_not_ready + "\nkvpriest-index: " + message_text(where + why) +
                           "\nkvpriest-index: " + printer_pointer + "\n");
     return index_exit_failure;
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Code page 437: the Unicode character of every byte, as the screen shows it, and back.
+// Code page 437: the Unicode character of every byte, as the screen shows it, and back; and the
+// text of a message line in the user's character set.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,15 @@ size_t utf8_character_length(const std::string& text, size_t at);
 // Whether a text is well-formed UTF-8: no broken or overlong sequence, no surrogate, nothing
 // above U+10FFFF.
 bool utf8_is_valid(const std::string& text);
+// Whether the user's locale has UTF-8 for its character set (the program itself stays in the C
+// locale).
+bool locale_is_utf8();
+// A text (a message that names a file) as one line a terminal shows as text: in UTF-8 every
+// control character (C0, DEL and U+0080-U+009F) and every byte of a broken sequence becomes "?";
+// in any other character set every byte that is a control or above 127 does. The first form
+// asks the locale.
+std::string message_text(const std::string& text);
+std::string message_text(const std::string& text, bool utf8);
 // For a terminal without UTF-8: the VT100 line-drawing character that draws a byte's glyph
 // (lines, corners, tees, shades, arrows), or 0 where the set has none.
 char cp437_line_drawing(unsigned char byte);

@@ -5,6 +5,7 @@
 // it was found.
 #include "platform/backend.h"
 #include "platform/colours.h"
+#include "platform/glyphs.h"
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -14,14 +15,12 @@
 #include "platform/terminfo.h"
 
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -293,25 +292,6 @@ static void check_size() {
     }
     too_small = small;
     forget_front();
-}
-
-// Whether the user's locale has UTF-8 for its character set, which decides how glyphs are sent;
-// the program itself stays in the C locale. The C locale (by name, or where no variable names
-// one) is known without loading a locale.
-static bool locale_is_utf8() {
-    const char* name = nullptr;
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = getenv(variable);
-        if (value && *value) {
-            name = value;
-            break;
-        }
-    }
-    if (!name || strcmp(name, "C") == 0 || strcmp(name, "POSIX") == 0) return false;
-    setlocale(LC_CTYPE, "");
-    bool utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    setlocale(LC_CTYPE, "C");
-    return utf8;
 }
 
 void backend_enter_text_mode() {
