@@ -197,10 +197,17 @@ static void install_handler(int sig, void (*handler)(int)) {
 }
 
 // A signal that ends the program: terminal restored, child processes ended and half-written files
-// removed, then the signal's own default action.
+// removed, then the signal's own default action. Where the user or the system asked the program
+// to end (SIGTERM, SIGHUP, SIGINT), the files it wrote are named as at a normal end: the lines
+// were prepared when each file was noted, so only write(2) sends them.
 static void ending_signal(int sig) {
-    restore_terminal(now_ms() + way_out_ms);
+    long deadline = now_ms() + way_out_ms;
+    restore_terminal(deadline);
     text_mode_on = 0;
+    if (sig == SIGTERM || sig == SIGHUP || sig == SIGINT) {
+        const std::string& farewell = platform_farewell();
+        if (!farewell.empty()) write_by(STDERR_FILENO, err_flags_found, farewell.data(), farewell.size(), deadline);
+    }
     child_processes_end();
     temporary_files_remove();
     signal(sig, SIG_DFL);
