@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 #include "profile/profile_file.h"
+#include "profile/sphere_model.h"
 #include "screen/desktop.h"
 #include "screen/frame.h"
 
@@ -449,6 +450,34 @@ TEST_F(shell, the_end_names_files_as_text_of_the_character_set) {
     }
     if (lc_all) setenv("LC_ALL", saved_lc_all.c_str(), 1);
     else unsetenv("LC_ALL");
+}
+
+// Keys that arrive together (typing over ssh, an input method's word) are all kept in each of the
+// three name fields: the class name, the Save name and the To File name.
+TEST_F(shell, a_burst_of_keys_arrives_whole_in_each_name_field) {
+    auto burst = [](std::vector<memory_event>& script, long at, const std::string& text) {
+        for (char ch : text) script.push_back(key_at(at, static_cast<unsigned char>(ch)));
+    };
+    const std::string enter = byte_text(key_enter), erase_stem(8, static_cast<char>(key_backspace));
+    std::vector<memory_event> s;
+    long at = add_sand_caller(s, 10, "");
+    s.push_back(ext_at(at, scan_alt_e));
+    s.push_back(key_at(at + 20, key_tab));
+    burst(s, at + 50, "o'neil (x)" + enter);
+    s.push_back(snap_at(at + 80, "named"));
+    s.push_back(key_at(at + 100, key_esc));
+    s.push_back(ext_at(at + 150, scan_f2));
+    burst(s, at + 250, erase_stem + "dunes" + enter);
+    s.push_back(ext_at(at + 350, scan_alt_p));
+    s.push_back(key_at(at + 400, 'f'));
+    burst(s, at + 500, erase_stem + "lore" + enter);
+    s.push_back(key_at(at + 700, key_ctrl_c));
+    memory_run r = run(s);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(class_name, "O'neil (x)");
+    std::string root = std::filesystem::canonical(installation.root).string();
+    EXPECT_EQ(r.standard_error,
+              "kvpriest: wrote " + root + "/KORVALEN/Dunes.KVP\nkvpriest: wrote " + root + "/SPECIALT/Lore.TXT\n");
 }
 
 TEST_F(shell, the_end_names_nothing_when_nothing_was_written) {

@@ -77,7 +77,7 @@ TEST_F(fit, a_class_name_longer_than_its_field_is_kept_whole) {
         EXPECT_EQ(field.char_at(75, 12), cp437_double_vertical) << label << ": the window's frame";
     }
     EXPECT_EQ(shot(r, "loaded").text(12, 53, 72), std::string(20, 'w')) << "the window shows the field's 20 cells";
-    EXPECT_EQ(class_name, name) << "the name is the user's, whole";
+    EXPECT_EQ(class_name, "W" + name.substr(1)) << "the name is the user's, whole, with its capital once accepted";
 }
 
 // The name loaded from a profile is the name saved and the index's title, whatever its length and

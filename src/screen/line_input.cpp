@@ -71,7 +71,6 @@ field_result line_input(int background, int text_colour, int column, int row, co
     // The initial text is kept whole, whatever its length and characters: the field's rule is for
     // what is typed. A text longer than the field shows its end, and can only be shortened.
     std::string text = initial;
-    size_t initial_kept = text.size();  // bytes of the initial text still there: a typed first letter is capitalised
     console_background(background);
     console_text_colour(text_colour);
     int cursor_column = show_field(column, row, text, limit);
@@ -81,10 +80,13 @@ field_result line_input(int background, int text_colour, int column, int row, co
     field_result result;
     bool accepted = false;
     paste_accept(true);
+    // What was typed before the field opened (while the program was busy with something else) is
+    // dropped. Keys that arrive together once it is open were typed before the first of them was
+    // handled (a burst over ssh, an input method's word) and are all kept.
+    flush_keyboard();
     for (;;) {
         console_goto(cursor_column, row);
         pointer_buttons = 0;
-        flush_keyboard();
         input_event event = input_wait(click_kind::any_button);
         if (event == input_event::paste) {
             // Pasted text is typed in character by character, under the field's rules; nothing
@@ -122,7 +124,6 @@ field_result line_input(int background, int text_colour, int column, int row, co
         if (key == key_backspace) {
             if (text.empty()) continue;
             text.erase(last_character_start(text));
-            if (initial_kept > text.size()) initial_kept = text.size();
             cursor_column = show_field(column, row, text, limit);
         } else if (key == key_enter) {
             result.exit = field_exit::enter;
@@ -142,7 +143,8 @@ field_result line_input(int background, int text_colour, int column, int row, co
     paste_accept(false);
     console_cursor_shape(cursor_off);
     if (!accepted) return result;
-    if (initial_kept == 0 && !text.empty() && text[0] >= 'a' && text[0] <= 'z')
+    // An accepted text begins with an upper-case letter, typed or given.
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
         text[0] = static_cast<char>(text[0] - 'a' + 'A');
     show_field(column, row, text, limit);
     result.text = text;
