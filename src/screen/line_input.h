@@ -38,7 +38,7 @@ constexpr int file_name_limit = field_limit_for(dos_stem_length);
 bool name_character_accepted(int key);
 // The text with every character the field would not accept left out.
 std::string accepted_name_characters(const std::string& text);
-// Whether a name can stand in a path: not empty, and the field's characters alone.
+// Whether a name can stand in a path: not empty nor blanks alone, and the field's characters alone.
 bool name_accepted(const std::string& name);
 
 // Edits a name at (column, row) of the text window, starting from initial, in a field of
