@@ -277,12 +277,13 @@ TEST(glyph_tables, names_from_the_disk_as_code_page_bytes) {
         {"\xe2\x82\xac"
          "100",
          "?100"},                             // one it does not hold
-        {"caf\xe9", "caf?"},                  // Latin-1, not UTF-8
+        {"caf\xe9", "caf\xe9"},               // no UTF-8: code page 437 bytes, kept
+        {"\x82\x8f", "\x82\x8f"},             // the DOS program's "\xc3\xa9\xc3\x85"
         {"\xe2\x94\x80\xe2\x94\x82", lines},  // lines
         {"a\x1b[2Jb\x07", "a\x1b[2Jb\x07"},   // control bytes stay, to be shown as glyphs
-        {"\xc3", "?"},                        // a sequence cut short
+        {"\xc3", "\xc3"},                     // a sequence cut short: no UTF-8
         {"\xf0\x9f\x98\x80x", "?x"},          // beyond the basic plane
-        {"\xc0\xafx", "??x"},                 // an overlong form
+        {"\xc0\xafx", "\xc0\xafx"},           // an overlong form: no UTF-8
     };
     for (const auto& c : cases) EXPECT_EQ(cp437_from_utf8(c.first), c.second) << c.first;
 }

@@ -174,6 +174,8 @@ std::string message_text(const std::string& text, bool utf8) {
 }
 
 std::string cp437_from_utf8(const std::string& text) {
+    // A name that is no UTF-8 is code page 437 already (a profile or a file of the DOS program).
+    if (!utf8_is_valid(text)) return text;
     std::string out;
     size_t at = 0;
     while (at < text.size()) {

@@ -12,12 +12,13 @@ unsigned cp437_codepoint(unsigned char byte);
 const char* cp437_glyph(unsigned char byte);
 // The code page 437 byte for a Unicode code point, or -1 where it has no glyph there.
 int cp437_from_unicode(unsigned codepoint);
-// A name from the disk (a file name, a class name), normally UTF-8, as code page 437 bytes for
-// the screen: each character the code page holds becomes its byte, any other (and every byte of
-// a broken sequence) becomes "?". Control bytes stay, to be shown as their glyphs.
+// A name from the disk (a file name, a class name) as code page 437 bytes for the screen, by the
+// rule kvpriest-index follows too: a name that is valid UTF-8 has each character the code page
+// holds as its byte, any other as "?"; a name that is not (the DOS program's code page 437
+// bytes) stays as it is. Control bytes stay, to be shown as their glyphs.
 std::string cp437_from_utf8(const std::string& text);
-// The bytes of the character that begins at a position of a name, as cp437_from_utf8 reads it:
-// a whole UTF-8 sequence, else one byte.
+// The bytes of the character that begins at a position of a valid UTF-8 name: a whole UTF-8
+// sequence, else one byte.
 size_t utf8_character_length(const std::string& text, size_t at);
 // Whether a text is well-formed UTF-8: no broken or overlong sequence, no surrogate, nothing
 // above U+10FFFF.

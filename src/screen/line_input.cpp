@@ -61,8 +61,10 @@ static int show_field(int column, int row, const std::string& text, int limit) {
     return cursor_column;
 }
 
-// Where the last character of the text begins (a name from the disk may hold UTF-8).
+// Where the last character of the text begins (a name from the disk may hold UTF-8; one that is
+// no UTF-8 is code page 437, a byte a character).
 static size_t last_character_start(const std::string& text) {
+    if (!utf8_is_valid(text)) return text.size() - 1;
     size_t start = 0;
     for (size_t at = 0; at < text.size(); at += utf8_character_length(text, at)) start = at;
     return start;
