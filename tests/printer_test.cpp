@@ -420,6 +420,14 @@ TEST(printer, a_pdf_file_is_replaced_only_by_a_whole_rendering) {
          "the PDF filter failed: kvpriest-pdf was killed by signal 9"},
         {"a filter that stops reading", "#!/bin/sh\nexec sleep 60\n", 0755, false,
          "kvpriest-pdf took nothing for 200 ms"},
+        // The filter of a full disk ends with its reason before it has read the printout: the
+        // printout meets a closed pipe, and the filter's own message is the problem.
+        {"a filter that ends early with a message",
+         "#!/bin/sh\nhead -c 100 >/dev/null\necho 'kvpriest-pdf: cannot write the PDF: No space left on device' "
+         ">&2\nexit 1\n",
+         0755, false, "the PDF filter failed: kvpriest-pdf: cannot write the PDF: No space left on device"},
+        {"a filter that closes its input and goes on", "#!/bin/sh\nexec sleep 60 <&-\n", 0755, false,
+         "kvpriest-pdf: Broken pipe"},
     };
     int number = 0;
     for (const rendering& c : cases) {
