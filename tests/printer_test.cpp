@@ -7,6 +7,7 @@
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "platform/printer_devices.h"
+#include "platform/replacing_file.h"
 
 #include <gtest/gtest.h>
 
@@ -218,12 +219,14 @@ TEST(printer, an_abandoned_pdf_run_leaves_the_earlier_file) {
     temp_installation dir(false, false, false, false);
     const std::string pdf = dir.root + "/index.pdf";
     write_file(pdf, "the earlier PDF");
+    replacing_files_may_be_unnamed(false);  // its temporary file is seen beside it
     {
         printer_job job(printer_destination_named("pdf:" + pdf));
         ASSERT_EQ(job.open(), 0);
         EXPECT_EQ(job.write("Level 1\n", 8), 0);
         EXPECT_EQ(entries_of(dir.root).size(), 2u) << "its temporary file";
     }
+    replacing_files_may_be_unnamed(true);
     EXPECT_EQ(file_bytes(pdf), "the earlier PDF");
     EXPECT_EQ(entries_of(dir.root), std::set<std::string>{"index.pdf"});
 }
