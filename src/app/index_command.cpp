@@ -422,8 +422,8 @@ int printer_failure(const streams& io, const printer_destination& destination, c
     std::string why = result.problem.empty() ? reason_of(result.error) : result.problem;
     // A printer that was looked for and not found has no name of its own to show.
     std::string where = destination.found && destination.kind == printer_kind::cups ? "" : destination.shown + ": ";
-    write_all(io.err, std::string("kvpriest-index: ") + printer_not_ready + "\nkvpriest-index: " + message_text(where + why) +
-                          "\nkvpriest-index: " + printer_pointer + "\n");
+    write_all(io.err, std::string("kvpriest-index: ") + printer_not_ready + "\nkvpriest-index: " +
+                          message_text(where + why) + "\nkvpriest-index: " + printer_pointer + "\n");
     return index_exit_failure;
 }
 

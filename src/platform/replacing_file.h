@@ -51,13 +51,13 @@ public:
     const std::string& target() const { return target_; }
 
 private:
-    void forget_temporary();  // the temporary file is gone: the signal path forgets it too
+    void forget_temporary();                       // the temporary file is gone: the signal path forgets it too
     void note_temporary(const std::string& path);  // the temporary file's name, for the signal path too
-    int link_unnamed();                             // the unnamed file gets a temporary name
+    int link_unnamed();                            // the unnamed file gets a temporary name
 
     int fd_ = -1;
     bool unnamed_ = false;  // the file has no name yet (O_TMPFILE)
-    int error_ = 0;  // the errno value of the first failure, 0 while none
+    int error_ = 0;         // the errno value of the first failure, 0 while none
     std::string temporary_;
     std::string noted_;  // the temporary file's full path, as the signal path knows it
     std::string target_;

@@ -147,8 +147,7 @@ field_result line_input(int background, int text_colour, int column, int row, co
     console_cursor_shape(cursor_off);
     if (!accepted) return result;
     // An accepted text begins with an upper-case letter, typed or given.
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
-        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
     show_field(column, row, text, limit);
     result.text = text;
     return result;
