@@ -131,9 +131,10 @@ bool locale_is_utf8() {
         }
     }
     if (!name || strcmp(name, "C") == 0 || strcmp(name, "POSIX") == 0) return false;
-    setlocale(LC_CTYPE, "");
-    bool utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    setlocale(LC_CTYPE, "C");
+    const char* current = setlocale(LC_CTYPE, nullptr);
+    std::string before = current ? current : "C";
+    bool utf8 = setlocale(LC_CTYPE, "") != nullptr && strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    setlocale(LC_CTYPE, before.c_str());  // the program's own locale is left as it was
     return utf8;
 }
 

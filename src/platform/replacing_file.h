@@ -3,10 +3,10 @@
 // the target, which takes the target's name only when every byte is on the disk. Where the file
 // system has unnamed files (O_TMPFILE) the temporary file has no name until then, so that even a
 // program killed outright leaves nothing behind; at the end it is linked to a temporary name and
-// renamed over the target, so that the replace stays whole. Index files,
-// profiles and PDF files are written this way, so that a failed or cut-off write leaves an earlier
-// file of that name whole, and nothing behind: the temporary file is removed on every failure, by
-// the destructor of a file never committed, and by the signal path of a program that is ending.
+// renamed over the target, so that the replace stays whole. Index files, profiles and PDF files
+// are written this way, so that a failed or cut-off write leaves an earlier file of that name
+// whole, and nothing behind: the temporary file is removed on every failure, by the destructor of
+// a file never committed, and by the signal path of a program that is ending.
 #pragma once
 
 #include <string>
