@@ -38,12 +38,12 @@ constexpr int file_name_limit = field_limit_for(dos_stem_length);
 bool name_character_accepted(int key);
 // The text with every character the field would not accept left out.
 std::string accepted_name_characters(const std::string& text);
-// Whether a name can stand in a path: not empty, and the field's characters alone.
+// Whether a name can stand in a path: not empty nor blanks alone, and the field's characters alone.
 bool name_accepted(const std::string& name);
 
 // Edits a name at (column, row) of the text window, starting from initial, in a field of
 // limit + 2 cells: typed characters are added up to limit + 1 characters. The initial text is
 // kept whole, whatever its length and characters; a longer one shows its end in the field and
-// can only be shortened. A first letter typed in the field is made upper case on Enter. Gives back
+// can only be shortened. An accepted text's first letter (a to z) is made upper case. Gives back
 // the accepted text or none, and the command chosen where the field was left for one.
 field_result line_input(int background, int text_colour, int column, int row, const std::string& initial, int limit);

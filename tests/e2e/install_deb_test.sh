@@ -114,7 +114,7 @@ desktop_entry_is_valid() {
   local entry=$ROOT/usr/share/applications/kvpriest.desktop out
   out=$(desktop-file-validate "$entry" 2>&1) && [ -z "$out" ] || { echo "$out"; return 1; }
   grep -qx 'Terminal=true' "$entry" && grep -qE '^Categories=(.*;)?Game;' "$entry" &&
-    grep -qx 'Exec=kvpriest' "$entry" && [ -x "$ROOT/usr/bin/kvpriest" ] &&
+    grep -qx 'Exec=kvpriest --pause-after' "$entry" && [ -x "$ROOT/usr/bin/kvpriest" ] &&
     grep -qx 'Icon=kvpriest' "$entry" && grep -q '<svg' "$ROOT/usr/share/icons/hicolor/scalable/apps/kvpriest.svg" ||
     { cat "$entry"; return 1; }
 }
