@@ -162,6 +162,36 @@ TEST_F(hostile, read_only_targets_are_refused_and_stay_whole) {
     EXPECT_EQ(result, 0);
 }
 
+// A Save or To File name of blanks alone is no name, as DOS has it: each dialog refuses it with
+// its own message and writes nothing.
+TEST_F(hostile, names_of_blanks_alone_are_refused) {
+    for (const std::string& blanks : {std::string(1, ' '), std::string(3, ' '), std::string(8, ' ')}) {
+        temp_installation fresh;
+        std::vector<memory_event> s;
+        long t = add_sand_caller(s, 10);
+        const std::string typed = std::string(8, static_cast<char>(key_backspace)) + blanks + byte_text(key_enter);
+        t = add_print(s, t, 'f');
+        add_text(s, t + 20, typed);
+        t += 20 + 10 * static_cast<long>(typed.size());
+        s.push_back(snap_at(t + 50, "index refused"));
+        s.push_back(key_at(t + 600, key_esc));
+        s.push_back(ext_at(t + 700, scan_f2));
+        add_text(s, t + 750, typed);
+        t += 750 + 10 * static_cast<long>(typed.size());
+        s.push_back(snap_at(t + 50, "save refused"));
+        s.push_back(key_at(t + 600, key_esc));
+        add_answer_probe(s, t + 700);
+        memory_run r = run_in(fresh.root, s);
+        std::string size = std::to_string(blanks.size()) + " blanks";
+        EXPECT_EQ(shot(r, "index refused").text(25, 1, 25), "ERROR: Cannot write file ") << size;
+        EXPECT_EQ(shot(r, "save refused").text(25, 1, 32), "ERROR: Cannot open output file !") << size;
+        EXPECT_TRUE(type_menu_open(shot(r, "answers"))) << size;
+        EXPECT_TRUE(files_below(fresh.specialt()).empty()) << size;
+        EXPECT_TRUE(files_below(fresh.root + "/KORVALEN").empty()) << size;
+        EXPECT_EQ(r.standard_error, "") << size;
+    }
+}
+
 TEST_F(hostile, a_writable_target_keeps_its_permissions) {
     write("SPECIALT/SAND_CAL.TXT", "earlier index\r\n");
     chmod(at("SPECIALT/SAND_CAL.TXT").c_str(), 0640);

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -495,6 +496,78 @@ TEST_F(index_cli, the_database_is_never_the_output) {
     EXPECT_EQ(other_case.status, 1);
     EXPECT_EQ(other_case.err, "kvpriest-index: data/kvspells.txt: No such file or directory\n");
     EXPECT_EQ(file_bytes(at("work/inst/DATA/KVSPELLS.TXT")), file_bytes(example_database));
+}
+
+// Standard output appended to the database it reads (">> DATABASE") is refused before anything is
+// written, in every form and for the check: the index would read its own lines back for ever.
+TEST_F(index_cli, standard_output_appended_to_the_database_is_refused) {
+    make_installation("work/inst", example_database);
+    fs::current_path(at("work/inst"));
+    fs::create_hard_link(at("work/inst/DATA/KVSPELLS.TXT"), at("work/inst/hard.txt"));
+    const std::vector<std::string> sand_caller_class = {"--class", "Sand Caller", "--spheres", "Ef"};
+    std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--output", "-"},
+        {"--format", "document"},
+        {"--format", "html"},
+        {"--format", "json"},
+        {"--format", "markdown"},
+        {"--check"},
+    };
+    for (const std::string database : {"DATA/KVSPELLS.TXT", "hard.txt"}) {
+        for (const auto& extra : cases) {
+            std::vector<std::string> arguments = {"--database", database};
+            arguments.insert(arguments.end(), sand_caller_class.begin(), sand_caller_class.end());
+            arguments.insert(arguments.end(), extra.begin(), extra.end());
+            std::string shown = database + (extra.empty() ? "" : " " + extra[0]);
+            int out = ::open(at("work/inst/DATA/KVSPELLS.TXT").c_str(), O_WRONLY | O_APPEND);
+            ASSERT_GE(out, 0);
+            FILE* err = tmpfile();
+            int status = run_index_command(arguments, "1.0", out, fileno(err));
+            ::close(out);
+            EXPECT_EQ(status, 1) << shown;
+            EXPECT_EQ(contents(err), "kvpriest-index: standard output: the spell database itself (" + database +
+                                         "): the index is never written into the file it reads\n")
+                << shown;
+            EXPECT_EQ(file_bytes(at("work/inst/DATA/KVSPELLS.TXT")), file_bytes(example_database)) << shown;
+        }
+    }
+    // Another file appended to is no database: the index goes there.
+    int out = ::open(at("work/inst/other.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ASSERT_GE(out, 0);
+    FILE* err = tmpfile();
+    std::vector<std::string> arguments = {"--database", "DATA/KVSPELLS.TXT"};
+    arguments.insert(arguments.end(), sand_caller_class.begin(), sand_caller_class.end());
+    EXPECT_EQ(run_index_command(arguments, "1.0", out, fileno(err)), 0) << contents(err);
+    ::close(out);
+    EXPECT_FALSE(file_bytes(at("work/inst/other.txt")).empty());
+}
+
+// A file name in a message is text of the user's character set: C1 bytes (0x9B is CSI on an
+// 8-bit terminal) never reach the terminal, and outside UTF-8 no byte above 127 does.
+TEST_F(index_cli, file_names_in_messages_are_text_of_the_character_set) {
+    make_installation("work/inst", example_database);
+    fs::current_path(at("work/inst"));
+    const std::string folder = std::string("\x9b") + "31m\xc2\x9b" + "32m\xc3\xa9";
+    fs::create_directory(at("work/inst/" + folder));
+    fs::copy_file(example_database, at("work/inst/" + folder + "/db.txt"));
+    struct {
+        const char* lang;
+        std::string shown;
+    } cases[] = {{"C", "?31m??32m??"}, {"C.UTF-8", "?31m?32m\xc3\xa9"}};
+    for (const auto& c : cases) {
+        environment.set("LC_ALL", c.lang);
+        outcome missing = run({"--database", folder + "/none.txt", "--class", "X", "--spheres", "Ef"});
+        EXPECT_EQ(missing.status, 1) << c.lang;
+        EXPECT_EQ(missing.err, "kvpriest-index: " + c.shown + "/none.txt: No such file or directory\n") << c.lang;
+        outcome unknown = run({"--database", folder + "/db.txt", "--class", "X", "--spheres", "Ef", "--bad" + folder});
+        EXPECT_EQ(unknown.status, 2) << c.lang;
+        EXPECT_EQ(unknown.err.find(folder), std::string::npos) << c.lang;
+        EXPECT_NE(unknown.err.find("--bad" + c.shown), std::string::npos) << c.lang << ": " << unknown.err;
+        outcome check = run({"--database", folder + "/db.txt", "--check"});
+        EXPECT_NE(check.out.find(c.shown + "/db.txt: "), std::string::npos) << c.lang << ": " << check.out;
+        EXPECT_EQ(check.out.find(folder), std::string::npos) << c.lang;
+    }
 }
 
 // Folders and files the user may not write: nothing is replaced behind the user's back and

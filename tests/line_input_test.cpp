@@ -99,7 +99,7 @@ const field_case cases[] = {
      18,
      enter,
      {},
-     std::string(39, 'q') + "z",
+     "Q" + std::string(38, 'q') + "z",
      std::string(18, 'q') + "z ",
      0,
      0,
@@ -109,8 +109,8 @@ const field_case cases[] = {
      18,
      "z" + backspace + backspace + "z" + enter,
      {},
-     "abcdefghijklmnopqrs",
-     "abcdefghijklmnopqrs ",
+     "Abcdefghijklmnopqrs",
+     "Abcdefghijklmnopqrs ",
      0,
      0,
      file_action::none},
@@ -119,8 +119,8 @@ const field_case cases[] = {
      18,
      backspace + backspace + backspace + "z" + enter,
      {},
-     "abcdefghijklmnopqrz",
-     "abcdefghijklmnopqrz ",
+     "Abcdefghijklmnopqrz",
+     "Abcdefghijklmnopqrz ",
      0,
      0,
      file_action::none},
@@ -134,7 +134,9 @@ const field_case cases[] = {
      0,
      0,
      file_action::none},
-    {"a first letter of the initial text stays as it is", "dune", 18, "s" + enter, {}, "dunes", "dunes ", 0, 0, file_action::none},
+    {"a first letter of the initial text is made upper case", "dune", 18, "s" + enter, {}, "Dunes", "Dunes ", 0, 0, file_action::none},
+    {"an initial text accepted as it is gets its capital", "sand caller", 18, enter, {}, "Sand caller", "Sand caller ", 0, 0, file_action::none},
+    {"F2 on an initial text gets its capital", "dune", 18, "", {scan_f2}, "Dune", "Dune ", 0, 1, file_action::save},
     {"a first letter typed again is made upper case",
      "dune",
      18,
@@ -145,7 +147,17 @@ const field_case cases[] = {
      0,
      0,
      file_action::none},
-    {"the initial text keeps every character", "../../p\xe9w", 18, enter, {}, "../../p\xe9w", "../../p?w ", 0, 0, file_action::none},
+    {"the initial text keeps every character", "../../p\xe9w", 18, enter, {}, "../../p\xe9w", "../../p\xe9w ", 0, 0, file_action::none},
+    {"a code page 437 name shows its glyphs and loses a byte a character",
+     "\x82l\x8ave\x8f",
+     18,
+     backspace + enter,
+     {},
+     "\x82l\x8ave",
+     "\x82l\x8ave ",
+     0,
+     0,
+     file_action::none},
     {"backspace removes a whole character of a name from the disk",
      "\xc3\x89lan \xe2\x82\xac",
      18,
@@ -224,12 +236,19 @@ TEST(line_input_field, a_long_initial_text_stays_inside_the_field) {
     }
 }
 
-TEST(line_input_field, keys_typed_while_one_is_handled_are_lost) {
+// Keys that arrive together (a burst over ssh, an input method's word) were all typed before the
+// first was handled: every one is kept, Enter among them too.
+TEST(line_input_field, keys_that_arrive_together_are_all_kept) {
     field_initial = "";
     field_limit = 18;
-    memory_run r =
-        memory_run_program(run_field, {key_at(10, 'a'), key_at(10, 'b'), key_at(10, 'c'), key_at(30, key_enter)});
-    EXPECT_EQ(field_text(), "A");
+    std::vector<memory_event> burst;
+    for (char ch : std::string("o'neil (x)") + enter) burst.push_back(key_at(10, static_cast<unsigned char>(ch)));
+    memory_run r = memory_run_program(run_field, burst);
+    EXPECT_EQ(field_text(), "O'neil (x)");
+    field_initial = "Du";
+    memory_run_program(run_field, {key_at(10, 'n'), key_at(10, 'e'), key_at(10, key_backspace), key_at(10, 'k'),
+                                   key_at(10, 'e'), key_at(30, key_enter)});
+    EXPECT_EQ(field_text(), "Dunke");
 }
 
 TEST(line_input_field, click_on_the_menu_bar) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -437,36 +438,93 @@ std::set<std::string> names_here() {
     return names;
 }
 
+// Whether the current folder's file system has unnamed files (O_TMPFILE).
+bool unnamed_files_here() {
+    int fd = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+// Both ways: an unnamed file where the file system has them, and a hidden temporary name.
 TEST_F(dos, a_replacing_file_takes_its_name_only_when_committed) {
-    write_file("OLD.TXT", "earlier");
-    chmod("OLD.TXT", 0640);
-    {
-        replacing_file file;
-        ASSERT_EQ(file.open("OLD.TXT"), 0);
-        EXPECT_EQ(file.write("new bytes\r\n"), 0);
-        EXPECT_EQ(names_here().size(), 2u) << "the temporary file lies beside its target";
-        EXPECT_EQ(file_bytes("OLD.TXT"), "earlier") << "not before the commit";
-        EXPECT_EQ(file.commit(), 0);
+    for (bool unnamed : {false, true}) {
+        replacing_files_may_be_unnamed(unnamed);
+        const size_t beside = unnamed && unnamed_files_here() ? 1 : 2;
+        std::string way = unnamed ? "unnamed" : "named";
+        write_file("OLD.TXT", "earlier");
+        chmod("OLD.TXT", 0640);
+        {
+            replacing_file file;
+            ASSERT_EQ(file.open("OLD.TXT"), 0) << way;
+            EXPECT_EQ(file.write("new bytes\r\n"), 0) << way;
+            EXPECT_EQ(names_here().size(), beside) << way << ": the temporary file beside its target, if named";
+            EXPECT_EQ(file_bytes("OLD.TXT"), "earlier") << way << ": not before the commit";
+            EXPECT_EQ(file.commit(), 0) << way;
+        }
+        EXPECT_EQ(file_bytes("OLD.TXT"), "new bytes\r\n") << way;
+        EXPECT_EQ(names_here(), std::set<std::string>({"OLD.TXT"})) << way << ": no temporary name left";
+        struct stat info;
+        ASSERT_EQ(stat("OLD.TXT", &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0640u) << way << ": the earlier file's permissions";
+        EXPECT_EQ(info.st_nlink, 1u) << way;
+        {
+            replacing_file file;
+            ASSERT_EQ(file.open("NEW.TXT"), 0) << way;
+            EXPECT_EQ(file.write("never kept"), 0) << way;
+        }
+        EXPECT_EQ(names_here(), std::set<std::string>({"OLD.TXT"})) << way << ": one never committed is removed";
+        {
+            replacing_file file;
+            ASSERT_EQ(file.open("OLD.TXT"), 0) << way;
+            file.fail(ENOSPC);
+            EXPECT_EQ(file.write("more"), -ENOSPC) << way << ": a failure sticks";
+            EXPECT_EQ(file.commit(), -ENOSPC) << way;
+        }
+        EXPECT_EQ(file_bytes("OLD.TXT"), "new bytes\r\n") << way;
+        EXPECT_EQ(names_here(), std::set<std::string>({"OLD.TXT"})) << way;
+        {
+            replacing_file file;
+            ASSERT_EQ(file.open("NEW.TXT"), 0) << way;
+            EXPECT_EQ(file.write("a new file\n"), 0) << way;
+            EXPECT_EQ(file.commit(), 0) << way;
+        }
+        ASSERT_EQ(stat("NEW.TXT", &info), 0);
+        mode_t mask = umask(0);
+        umask(mask);
+        EXPECT_EQ(info.st_mode & 0777, 0666u & ~mask) << way << ": a new file's permissions";
+        EXPECT_EQ(file_bytes("NEW.TXT"), "a new file\n") << way;
+        unlink("NEW.TXT");
     }
-    EXPECT_EQ(file_bytes("OLD.TXT"), "new bytes\r\n");
-    struct stat info;
-    ASSERT_EQ(stat("OLD.TXT", &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u) << "the earlier file's permissions";
-    {
+    replacing_files_may_be_unnamed(true);
+}
+
+// A program killed outright in the middle of a write (SIGKILL, which no handler sees) leaves
+// nothing beside the target where the file system has unnamed files.
+TEST_F(dos, a_killed_write_leaves_nothing_behind_on_a_file_system_with_unnamed_files) {
+    if (!unnamed_files_here()) GTEST_SKIP() << "this file system has no unnamed files (O_TMPFILE)";
+    write_file("OUT.TXT", "earlier");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
         replacing_file file;
-        ASSERT_EQ(file.open("NEW.TXT"), 0);
-        EXPECT_EQ(file.write("never kept"), 0);
+        if (file.open("OUT.TXT") != 0 || file.write(std::string(1 << 20, 'x')) != 0) _exit(3);
+        if (write(ready[1], "x", 1) != 1) _exit(4);
+        for (;;) pause();
     }
-    EXPECT_EQ(names_here(), std::set<std::string>({"OLD.TXT"})) << "one never committed is removed";
-    {
-        replacing_file file;
-        ASSERT_EQ(file.open("OLD.TXT"), 0);
-        file.fail(ENOSPC);
-        EXPECT_EQ(file.write("more"), -ENOSPC) << "a failure sticks";
-        EXPECT_EQ(file.commit(), -ENOSPC);
-    }
-    EXPECT_EQ(file_bytes("OLD.TXT"), "new bytes\r\n");
-    EXPECT_EQ(names_here(), std::set<std::string>({"OLD.TXT"}));
+    close(ready[1]);
+    char got = 0;
+    ASSERT_EQ(read(ready[0], &got, 1), 1);
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(names_here(), std::set<std::string>({"OUT.TXT"}));
+    EXPECT_EQ(file_bytes("OUT.TXT"), "earlier");
 }
 
 // The temporary file's name is as long for every target: a name as long as the folder takes
@@ -506,6 +564,7 @@ TEST_F(dos, a_replacing_file_says_why_it_cannot_be_opened) {
 // A program without a terminal that is ended by a signal while it writes: the temporary file is
 // gone, and the program ended by that signal.
 TEST_F(dos, an_ending_signal_removes_the_temporary_file) {
+    replacing_files_may_be_unnamed(false);  // the named way: the unnamed one leaves nothing anyway
     for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
@@ -534,6 +593,7 @@ TEST_F(dos, an_ending_signal_removes_the_temporary_file) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "ended by signal " << sig;
         EXPECT_TRUE(names_here().empty()) << "signal " << sig;
     }
+    replacing_files_may_be_unnamed(true);
 }
 
 }  // namespace

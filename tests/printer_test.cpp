@@ -6,6 +6,7 @@
 #include "harness.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
+#include "platform/pc/replacing_file.h"
 #include "platform/printer/printer_devices.h"
 
 #include <gtest/gtest.h>
@@ -218,12 +219,14 @@ TEST(printer, an_abandoned_pdf_run_leaves_the_earlier_file) {
     temp_installation dir(false, false, false, false);
     const std::string pdf = dir.root + "/index.pdf";
     write_file(pdf, "the earlier PDF");
+    replacing_files_may_be_unnamed(false);  // its temporary file is seen beside it
     {
         printer_job job(printer_destination_named("pdf:" + pdf));
         ASSERT_EQ(job.open(), 0);
         EXPECT_EQ(job.write("Level 1\n", 8), 0);
         EXPECT_EQ(entries_of(dir.root).size(), 2u) << "its temporary file";
     }
+    replacing_files_may_be_unnamed(true);
     EXPECT_EQ(file_bytes(pdf), "the earlier PDF");
     EXPECT_EQ(entries_of(dir.root), std::set<std::string>{"index.pdf"});
 }
@@ -420,6 +423,14 @@ TEST(printer, a_pdf_file_is_replaced_only_by_a_whole_rendering) {
          "the PDF filter failed: kvpriest-pdf was killed by signal 9"},
         {"a filter that stops reading", "#!/bin/sh\nexec sleep 60\n", 0755, false,
          "kvpriest-pdf took nothing for 200 ms"},
+        // The filter of a full disk ends with its reason before it has read the printout: the
+        // printout meets a closed pipe, and the filter's own message is the problem.
+        {"a filter that ends early with a message",
+         "#!/bin/sh\nhead -c 100 >/dev/null\necho 'kvpriest-pdf: cannot write the PDF: No space left on device' "
+         ">&2\nexit 1\n",
+         0755, false, "the PDF filter failed: kvpriest-pdf: cannot write the PDF: No space left on device"},
+        {"a filter that closes its input and goes on", "#!/bin/sh\nexec sleep 60 <&-\n", 0755, false,
+         "kvpriest-pdf: Broken pipe"},
     };
     int number = 0;
     for (const rendering& c : cases) {

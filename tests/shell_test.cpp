@@ -10,6 +10,7 @@
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
+#include "profile/sphere_model.h"
 #include "screen/desktop.h"
 #include "screen/frame.h"
 
@@ -413,6 +414,70 @@ TEST_F(shell, the_end_names_each_file_written) {
                                     "/SPECIALT/SAND_CAL.TXT\n" + "kvpriest: wrote " + root +
                                     "/KORVALEN/SAND_CAX.KVP\n");
     EXPECT_EQ(r.printer_runs, 1) << "printed, to a printer that is no file";
+}
+
+// The names of the files written reach the terminal as text in the user's character set: a
+// folder name with C1 control bytes (0x9B is CSI on an 8-bit terminal) and a broken sequence.
+TEST_F(shell, the_end_names_files_as_text_of_the_character_set) {
+    namespace fs = std::filesystem;
+    const std::string folder = std::string("\x9b") + "31m-\xc2\x9b" + "32m-\xff-\xc3\xa9";
+    std::string root = installation.root + "/" + folder;
+    fs::create_directory(root);
+    for (const char* piece : {"DATA", "SPECIALT", "KORVALEN"})
+        fs::copy(installation.root + "/" + piece, root + "/" + piece, fs::copy_options::recursive);
+    std::vector<memory_event> s;
+    long at = add_sand_caller(s, 10);
+    s.push_back(ext_at(at, scan_f2));
+    s.push_back(key_at(at + 50, key_enter));
+    s.push_back(key_at(at + 100, key_ctrl_c));
+    std::string shown_root = fs::canonical(installation.root).string();
+    struct {
+        const char* lang;
+        std::string shown;
+    } cases[] = {
+        {"C", "?31m-??32m-?-??"},
+        {"C.UTF-8", "?31m-?32m-?-\xc3\xa9"},
+    };
+    const char* lc_all = getenv("LC_ALL");
+    std::string saved_lc_all = lc_all ? lc_all : "";
+    for (const auto& c : cases) {
+        setenv("LC_ALL", c.lang, 1);
+        memory_run r = run_in(root, s, true);
+        ASSERT_TRUE(r.exited) << c.lang;
+        EXPECT_EQ(r.standard_error, "kvpriest: wrote " + shown_root + "/" + c.shown + "/KORVALEN/SAND_CAL.KVP\n")
+            << c.lang;
+        EXPECT_TRUE(fs::exists(root + "/KORVALEN/SAND_CAL.KVP")) << c.lang;
+    }
+    if (lc_all) setenv("LC_ALL", saved_lc_all.c_str(), 1);
+    else unsetenv("LC_ALL");
+}
+
+// Keys that arrive together (typing over ssh, an input method's word) are all kept in each of the
+// three name fields: the class name, the Save name and the To File name.
+TEST_F(shell, a_burst_of_keys_arrives_whole_in_each_name_field) {
+    auto burst = [](std::vector<memory_event>& script, long at, const std::string& text) {
+        for (char ch : text) script.push_back(key_at(at, static_cast<unsigned char>(ch)));
+    };
+    const std::string enter = byte_text(key_enter), erase_stem(8, static_cast<char>(key_backspace));
+    std::vector<memory_event> s;
+    long at = add_sand_caller(s, 10, "");
+    s.push_back(ext_at(at, scan_alt_e));
+    s.push_back(key_at(at + 20, key_tab));
+    burst(s, at + 50, "o'neil (x)" + enter);
+    s.push_back(snap_at(at + 80, "named"));
+    s.push_back(key_at(at + 100, key_esc));
+    s.push_back(ext_at(at + 150, scan_f2));
+    burst(s, at + 250, erase_stem + "dunes" + enter);
+    s.push_back(ext_at(at + 350, scan_alt_p));
+    s.push_back(key_at(at + 400, 'f'));
+    burst(s, at + 500, erase_stem + "lore" + enter);
+    s.push_back(key_at(at + 700, key_ctrl_c));
+    memory_run r = run(s);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(current_class.class_name, "O'neil (x)");
+    std::string root = std::filesystem::canonical(installation.root).string();
+    EXPECT_EQ(r.standard_error,
+              "kvpriest: wrote " + root + "/KORVALEN/Dunes.KVP\nkvpriest: wrote " + root + "/SPECIALT/Lore.TXT\n");
 }
 
 TEST_F(shell, the_end_names_nothing_when_nothing_was_written) {

@@ -77,7 +77,7 @@ TEST_F(fit, a_class_name_longer_than_its_field_is_kept_whole) {
         EXPECT_EQ(field.char_at(75, 12), cp437_double_vertical) << label << ": the window's frame";
     }
     EXPECT_EQ(shot(r, "loaded").text(12, 53, 72), std::string(20, 'w')) << "the window shows the field's 20 cells";
-    EXPECT_EQ(current_class.class_name, name) << "the name is the user's, whole";
+    EXPECT_EQ(current_class.class_name, "W" + name.substr(1)) << "the name is the user's, whole, with its capital once accepted";
 }
 
 // The name loaded from a profile is the name saved and the index's title, whatever its length and
@@ -98,6 +98,23 @@ TEST_F(fit, a_loaded_class_name_survives_the_field_into_the_profile_and_the_inde
         fs::remove(installation.root + "/KORVALEN/" + stem + ".KVP");
         fs::remove(installation.specialt() + "/" + stem + ".TXT");
     }
+}
+
+// A profile of the DOS program holds code page 437 bytes: the screen shows their glyphs in the
+// sphere window and in the field, as kvpriest-index does, and a Save without an edit keeps them.
+TEST_F(fit, a_code_page_437_class_name_looks_the_same_everywhere_and_is_kept) {
+    const std::string name = "Pr\x88tre du Nord \x8f";  // "Pr\xc3\xaatre du Nord \xc3\x85"
+    write("KORVALEN/DOS.KVP", name + "\r\nEf\r\n");
+    memory_run r = run({ext_at(10, scan_f3), key_at(60, key_enter), ext_at(200, scan_alt_e), snap_at(230, "window"),
+                        key_at(250, key_tab), snap_at(280, "field"), key_at(300, key_enter), key_at(350, key_esc),
+                        ext_at(400, scan_f2), key_at(500, key_enter), ext_at(600, scan_alt_p), key_at(650, 'f'),
+                        key_at(700, key_enter), snap_at(800, "done")});
+    for (const char* label : {"window", "field"})
+        EXPECT_EQ(shot(r, label).text(12, 53, 52 + static_cast<int>(name.size())), name) << label;
+    EXPECT_EQ(current_class.class_name, name);
+    EXPECT_EQ(file_bytes(installation.root + "/KORVALEN/PRTRE_DU.KVP"), name + "\r\nEf\r\n");
+    std::string index = file_bytes(installation.specialt() + "/PRTRE_DU.TXT");
+    EXPECT_EQ(index.rfind(name + " Spells", 0), 0u) << index.substr(0, 60);
 }
 
 // A window of 24 rows leaves screen row 24 out, so nothing may ever be drawn there: every window

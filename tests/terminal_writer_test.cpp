@@ -277,14 +277,38 @@ TEST(glyph_tables, names_from_the_disk_as_code_page_bytes) {
         {"\xe2\x82\xac"
          "100",
          "?100"},                             // one it does not hold
-        {"caf\xe9", "caf?"},                  // Latin-1, not UTF-8
+        {"caf\xe9", "caf\xe9"},               // no UTF-8: code page 437 bytes, kept
+        {"\x82\x8f", "\x82\x8f"},             // the DOS program's "\xc3\xa9\xc3\x85"
         {"\xe2\x94\x80\xe2\x94\x82", lines},  // lines
         {"a\x1b[2Jb\x07", "a\x1b[2Jb\x07"},   // control bytes stay, to be shown as glyphs
-        {"\xc3", "?"},                        // a sequence cut short
+        {"\xc3", "\xc3"},                     // a sequence cut short: no UTF-8
         {"\xf0\x9f\x98\x80x", "?x"},          // beyond the basic plane
-        {"\xc0\xafx", "??x"},                 // an overlong form
+        {"\xc0\xafx", "\xc0\xafx"},           // an overlong form: no UTF-8
     };
     for (const auto& c : cases) EXPECT_EQ(cp437_from_utf8(c.first), c.second) << c.first;
+}
+
+// Message lines that name a file: text of the character set, never a control to the terminal.
+TEST(glyph_tables, message_text_in_either_character_set) {
+    struct {
+        std::string text, utf8, other;
+    } cases[] = {
+        {"/home/a/KORVALEN/X.KVP", "/home/a/KORVALEN/X.KVP", "/home/a/KORVALEN/X.KVP"},
+        {"a\x1b[2Jb\x07\x7f\n", "a?[2Jb???", "a?[2Jb???"},  // C0 and DEL
+        {"\x9b" "31m", "?31m", "?31m"},                 // a raw C1 byte: a broken sequence in UTF-8
+        {"\xc2\x9b" "31m\xc2\x80", "?31m?", "??31m??"},  // C1 as UTF-8 characters
+        {"\xc3\xa9l\xc3\xa8ve", "\xc3\xa9l\xc3\xa8ve", "??l??ve"},
+        {"\xc2\xa0\xe2\x82\xac", "\xc2\xa0\xe2\x82\xac", "?????"},
+        {"caf\xe9", "caf?", "caf?"},              // Latin-1
+        {"\xc0\xafx", "??x", "??x"},             // an overlong form
+        {"\xed\xa0\x80x", "???x", "???x"},       // a surrogate
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", "????"},
+        {"\xe2\x82", "??", "??"},                // cut short
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(message_text(c.text, true), c.utf8) << c.text;
+        EXPECT_EQ(message_text(c.text, false), c.other) << c.text;
+    }
 }
 
 TEST(terminfo, entries_of_common_terminals) {

@@ -14,6 +14,7 @@
 #include "index/index_outputs.h"
 #include "index/index_run.h"
 #include "index/spell_database.h"
+#include "platform/glyphs.h"
 #include "platform/platform.h"
 #include "platform/printer/printer_devices.h"
 #include "profile/profile_file_format.h"
@@ -100,13 +101,14 @@ struct streams {
 int write_all(int fd, const std::string& text) { return -descriptor_write_all(fd, text.data(), text.size()); }
 
 int usage_error(const streams& io, const std::string& reason) {
-    write_all(io.err, "kvpriest-index: " + reason + "\n" + usage_line);
+    write_all(io.err, "kvpriest-index: " + message_text(reason) + "\n" + usage_line);
     return index_exit_usage;
 }
 
-// One line on standard error: the file (when there is one) and what went wrong with it.
+// One line on standard error: the file (when there is one) and what went wrong with it, in the
+// user's character set.
 int failure(const streams& io, const std::string& file, const std::string& reason) {
-    write_all(io.err, "kvpriest-index: " + (file.empty() ? "" : file + ": ") + reason + "\n");
+    write_all(io.err, "kvpriest-index: " + message_text((file.empty() ? "" : file + ": ") + reason) + "\n");
     return index_exit_failure;
 }
 
@@ -420,9 +422,14 @@ int printer_failure(const streams& io, const printer_destination& destination, c
     std::string why = result.problem.empty() ? reason_of(result.error) : result.problem;
     // A printer that was looked for and not found has no name of its own to show.
     std::string where = destination.found && destination.kind == printer_kind::cups ? "" : destination.shown + ": ";
-    write_all(io.err, std::string("kvpriest-index: ") + printer_not_ready + "\nkvpriest-index: " + where + why +
-                          "\nkvpriest-index: " + printer_pointer + "\n");
+    write_all(io.err, std::string("kvpriest-index: ") + printer_not_ready + "\nkvpriest-index: " +
+                          message_text(where + why) + "\nkvpriest-index: " + printer_pointer + "\n");
     return index_exit_failure;
+}
+
+// Why a destination that is the database is refused.
+std::string output_is_database_reason(const std::string& database_path) {
+    return "the spell database itself (" + database_path + "): the index is never written into the file it reads";
 }
 
 // Writes the index of the class to the destination the request names.
@@ -467,12 +474,12 @@ int write_index(const request& r, const std::string& class_name, const std::stri
         return failure(io, database_path, read_failure_reason(database_path, result.error));
     case index_outcome::database_read_failed: return failure(io, database_path, reason_of(result.error));
     case index_outcome::output_is_database:
-        return failure(
-            io,
-            kind == destination_kind::file  ? r.output
-            : kind == destination_kind::pdf ? r.pdf
-                                            : printer.shown,
-            "the spell database itself (" + database_path + "): the index is never written into the file it reads");
+        return failure(io,
+                       kind == destination_kind::file              ? r.output
+                       : kind == destination_kind::pdf             ? r.pdf
+                       : kind == destination_kind::standard_output ? "standard output"
+                                                                   : printer.shown,
+                       output_is_database_reason(database_path));
     case index_outcome::output_not_ready:
     case index_outcome::output_unopened:
     case index_outcome::write_failed: break;
@@ -513,6 +520,9 @@ int check_spell_database(bool with_class, const std::string& class_name, const s
     int database = text_open_read(database_path);
     if (database < 0) return failure(io, database_path, read_failure_reason(database_path, errno));
     text_close(database);
+    // The report appended to the database would be read back as it grows.
+    if (descriptor_is_database(io.out, database_path))
+        return failure(io, "standard output", output_is_database_reason(database_path));
     buffered_output out{io.out, ""};
     check_result check = check_database_as_found(database_path, [&](const database_problem& problem) {
         return out.put(format_problem(database_path, problem));

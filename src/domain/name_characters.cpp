@@ -15,7 +15,8 @@ std::string accepted_name_characters(const std::string& text) {
 }
 
 bool name_accepted(const std::string& name) {
-    if (name.empty()) return false;
+    // Blanks alone are no name: DOS drops a name's trailing blanks, and of these nothing is left.
+    if (name.find_first_not_of(' ') == std::string::npos) return false;
     for (char ch : name)
         if (!name_character_accepted(static_cast<unsigned char>(ch))) return false;
     return true;

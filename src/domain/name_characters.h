@@ -9,5 +9,5 @@
 bool name_character_accepted(int key);
 // The text with every character the field would not accept left out.
 std::string accepted_name_characters(const std::string& text);
-// Whether a name can stand in a path: not empty, and the field's characters alone.
+// Whether a name can stand in a path: not empty nor blanks alone, and the field's characters alone.
 bool name_accepted(const std::string& name);

@@ -9,6 +9,7 @@
 #include "index/index_layout.h"
 #include "index/spell_database.h"
 #include "platform/ascii.h"
+#include "platform/glyphs.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -610,12 +611,12 @@ database_check check_database(const std::string& path) { return every_problem({p
 database_check check_database_bytes(std::string_view bytes) { return every_problem({"", bytes}); }
 
 std::string format_problem(const std::string& file_name, const database_problem& problem) {
-    return file_name + ":" + std::to_string(problem.line) + ": " + problem.message + "\n";
+    return message_text(file_name) + ":" + std::to_string(problem.line) + ": " + problem.message + "\n";
 }
 
 std::string format_check_end(const std::string& file_name, long problems) {
-    if (problems == 0) return file_name + ": no problems found\n";
-    return file_name + ": " + counted(static_cast<size_t>(problems), "problem found", "problems found") + "\n";
+    if (problems == 0) return message_text(file_name) + ": no problems found\n";
+    return message_text(file_name) + ": " + counted(static_cast<size_t>(problems), "problem found", "problems found") + "\n";
 }
 
 std::string format_check_report(const std::string& file_name, const std::vector<database_problem>& problems) {

@@ -36,6 +36,7 @@ public:
     int open() override { return 0; }
     int write(std::string_view bytes) override { return descriptor_write_all(fd_, bytes.data(), bytes.size()); }
     int finish(bool) override { return 0; }
+    int descriptor() const override { return fd_; }
 
 private:
     int fd_;

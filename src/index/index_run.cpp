@@ -29,6 +29,13 @@ static bool is_database(const std::string& file, const std::string& database_pat
            target.st_ino == database.st_ino;
 }
 
+bool descriptor_is_database(int fd, const std::string& database_path) {
+    struct stat target, database;
+    return fd >= 0 && fstat(fd, &target) == 0 && S_ISREG(target.st_mode) &&
+           stat(dos_resolve_path(database_path).c_str(), &database) == 0 && target.st_dev == database.st_dev &&
+           target.st_ino == database.st_ino;
+}
+
 index_result run_index(const index_request& request, index_form& form, index_output& output,
                        const index_progress& progress) {
     int prepared = output.prepare();
@@ -36,7 +43,8 @@ index_result run_index(const index_request& request, index_form& form, index_out
     int database =
         request.database_bytes ? text_open_bytes(*request.database_bytes) : text_open_read(request.database_path);
     if (database < 0) return failed(index_outcome::database_unopened, database);
-    if (is_database(output.file_path(), request.database_path)) {
+    if (is_database(output.file_path(), request.database_path) ||
+        descriptor_is_database(output.descriptor(), request.database_path)) {
         text_close(database);
         return failed(index_outcome::output_is_database, 0);
     }

@@ -49,7 +49,14 @@ public:
     // The file the destination writes into, where it is one (a file it replaces or appends to);
     // "" else. The run never writes into the database it reads.
     virtual std::string file_path() const { return ""; }
+    // The descriptor the destination writes into as it is (standard output), else -1; the run
+    // never writes into the database through it either.
+    virtual int descriptor() const { return -1; }
 };
+
+// Whether a descriptor is the database's own file (a regular file, the same by device and inode):
+// standard output appended to the database it reads (">> DATABASE").
+bool descriptor_is_database(int fd, const std::string& database_path);
 
 // The class and the database of a run.
 struct index_request {

@@ -3,6 +3,7 @@
 #include "pdf/escp_reader.h"
 #include "pdf/paper.h"
 #include "pdf/pdf_render.h"
+#include "platform/glyphs.h"
 #include "version.h"
 
 #include <cerrno>
@@ -75,14 +76,8 @@ struct buffered_output {
     }
 };
 
-// A variable's value for a one-line message: control bytes shown as '?'.
-std::string printable(const char* value) {
-    std::string text = value != nullptr ? value : "";
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    }
-    return text;
-}
+// A variable's value for a one-line message, in the user's character set.
+std::string printable(const char* value) { return message_text(value != nullptr ? value : ""); }
 
 // Standard input drawn page by page as a PDF handed to `write`; false, with the reason in `error`,
 // when the fonts, the input, cairo or `write` failed. The memory held is one page and a piece of

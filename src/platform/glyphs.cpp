@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The glyph of every code page 437 byte as UTF-8, and the way back for typed characters.
+// The glyph of every code page 437 byte as UTF-8, the way back for typed characters, and the
+// message text for the user's character set.
 #include "platform/glyphs.h"
 
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
 #include <string>
 
 // Unicode code point of each code page 437 byte; 0x00 shows as a space.
@@ -115,7 +120,63 @@ bool utf8_is_valid(const std::string& text) {
     return true;
 }
 
+// The C locale (by name, or where no variable names one) is known without loading a locale.
+bool locale_is_utf8() {
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = getenv(variable);
+        if (value && *value) {
+            name = value;
+            break;
+        }
+    }
+    if (!name || strcmp(name, "C") == 0 || strcmp(name, "POSIX") == 0) return false;
+    const char* current = setlocale(LC_CTYPE, nullptr);
+    std::string before = current ? current : "C";
+    bool utf8 = setlocale(LC_CTYPE, "") != nullptr && strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    setlocale(LC_CTYPE, before.c_str());  // the program's own locale is left as it was
+    return utf8;
+}
+
+std::string message_text(const std::string& text) { return message_text(text, locale_is_utf8()); }
+
+std::string message_text(const std::string& text, bool utf8) {
+    std::string out;
+    out.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        unsigned char byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && !utf8)) {
+            out += '?';
+            ++at;
+            continue;
+        }
+        if (byte < 0x80) {
+            out += static_cast<char>(byte);
+            ++at;
+            continue;
+        }
+        unsigned codepoint = 0;
+        size_t length = utf8_decode(text, at, codepoint);
+        if (length == 0 || !utf8_is_valid(text.substr(at, length))) {
+            out += '?';  // a byte of a broken sequence; the next byte is read afresh
+            ++at;
+            continue;
+        }
+        if (codepoint < 0xA0) {
+            out += '?';  // a C1 control character, whole
+            at += length;
+            continue;
+        }
+        out.append(text, at, length);
+        at += length;
+    }
+    return out;
+}
+
 std::string cp437_from_utf8(const std::string& text) {
+    // A name that is no UTF-8 is code page 437 already (a profile or a file of the DOS program).
+    if (!utf8_is_valid(text)) return text;
     std::string out;
     size_t at = 0;
     while (at < text.size()) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Code page 437: the Unicode character of every byte, as the screen shows it, and back.
+// Code page 437: the Unicode character of every byte, as the screen shows it, and back; and the
+// text of a message line in the user's character set.
 #pragma once
 
 #include <cstddef>
@@ -11,16 +12,26 @@ unsigned cp437_codepoint(unsigned char byte);
 const char* cp437_glyph(unsigned char byte);
 // The code page 437 byte for a Unicode code point, or -1 where it has no glyph there.
 int cp437_from_unicode(unsigned codepoint);
-// A name from the disk (a file name, a class name), normally UTF-8, as code page 437 bytes for
-// the screen: each character the code page holds becomes its byte, any other (and every byte of
-// a broken sequence) becomes "?". Control bytes stay, to be shown as their glyphs.
+// A name from the disk (a file name, a class name) as code page 437 bytes for the screen, by the
+// rule kvpriest-index follows too: a name that is valid UTF-8 has each character the code page
+// holds as its byte, any other as "?"; a name that is not (the DOS program's code page 437
+// bytes) stays as it is. Control bytes stay, to be shown as their glyphs.
 std::string cp437_from_utf8(const std::string& text);
-// The bytes of the character that begins at a position of a name, as cp437_from_utf8 reads it:
-// a whole UTF-8 sequence, else one byte.
+// The bytes of the character that begins at a position of a valid UTF-8 name: a whole UTF-8
+// sequence, else one byte.
 size_t utf8_character_length(const std::string& text, size_t at);
 // Whether a text is well-formed UTF-8: no broken or overlong sequence, no surrogate, nothing
 // above U+10FFFF.
 bool utf8_is_valid(const std::string& text);
+// Whether the user's locale has UTF-8 for its character set (the program itself stays in the C
+// locale).
+bool locale_is_utf8();
+// A text (a message that names a file) as one line a terminal shows as text: in UTF-8 every
+// control character (C0, DEL and U+0080-U+009F) and every byte of a broken sequence becomes "?";
+// in any other character set every byte that is a control or above 127 does. The first form
+// asks the locale.
+std::string message_text(const std::string& text);
+std::string message_text(const std::string& text, bool utf8);
 // For a terminal without UTF-8: the VT100 line-drawing character that draws a byte's glyph
 // (lines, corners, tees, shades, arrows), or 0 where the set has none.
 char cp437_line_drawing(unsigned char byte);

@@ -43,8 +43,10 @@ static int show_field(int column, int row, const std::string& text, int limit) {
     return cursor_column;
 }
 
-// Where the last character of the text begins (a name from the disk may hold UTF-8).
+// Where the last character of the text begins (a name from the disk may hold UTF-8; one that is
+// no UTF-8 is code page 437, a byte a character).
 static size_t last_character_start(const std::string& text) {
+    if (!utf8_is_valid(text)) return text.size() - 1;
     size_t start = 0;
     for (size_t at = 0; at < text.size(); at += utf8_character_length(text, at)) start = at;
     return start;
@@ -54,7 +56,6 @@ field_result line_input(int background, int text_colour, int column, int row, co
     // The initial text is kept whole, whatever its length and characters: the field's rule is for
     // what is typed. A text longer than the field shows its end, and can only be shortened.
     std::string text = initial;
-    size_t initial_kept = text.size();  // bytes of the initial text still there: a typed first letter is capitalised
     console_background(background);
     console_text_colour(text_colour);
     int cursor_column = show_field(column, row, text, limit);
@@ -64,10 +65,13 @@ field_result line_input(int background, int text_colour, int column, int row, co
     field_result result;
     bool accepted = false;
     paste_accept(true);
+    // What was typed before the field opened (while the program was busy with something else) is
+    // dropped. Keys that arrive together once it is open were typed before the first of them was
+    // handled (a burst over ssh, an input method's word) and are all kept.
+    flush_keyboard();
     for (;;) {
         console_goto(cursor_column, row);
         pointer.buttons = 0;
-        flush_keyboard();
         input_event event = input_wait(click_kind::any_button);
         if (event == input_event::paste) {
             // Pasted text is typed in character by character, under the field's rules; nothing
@@ -106,7 +110,6 @@ field_result line_input(int background, int text_colour, int column, int row, co
         if (key == key_backspace) {
             if (text.empty()) continue;
             text.erase(last_character_start(text));
-            if (initial_kept > text.size()) initial_kept = text.size();
             cursor_column = show_field(column, row, text, limit);
         } else if (key == key_enter) {
             result.exit = field_exit::enter;
@@ -126,7 +129,8 @@ field_result line_input(int background, int text_colour, int column, int row, co
     paste_accept(false);
     console_cursor_shape(cursor_off);
     if (!accepted) return result;
-    if (initial_kept == 0 && !text.empty()) text[0] = ascii_upper(text[0]);
+    // An accepted text begins with an upper-case letter, typed or given.
+    if (!text.empty()) text[0] = ascii_upper(text[0]);
     show_field(column, row, text, limit);
     result.text = text;
     return result;

@@ -38,6 +38,6 @@ constexpr int file_name_limit = field_limit_for(dos_stem_length);
 // limit + 2 cells: typed characters (the name characters, domain/name_characters.h) are added up
 // to limit + 1 characters. The initial text is
 // kept whole, whatever its length and characters; a longer one shows its end in the field and
-// can only be shortened. A first letter typed in the field is made upper case on Enter. Gives back
+// can only be shortened. An accepted text's first letter (a to z) is made upper case. Gives back
 // the accepted text or none, and the command chosen where the field was left for one.
 field_result line_input(int background, int text_colour, int column, int row, const std::string& initial, int limit);

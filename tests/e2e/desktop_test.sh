@@ -60,6 +60,31 @@ signal_restores_the_terminal() {
   kv_stop
 }
 
+# A signal that asks the program to end names the files it wrote, once the terminal is restored;
+# one that does not (SIGQUIT, which the user sends for a core) names none.
+signal_names_the_files_written() {
+  local signal=$1 dir real
+  dir=$(kv_install)
+  real=$(realpath "$dir")
+  kv_start_watched "$dir"
+  kv_wait_for "Alt-X Quit" || return 1
+  kv_edit_sand_caller || return 1
+  kv_keys F2
+  kv_wait_for "Savename: SAND_CAL" || return 1
+  kv_keys Enter
+  kv_wait_file "$dir/KORVALEN/SAND_CAL.KVP" || return 1
+  kv_wait_gone "Savename:" || return 1
+  kill -s "$signal" "$(kv_program_pid)"
+  kv_wait_for "STTY-SAME" || return 1
+  if [ "$signal" = QUIT ]; then
+    ! kv_shows "kvpriest: wrote" || { kv_screen; return 1; }
+  else
+    [ "$(kv_screen -J | grep -v '^$' | head -n 1)" = "kvpriest: wrote $real/KORVALEN/SAND_CAL.KVP" ] ||
+      { kv_screen -J; return 1; }
+  fi
+  kv_stop
+}
+
 # Types a command line into the shell of the pane.
 shell_line() {
   kv_keys -l "$1"
@@ -131,6 +156,10 @@ kv_check "a click on Info opens the Info box" click_opens_info_box
 kv_check "Alt+T opens the Type menu" alt_t_opens_type_menu
 for signal in TERM HUP QUIT INT USR1 USR2 ALRM VTALRM PROF XCPU IO SYS TRAP PWR RTMIN; do
   kv_check "SIG$signal leaves the terminal as it was found" signal_restores_the_terminal "$signal"
+done
+for signal in TERM HUP INT QUIT; do
+  kv_check "SIG$signal after a Save: the files written are named or not as the signal asks" \
+    signal_names_the_files_written "$signal"
 done
 kv_check "a stop from a shell with job control gives the terminal back, and fg takes it again" \
   stop_and_continue_from_a_shell

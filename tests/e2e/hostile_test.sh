@@ -74,7 +74,9 @@ index_run_under_way() {
   kv_wait_for "Filename: SAND_CAL" || return 1
   kv_keys Enter
   kv_wait_for "Working..." || return 1
-  ls -A "$dir/SPECIALT" | grep -q '^\.kvp-' || { echo "no temporary file while the run goes on"; return 1; }
+  # The temporary file is open: unnamed where the file system has unnamed files, else .kvp-*.
+  find "/proc/$(kv_program_pid)/fd" -lname "$(realpath "$dir")/SPECIALT/*" 2>/dev/null | grep -q . ||
+    { echo "no temporary file while the run goes on"; return 1; }
 }
 
 # Only the earlier index is left in SPECIALT, whole.

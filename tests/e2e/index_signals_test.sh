@@ -3,8 +3,9 @@
 # kvpriest-index ended by a signal while --output writes a large index: SIGTERM, SIGINT, SIGHUP and
 # SIGQUIT each leave no temporary file behind and the earlier file whole, and the program ends as
 # that signal ends it (the shell sees 128 plus its number). A SIGHUP that was ignored when it
-# started (nohup) stays ignored and the index is written. SIGTERM and SIGKILL during a long PDF
-# rendering end the filter kvpriest-pdf too.
+# started (nohup) stays ignored and the index is written. SIGKILL leaves nothing behind where the
+# file system has unnamed files. SIGTERM and SIGKILL during a long PDF rendering end the filter
+# kvpriest-pdf too.
 source "$(dirname "$0")/lib.sh" "$@"
 
 INDEX=$(kv_index_binary)
@@ -27,19 +28,20 @@ out=$KV_WORK/out
 mkdir -p "$out"
 ulimit -c 0  # SIGQUIT dumps no core here
 
-# Whether a temporary file beside the output holds more than a million bytes, and a wait of up
-# to 10 s for one.
+# Whether the process's temporary file beside the output (unnamed where the file system has
+# unnamed files, else .kvp-*) holds more than a million bytes, and a wait of up to 10 s for one.
 temporary_grew() {
-  local file size
-  for file in "$out"/.kvp-*; do
-    [ -e "$file" ] || continue
-    size=$(stat -c %s "$file" 2>/dev/null || echo 0)
+  local pid=$1 fd target size
+  for fd in /proc/"$pid"/fd/*; do
+    target=$(readlink "$fd" 2>/dev/null) || continue
+    [[ $target == "$out"/* ]] || continue
+    size=$(stat -L -c %s "$fd" 2>/dev/null || echo 0)
     [ "$size" -gt 1000000 ] && return 0
   done
   return 1
 }
 wait_for_temporary() {
-  kv_poll 10 temporary_grew && return 0
+  kv_poll 10 temporary_grew "$1" && return 0
   echo "no temporary file grew"
   return 1
 }
@@ -51,10 +53,33 @@ ended_by() {
   env --default-signal "$INDEX" --database "$database" --class "Bench Caller" --spheres E \
     --output "$out/index.txt" 2>"$KV_WORK/err" &
   pid=$!
-  wait_for_temporary || { kill -KILL "$pid"; return 1; }
+  wait_for_temporary "$pid" || { kill -KILL "$pid"; return 1; }
   kill -s "$signal" "$pid"
   { wait "$pid"; } 2>/dev/null || status=$?
   [ "$status" -eq $((128 + number)) ] || { echo "exit status $status after SIG$signal"; return 1; }
+  [ "$(ls -A "$out")" = index.txt ] || { echo "left behind: $(ls -A "$out")"; return 1; }
+  [ "$(cat "$out/index.txt")" = "$(printf 'the earlier index\r')" ] || { echo "the earlier index changed"; return 1; }
+}
+
+# SIGKILL, which no handler sees: where the file system has unnamed files (O_TMPFILE: the
+# temporary file has no name in the folder while it is written) nothing is left behind.
+a_kill_leaves_nothing_where_files_can_be_unnamed() {
+  local pid status=0
+  printf 'the earlier index\r\n' >"$out/index.txt"
+  env --default-signal "$INDEX" --database "$database" --class "Bench Caller" --spheres E \
+    --output "$out/index.txt" 2>"$KV_WORK/err" &
+  pid=$!
+  wait_for_temporary "$pid" || { kill -KILL "$pid"; return 1; }
+  if [ "$(ls -A "$out")" != index.txt ]; then
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null
+    rm -f "$out"/.kvp-*
+    echo "skipped: this file system has no unnamed files; the temporary file is named"
+    return 0
+  fi
+  kill -KILL "$pid"
+  { wait "$pid"; } 2>/dev/null || status=$?
+  [ "$status" -eq 137 ] || { echo "exit status $status after SIGKILL"; return 1; }
   [ "$(ls -A "$out")" = index.txt ] || { echo "left behind: $(ls -A "$out")"; return 1; }
   [ "$(cat "$out/index.txt")" = "$(printf 'the earlier index\r')" ] || { echo "the earlier index changed"; return 1; }
 }
@@ -65,7 +90,7 @@ an_ignored_hangup_stays_ignored() {
   env --default-signal nohup "$INDEX" --database "$short" --class "Bench Caller" --spheres E \
     --output "$out/index.txt" >/dev/null 2>&1 &
   pid=$!
-  wait_for_temporary || { kill -KILL "$pid"; return 1; }
+  wait_for_temporary "$pid" || { kill -KILL "$pid"; return 1; }
   kill -HUP "$pid"
   wait "$pid" || status=$?
   [ "$status" -eq 0 ] || { echo "exit status $status"; return 1; }
@@ -98,6 +123,8 @@ for signal in TERM INT HUP QUIT; do
   kv_check "SIG$signal during --output: no temporary file, the earlier file whole, exit status 128+$(kill -l $signal)" \
     ended_by "$signal"
 done
+kv_check "SIGKILL during --output leaves nothing behind where the file system has unnamed files" \
+  a_kill_leaves_nothing_where_files_can_be_unnamed
 kv_check "a SIGHUP ignored by nohup stays ignored" an_ignored_hangup_stays_ignored
 kv_check "SIGTERM during a PDF rendering ends the filter and leaves the earlier PDF whole" \
   the_filter_ends_with_the_program TERM

@@ -21,6 +21,7 @@ launcher_cases=(
   "0|help|--help --version"
   "0|version|-V -h"
   "0|version|--version --"
+  "0|version|--pause-after --version"
   "2|kvpriest: unknown option '--x'|--x"
   "2|kvpriest: unknown option '-x'|-x"
   "2|kvpriest: unknown option '--versions'|--versions"
@@ -127,5 +128,25 @@ help_names_the_folder() {
 }
 for spec in "${help_folders[@]}"; do
   kv_check "with [${spec%|*}] --help names the folder ${spec#*|}" help_names_the_folder "${spec%|*}" "${spec#*|}"
+done
+
+# --folder prints the folder --help names, alone, and makes nothing; with no folder to name it is
+# an error.
+folder_prints_the_path_alone() {
+  local settings=$1 expected=$2 W out code
+  W=$KV_WORK/folder-$RANDOM
+  mkdir -p "$W/home"
+  eval "settings=($settings)"
+  eval "expected=\"$expected\""
+  out=$(cd "$W" && env -u KVPRIEST_HOME -u XDG_DATA_HOME "${settings[@]}" "$LAUNCHER" --pause-after --folder 2>&1)
+  code=$?
+  case $expected in
+    none*) [ "$code" -eq 1 ] && [ "$out" = "kvpriest: HOME is not set: set KVPRIEST_HOME to the folder to use" ] ;;
+    *) [ "$code" -eq 0 ] && [ "$out" = "$expected" ] ;;
+  esac || { echo "exit code $code, output [$out]"; return 1; }
+  [ "$(ls -A "$W")" = home ] && [ -z "$(ls -A "$W/home")" ] || { echo "a folder was made"; return 1; }
+}
+for spec in "${help_folders[@]}"; do
+  kv_check "with [${spec%|*}] --folder prints ${spec#*|}" folder_prints_the_path_alone "${spec%|*}" "${spec#*|}"
 done
 kv_finish

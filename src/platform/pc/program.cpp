@@ -9,7 +9,15 @@
 
 static std::string farewell;  // for standard error once the terminal is restored
 
-void platform_set_farewell(const std::string& text) { farewell = text; }
+// Set with every signal held back, so that a signal handler that writes the text finds it whole.
+void platform_set_farewell(const std::string& text) {
+    std::string replaced = text;
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    farewell.swap(replaced);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
 
 const std::string& platform_farewell() { return farewell; }
 
@@ -25,7 +33,7 @@ void platform_start() {
     program_start_folder_note();
     console_reset();
     input_reset();
-    farewell.clear();
+    platform_set_farewell("");
     backend_start();
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// replacing_file: the temporary file beside its target, its permissions, the writes with their
-// writeback started as they go, the flushes before and after the rename, and the registration
-// with the signal path.
+// replacing_file: the unnamed file (or the named temporary file) beside its target, its
+// permissions, the writes with their writeback started as they go, the flushes before and after
+// the rename, and the registration with the signal path.
 #include "platform/pc/replacing_file.h"
 
 #include "platform/platform.h"
@@ -11,7 +11,10 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <string>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -66,6 +69,10 @@ void temporary_files_remove() {
         }
 }
 
+static bool unnamed_allowed = true;
+
+void replacing_files_may_be_unnamed(bool allowed) { unnamed_allowed = allowed; }
+
 replacing_file::~replacing_file() { discard(); }
 
 void replacing_file::forget_temporary() {
@@ -76,6 +83,7 @@ void replacing_file::forget_temporary() {
 
 replacing_file::replacing_file(replacing_file&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      unnamed_(other.unnamed_),
       error_(other.error_),
       temporary_(std::move(other.temporary_)),
       noted_(std::move(other.noted_)),
@@ -90,6 +98,7 @@ replacing_file& replacing_file::operator=(replacing_file&& other) noexcept {
     if (this != &other) {
         discard();
         fd_ = std::exchange(other.fd_, -1);
+        unnamed_ = other.unnamed_;
         error_ = other.error_;
         temporary_ = std::move(other.temporary_);
         other.temporary_.clear();
@@ -130,17 +139,19 @@ int replacing_file::open(const std::string& path) {
     } else if (errno != ENOENT) {
         return -errno;  // a name the folder cannot hold, a folder that cannot be searched
     }
-    std::string pattern = path_folder_of(path) + "/" + temporary_prefix + "XXXXXX";
-    std::vector<char> temporary(pattern.begin(), pattern.end());
-    temporary.push_back('\0');
-    {
+    // An unnamed file where the file system has them: a program killed outright (SIGKILL, a
+    // power cut) leaves nothing behind. Elsewhere a hidden temporary name, which the signal path
+    // removes.
+    fd_ = unnamed_allowed ? ::open(path_folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
+    unnamed_ = fd_ >= 0;
+    if (!unnamed_) {
+        std::string pattern = path_folder_of(path) + "/" + temporary_prefix + "XXXXXX";
+        std::vector<char> temporary(pattern.begin(), pattern.end());
+        temporary.push_back('\0');
         signals_held held;
         fd_ = mkostemp(temporary.data(), O_CLOEXEC);
         if (fd_ < 0) return -errno;
-        temporary_ = temporary.data();
-        // The signal path may run in another current folder: it gets the full path.
-        noted_ = temporary_[0] == '/' ? temporary_ : "/" + dos_current_directory() + "/" + temporary_;
-        temporary_file_note(noted_);
+        note_temporary(temporary.data());
     }
     if (fchmod(fd_, mode) != 0) {
         int error = errno;
@@ -149,6 +160,45 @@ int replacing_file::open(const std::string& path) {
         return -error;
     }
     return 0;
+}
+
+void replacing_file::note_temporary(const std::string& path) {
+    temporary_ = path;
+    // The signal path may run in another current folder: it gets the full path.
+    noted_ = temporary_[0] == '/' ? temporary_ : "/" + dos_current_directory() + "/" + temporary_;
+    temporary_file_note(noted_);
+}
+
+// A random name beside the target: ".kvp-" and six letters or digits.
+static std::string random_temporary_name(const std::string& folder) {
+    static const char characters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        unsigned long seed = static_cast<unsigned long>(getpid()) * 2654435761UL ^ static_cast<unsigned long>(clock());
+        for (unsigned char& byte : random) byte = static_cast<unsigned char>(seed >>= 5);
+    }
+    std::string name = folder + "/" + temporary_prefix;
+    for (unsigned char byte : random) name += characters[byte % (sizeof characters - 1)];
+    return name;
+}
+
+// Gives the unnamed file a temporary name beside the target (the rename over the target then
+// replaces it whole). 0, or the errno of the link that failed.
+int replacing_file::link_unnamed() {
+    std::string proc_path = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = random_temporary_name(path_folder_of(target_));
+        signals_held held;
+        // Without privileges only the /proc path links an unnamed file; AT_EMPTY_PATH where it
+        // is allowed.
+        if (linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ||
+            (errno != EEXIST && linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)) {
+            note_temporary(name);
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
 }
 
 int replacing_file::write(std::string_view bytes) {
@@ -178,6 +228,7 @@ int replacing_file::commit() {
     // The data reaches the disk before it takes the name, so that a power cut leaves the old
     // file or the new one, never an empty one.
     if (error_ == 0 && fsync(fd_) != 0) error_ = errno;
+    if (error_ == 0 && unnamed_) error_ = link_unnamed();
     if (close(fd_) != 0 && error_ == 0) error_ = errno;
     fd_ = -1;
     if (error_ == 0 && rename(temporary_.c_str(), target_.c_str()) != 0) error_ = errno;

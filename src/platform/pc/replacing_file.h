@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: MIT
 // A file that replaces another only once it is complete: the bytes go to a temporary file beside
-// the target, which takes the target's name only when every byte is on the disk. Index files,
-// profiles and PDF files are written this way, so that a failed or cut-off write leaves an earlier
-// file of that name whole, and nothing behind: the temporary file is removed on every failure, by
-// the destructor of a file never committed, and by the signal path of a program that is ending.
+// the target, which takes the target's name only when every byte is on the disk. Where the file
+// system has unnamed files (O_TMPFILE) the temporary file has no name until then, so that even a
+// program killed outright leaves nothing behind; at the end it is linked to a temporary name and
+// renamed over the target, so that the replace stays whole. Index files, profiles and PDF files
+// are written this way, so that a failed or cut-off write leaves an earlier file of that name
+// whole, and nothing behind: the temporary file is removed on every failure, by the destructor of
+// a file never committed, and by the signal path of a program that is ending.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+
+// Whether a replacing file tries an unnamed file first (the default); the tests turn it off to
+// see the named way that other file systems get.
+void replacing_files_may_be_unnamed(bool allowed);
 
 class replacing_file {
 public:
@@ -19,8 +26,8 @@ public:
     replacing_file(const replacing_file&) = delete;
     replacing_file& operator=(const replacing_file&) = delete;
 
-    // Creates the temporary file beside path: ".kvp-" and six characters, whatever the target's
-    // name, so that any name the folder takes leaves room for it. The finished file gets the
+    // Creates the temporary file beside path: unnamed, or ".kvp-" and six characters whatever the
+    // target's name, so that any name the folder takes leaves room for it. The finished file gets the
     // permissions of the one it replaces, or those a new file would get. 0, or a negative errno:
     // -EISDIR for a folder (or a name ending in "/" that names one), -EINVAL for any other kind of
     // file that is no regular file, -EACCES for a file this user may not write (renaming over it
@@ -44,10 +51,13 @@ public:
     const std::string& target() const { return target_; }
 
 private:
-    void forget_temporary();  // the temporary file is gone: the signal path forgets it too
+    void forget_temporary();                       // the temporary file is gone: the signal path forgets it too
+    void note_temporary(const std::string& path);  // the temporary file's name, for the signal path too
+    int link_unnamed();                            // the unnamed file gets a temporary name
 
     int fd_ = -1;
-    int error_ = 0;  // the errno value of the first failure, 0 while none
+    bool unnamed_ = false;  // the file has no name yet (O_TMPFILE)
+    int error_ = 0;         // the errno value of the first failure, 0 while none
     std::string temporary_;
     std::string noted_;  // the temporary file's full path, as the signal path knows it
     std::string target_;

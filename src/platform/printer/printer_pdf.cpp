@@ -133,6 +133,19 @@ static int feed_filter(int input, int messages, const std::string& stream, std::
     return 0;
 }
 
+// Takes the filter's messages until it closes its standard error, for at most the stall limit;
+// false when it has not closed it by then.
+static bool wait_for_messages(int messages, std::string& kept) {
+    long deadline = monotonic_clock_ms() + printer_stall_limit();
+    while (take_messages(messages, kept)) {
+        long left = deadline - monotonic_clock_ms();
+        if (left <= 0) return false;
+        pollfd wait_for = {messages, POLLIN, 0};
+        if (poll(&wait_for, 1, static_cast<int>(left)) < 0 && errno != EINTR) return false;
+    }
+    return true;
+}
+
 int pdf_render(const std::string& stream, int out_fd, std::string& problem) {
     std::string filter = pdf_filter_path();
     if (filter.empty()) {
@@ -165,10 +178,14 @@ int pdf_render(const std::string& stream, int out_fd, std::string& problem) {
     std::string kept;
     int sent = feed_filter(input, messages, stream, kept);
     close(input);
-    if (sent != 0) {
+    // A filter that closed its input (EPIPE) has ended or is ending, as a filter that cannot write
+    // the PDF does: its own message says why, so it is waited for, within the stall limit.
+    bool killed = false;
+    if (sent != 0 && !(sent == -EPIPE && wait_for_messages(messages, kept))) {
         // A filter that stopped taking the printout is not waited for.
         kill(child, SIGKILL);
-    } else {
+        killed = true;
+    } else if (sent == 0) {
         fcntl(messages, F_SETFL, fcntl(messages, F_GETFL) & ~O_NONBLOCK);
         take_messages(messages, kept);
     }
@@ -176,12 +193,13 @@ int pdf_render(const std::string& stream, int out_fd, std::string& problem) {
     int status = 0;
     int waited = child_process_wait(child, status);
     if (waited != 0) return waited;
-    if (sent != 0) {
+    bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (sent != 0 && (killed || succeeded)) {
         problem = std::string(filter_name) + " took nothing for " + printer_stall_words();
         if (sent != -ETIMEDOUT) problem = std::string(filter_name) + ": " + strerror(-sent);
         return sent;
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
+    if (succeeded) return 0;
     std::string message = last_line(kept);
     if (!message.empty()) problem = "the PDF filter failed: " + message;
     else if (WIFEXITED(status) && WEXITSTATUS(status) == filter_not_started) problem = filter + " cannot be run";

@@ -5,6 +5,7 @@
 // it was found.
 #include "platform/backend.h"
 #include "platform/colours.h"
+#include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
@@ -13,14 +14,12 @@
 #include "platform/terminal/terminfo.h"
 
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -183,10 +182,18 @@ static void install_handler(int sig, void (*handler)(int)) {
 }
 
 // A signal that ends the program: terminal restored, child processes ended and half-written files
-// removed, then the signal's own default action.
+// removed, then the signal's own default action. Where the user or the system asked the program
+// to end (SIGTERM, SIGHUP, SIGINT), the files it wrote are named as at a normal end: the lines
+// were prepared when each file was noted, so only write(2) sends them.
 static void ending_signal(int sig) {
-    restore_terminal(monotonic_clock_ms() + way_out_ms);
+    long deadline = monotonic_clock_ms() + way_out_ms;
+    restore_terminal(deadline);
     terminal.text_mode_on = 0;
+    if (sig == SIGTERM || sig == SIGHUP || sig == SIGINT) {
+        const std::string& farewell = platform_farewell();
+        if (!farewell.empty())
+            write_by(STDERR_FILENO, terminal.err_flags_found, farewell.data(), farewell.size(), deadline);
+    }
     child_processes_end();
     temporary_files_remove();
     signal(sig, SIG_DFL);
@@ -278,25 +285,6 @@ static void check_size() {
     }
     terminal.too_small = small;
     forget_front();
-}
-
-// Whether the user's locale has UTF-8 for its character set, which decides how glyphs are sent;
-// the program itself stays in the C locale. The C locale (by name, or where no variable names
-// one) is known without loading a locale.
-static bool locale_is_utf8() {
-    const char* name = nullptr;
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = getenv(variable);
-        if (value && *value) {
-            name = value;
-            break;
-        }
-    }
-    if (!name || strcmp(name, "C") == 0 || strcmp(name, "POSIX") == 0) return false;
-    setlocale(LC_CTYPE, "");
-    bool utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    setlocale(LC_CTYPE, "C");
-    return utf8;
 }
 
 void backend_enter_text_mode() {
