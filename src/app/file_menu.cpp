@@ -5,12 +5,15 @@
 #include "app/profile_dialogs.h"
 #include "app/shell.h"
 #include "app/sphere_window.h"
+#include "domain/name_characters.h"
 #include "platform/colours.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 #include "pointer/pointer_grid.h"
+#include "profile/profile_file_format.h"
 #include "profile/sphere_model.h"
+#include "screen/error_line.h"
 #include "screen/frame.h"
 #include "screen/highlight.h"
 #include "screen/input_wait.h"
@@ -33,6 +36,36 @@ static void new_class() {
     current_class.sphere_code.clear();
     draw_sphere_window();
     for (sphere_access& flag : current_class.sphere_flags) flag = sphere_access::none;
+}
+
+// The Save dialog's name field, in the dialog's window.
+static const int save_name_column = 11, save_name_row = 4;
+
+// What Save did.
+struct saved_profile {
+    std::string path;         // full path of the profile written, or "" when none was
+    field_result name_field;  // how the name field was left; a command chosen there is the caller's
+};
+
+// Asks for the file name in the Save dialog's field and writes the profile there. An empty name
+// accepted marks the class unnamed.
+static saved_profile save_profile() {
+    saved_profile saved;
+    saved.name_field = line_input(colour_light_grey, colour_black, save_name_column, save_name_row,
+                                  proposed_file_name(), file_name_limit);
+    if (!saved.name_field.text) return saved;
+    const std::string& name = *saved.name_field.text;
+    if (name.empty()) current_class.class_unnamed = true;
+    // An empty name would make a file of the extension alone, which DOS cannot create either; a
+    // name of other characters than the field's could lead out of the folder.
+    // The profile takes its name only once all of it is on disk: a failed write keeps the old one.
+    std::string path = profile_folder.profile_dir + name + ".KVP";
+    if (!name_accepted(name) || write_profile_file(path, current_class.class_name, current_class.sphere_code) != 0) {
+        show_error(open_error_blanks, "Cannot open output file !");
+        return saved;
+    }
+    saved.path = dos_resolve_path(path);
+    return saved;
 }
 
 // The Save dialog around save_profile.

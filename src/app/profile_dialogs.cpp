@@ -1,38 +1,17 @@
 // SPDX-License-Identifier: MIT
-// save_profile and load_profile: the ".KVP" files of the profile directory, and the walk through
-// its folders, which owns the profile folder.
+// load_profile: the ".KVP" files of the profile directory, and the walk through its folders,
+// which owns the profile folder.
 #include "app/profile_dialogs.h"
 
-#include "domain/name_characters.h"
 #include "platform/colours.h"
 #include "platform/platform.h"
 #include "profile/profile_file_format.h"
 #include "profile/sphere_model.h"
 #include "screen/error_line.h"
-#include "screen/line_input.h"
 
 profile_folder_state profile_folder;
 
 void reset_profile_folder() { profile_folder = profile_folder_state(); }
-
-saved_profile save_profile() {
-    saved_profile saved;
-    saved.name_field = line_input(colour_light_grey, colour_black, save_name_column, save_name_row,
-                                  proposed_file_name(), file_name_limit);
-    if (!saved.name_field.text) return saved;
-    const std::string& name = *saved.name_field.text;
-    if (name.empty()) current_class.class_unnamed = true;
-    // An empty name would make a file of the extension alone, which DOS cannot create either; a
-    // name of other characters than the field's could lead out of the folder.
-    // The profile takes its name only once all of it is on disk: a failed write keeps the old one.
-    std::string path = profile_folder.profile_dir + name + ".KVP";
-    if (!name_accepted(name) || write_profile_file(path, current_class.class_name, current_class.sphere_code) != 0) {
-        show_error(open_error_blanks, "Cannot open output file !");
-        return saved;
-    }
-    saved.path = dos_resolve_path(path);
-    return saved;
-}
 
 // The number of folders a real path lies below the real path of KORVALEN, or -1 where it lies
 // elsewhere (above it, or beside it).

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Class profiles on disk: two text lines, the class name and the sphere code.
+// The profile folder of the Open and Save dialogs, and what the Open dialog's chosen entry does.
 #pragma once
-
-#include "screen/line_input.h"
 
 #include <string>
 
@@ -17,18 +15,6 @@ extern profile_folder_state profile_folder;
 // Forgets the profile folder (before start-up finds it).
 void reset_profile_folder();
 
-// The Save dialog's name field, in the dialog's window.
-constexpr int save_name_column = 11, save_name_row = 4;
-
-// What Save did.
-struct saved_profile {
-    std::string path;         // full path of the profile written, or "" when none was
-    field_result name_field;  // how the name field was left; a command chosen there is the caller's
-};
-
-// Asks for the file name in the Save dialog's field and writes the profile there. An empty name
-// accepted marks the class unnamed.
-saved_profile save_profile();
 // What the Open dialog's chosen entry led to.
 enum class load_result {
     profile_read,    // a profile was read into the class profile
