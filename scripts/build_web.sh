@@ -20,7 +20,7 @@ core_sources=(
   platform/text_files.cpp platform/replacing_file.cpp platform/glyphs.cpp platform/dos.cpp
   web/web_core.cpp
 )
-exported=(kv_alloc kv_free kv_result_data kv_result_size kv_counts_data kv_counts_size kv_set_database kv_index kv_check kv_read_profile
+exported=(kv_alloc kv_free kv_result_data kv_result_size kv_counts_data kv_counts_size kv_set_database kv_index kv_check kv_check_report kv_read_profile
           kv_write_profile)
 
 command -v emcc >/dev/null || { echo "build_web.sh: emcc is missing (apt-get install emscripten)" >&2; exit 1; }

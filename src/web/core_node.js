@@ -45,6 +45,10 @@ async function load(core_js, core_wasm) {
       const status = call('kv_check', []);
       return { status: status, problems: JSON.parse(result().toString('utf8')) };
     },
+    check_report() {
+      checked('kv_check_report', call('kv_check_report', []));
+      return result();
+    },
     read_profile(bytes) {
       checked('kv_read_profile', call('kv_read_profile', [bytes]));
       const lines = result();

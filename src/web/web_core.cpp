@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -132,6 +133,12 @@ int kv_check() {
     return check.error ? -check.error : 0;
 }
 
+int kv_check_report() {
+    database_check check = check_database_bytes(web_core.database);
+    web_core.result = check.error ? std::string() : format_check_report(web_core.database_name, check.problems);
+    return check.error ? -check.error : 0;
+}
+
 int kv_read_profile(const char* bytes, size_t length) {
     std::string class_name, sphere_code;
     read_profile_bytes(std::string_view(bytes ? bytes : "", bytes ? length : 0), class_name, sphere_code);
@@ -142,6 +149,8 @@ int kv_read_profile(const char* bytes, size_t length) {
 
 int kv_write_profile(const char* class_name, size_t class_length, const char* sphere_code, size_t code_length) {
     web_core.result.clear();
+    // The memory file system starts with a mask that leaves a new file unreadable.
+    umask(022);
     if (write_profile_file(profile_path, text_of(class_name, class_length), text_of(sphere_code, code_length)) != 0)
         return -(errno ? errno : EIO);
     std::FILE* file = std::fopen(profile_path, "rb");

@@ -33,6 +33,8 @@ int kv_index(const char* class_name, size_t class_length, const char* sphere_cod
              int two_columns, int underline);
 // The database check: a JSON array of {"line", "kind", "message"}.
 int kv_check();
+// The same as kvpriest-index --check reports it, byte for byte (the page's "Check report").
+int kv_check_report();
 // A profile's bytes read: the class name and the sphere code, each followed by a line feed.
 int kv_read_profile(const char* bytes, size_t length);
 // The bytes of a profile of the class, as the program writes it.
