@@ -7,7 +7,7 @@
 BUILD ?= build
 PREFIX ?= /usr/local
 
-.PHONY: run build test deb install uninstall fuzz screenshots web
+.PHONY: run build test deb install uninstall fuzz screenshots web web-screenshots
 
 build:
 	@[ -f $(BUILD)/build.ninja ] || [ -f $(BUILD)/Makefile ] || \
@@ -43,3 +43,9 @@ screenshots: build
 # The page for the browser: one file, the index core compiled by emcc (apt-get install emscripten).
 web:
 	bash scripts/build_web.sh $(BUILD)/web
+
+# Pictures of the page (light and dark, 375 and 1280 px, 200% zoom) in build/web/screenshots, and
+# the README's, doc/web_page.png, in headless Chromium.
+web-screenshots: web
+	/usr/bin/python3 scripts/web_screenshots.py $(BUILD)/web/kvpriest.html $(BUILD)/web/screenshots
+	cp $(BUILD)/web/screenshots/web_1280_light.png doc/web_page.png

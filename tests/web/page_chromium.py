@@ -6,7 +6,6 @@
 # spell database used, its problems listed and the page still working; no request made beyond
 # the page's own file, and nothing reported against its Content-Security-Policy.
 # Usage: page_chromium.py KVPRIEST-INDEX WEB-FOLDER DATABASE
-import base64
 import json
 import os
 import re
@@ -16,7 +15,8 @@ import sys
 import tempfile
 import time
 
-import websocket
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from devtools import browser  # noqa: E402
 
 index_program, web, shipped = (os.path.abspath(a) for a in sys.argv[1:4])
 page_path = os.path.join(web, "kvpriest.html")
@@ -35,87 +35,8 @@ def kvpriest_index(*arguments, cwd):
     return run.returncode, run.stdout
 
 
-class browser:
-    """Headless Chromium on a DevTools socket, with one page attached."""
-
-    def __init__(self, work):
-        self.work = work
-        self.events = []
-        self.next_id = 0
-        profile = os.path.join(work, "chromium-profile")
-        self.process = subprocess.Popen(
-            ["chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-             "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
-             "--disable-sync", "--remote-debugging-port=0", "--user-data-dir=" + profile, "about:blank"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        address = None
-        deadline = time.time() + 30
-        while time.time() < deadline:
-            line = self.process.stderr.readline()
-            if not line:
-                break
-            found = re.search(r"DevTools listening on (ws://\S+)", line)
-            if found:
-                address = found.group(1)
-                break
-        if not address:
-            self.close()
-            raise RuntimeError("Chromium gave no DevTools address")
-        self.socket = websocket.create_connection(address, timeout=30, suppress_origin=True)
-        targets = self.send("Target.getTargets")["targetInfos"]
-        page = next(t for t in targets if t["type"] == "page")
-        self.session = self.send("Target.attachToTarget", targetId=page["targetId"], flatten=True)["sessionId"]
-
-    def send(self, method, session=None, **params):
-        self.next_id += 1
-        message = {"id": self.next_id, "method": method, "params": params}
-        if session:
-            message["sessionId"] = session
-        self.socket.send(json.dumps(message))
-        while True:
-            answer = json.loads(self.socket.recv())
-            if answer.get("id") == self.next_id:
-                if "error" in answer:
-                    raise RuntimeError(method + ": " + json.dumps(answer["error"]))
-                return answer.get("result", {})
-            self.events.append(answer)
-
-    def page(self, method, **params):
-        return self.send(method, session=self.session, **params)
-
-    def evaluate(self, expression):
-        result = self.page("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
-        if "exceptionDetails" in result:
-            raise RuntimeError("in the page: " + json.dumps(result["exceptionDetails"])[:500])
-        return result["result"].get("value")
-
-    def pump(self, seconds):
-        """Collects events for a while."""
-        self.socket.settimeout(seconds)
-        try:
-            while True:
-                self.events.append(json.loads(self.socket.recv()))
-        except websocket.WebSocketTimeoutException:
-            pass
-        finally:
-            self.socket.settimeout(30)
-
-    def wait_for(self, expression, what, seconds=20):
-        deadline = time.time() + seconds
-        while time.time() < deadline:
-            if self.evaluate(expression):
-                return True
-            self.pump(0.1)
-        return check(False, "timed out waiting: " + what)
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+def wait(chrome, expression, what, seconds=20):
+    return check(chrome.wait_for(expression, seconds), what)
 
 
 def wait_download(chrome, folder, name, seconds=20):
@@ -171,7 +92,7 @@ def main():
         chrome.page("Page.enable")
         chrome.send("Browser.setDownloadBehavior", behavior="allow", downloadPath=downloads, eventsEnabled=True)
         chrome.page("Page.navigate", url="file://" + page_path)
-        if not chrome.wait_for("document.documentElement.dataset.ready === 'yes'", "the page is ready"):
+        if not wait(chrome, "document.documentElement.dataset.ready === 'yes'", "the page is ready"):
             print(chrome.evaluate("document.body.innerText")[:2000])
             return
 
@@ -198,7 +119,7 @@ def main():
         status, expected = kvpriest_index("--database", "KVSPELLS.TXT", "--class", "Sand Caller", "--spheres", "Ef",
                                           cwd=work)
         check(status == 0, "kvpriest-index wrote the index")
-        chrome.wait_for("document.getElementById('index').textContent === %s" % json.dumps(shown_text(expected)),
+        wait(chrome, "document.getElementById('index').textContent === %s" % json.dumps(shown_text(expected)),
                         "the shown index is kvpriest-index's")
         status, listing = kvpriest_index("--database", "KVSPELLS.TXT", "--class", "Sand Caller", "--spheres", "Ef",
                                          "--format", "json", cwd=work)
@@ -226,10 +147,10 @@ def main():
         with open(profile, "wb") as f:
             f.write(b"Priest of Reed\r\naWc\r\n")
         set_file(chrome, "#open-profile", profile)
-        chrome.wait_for("document.getElementById('class-name').value === 'Priest of Reed'", "the profile is opened")
+        wait(chrome, "document.getElementById('class-name').value === 'Priest of Reed'", "the profile is opened")
         check(chrome.evaluate("kvpriest.sphere_code()") == "aWc", "the opened profile's spheres are on the controls")
         status, expected = kvpriest_index("--database", "KVSPELLS.TXT", profile, cwd=work)
-        chrome.wait_for("document.getElementById('index').textContent === %s" % json.dumps(shown_text(expected)),
+        wait(chrome, "document.getElementById('index').textContent === %s" % json.dumps(shown_text(expected)),
                         "the opened profile's index is kvpriest-index's")
         click(chrome, "#save-profile")
         saved = wait_download(chrome, downloads, "PRIEST_O.KVP")
@@ -244,7 +165,7 @@ def main():
                     + b"E" * (10 << 20) + b"\r\n"
                     b"Level 2\r\n__ Last Spell                       E              sight\r\n")
         set_file(chrome, "#open-database", hostile)
-        chrome.wait_for("document.getElementById('status').textContent === 'Using HOSTILE.TXT.'",
+        wait(chrome, "document.getElementById('status').textContent === 'Using HOSTILE.TXT.'",
                         "the hostile database is used", 60)
         status, report = kvpriest_index("--check", "--database", "HOSTILE.TXT", cwd=work)
         wanted_lines = [int(line.split(b":")[1]) for line in report.splitlines()[:-1]]
@@ -255,7 +176,7 @@ def main():
         check(chrome.evaluate("document.title") != "owned", "no script of the database ran")
         status, expected = kvpriest_index("--database", "HOSTILE.TXT", "--class", "Priest of Reed", "--spheres", "aWc",
                                           cwd=work)
-        chrome.wait_for("document.getElementById('index').textContent === %s" % json.dumps(shown_text(expected)),
+        wait(chrome, "document.getElementById('index').textContent === %s" % json.dumps(shown_text(expected)),
                         "the hostile database's index is kvpriest-index's", 60)
         click(chrome, "#sphere-1-major")
         click(chrome, 'button[data-format="text"]')
@@ -267,10 +188,28 @@ def main():
 
         # Print: the HTML form in a frame of its own, its style allowed by the policy.
         click(chrome, "#print")
-        chrome.wait_for("!!document.getElementById('print-frame')", "the print frame is made")
+        wait(chrome, "!!document.getElementById('print-frame')", "the print frame is made")
         chrome.pump(1.5)
         check(chrome.evaluate("getComputedStyle(document.getElementById('print-frame').contentDocument.body).maxWidth")
               not in (None, "none"), "the printed page has the HTML form's style")
+
+        # The controls have labels; the page fits a phone, a desktop and 200% zoom without a
+        # sideways scroll; dark is dark.
+        check(chrome.evaluate("Array.from(document.querySelectorAll('input')).every((i) => i.labels.length > 0)"),
+              "every control has its label")
+        for width, ratio in [(375, 1), (1280, 1), (640, 2)]:
+            chrome.page("Emulation.setDeviceMetricsOverride", width=width, height=800, deviceScaleFactor=ratio,
+                        mobile=width < 500)
+            chrome.pump(0.2)
+            check(chrome.evaluate("document.documentElement.scrollWidth <= document.documentElement.clientWidth"),
+                  "the page fits %d px at %d%% without a sideways scroll" % (width * ratio, ratio * 100))
+        background = "getComputedStyle(document.body).backgroundColor"
+        chrome.page("Emulation.setEmulatedMedia", features=[{"name": "prefers-color-scheme", "value": "light"}])
+        light = chrome.evaluate(background)
+        chrome.page("Emulation.setEmulatedMedia", features=[{"name": "prefers-color-scheme", "value": "dark"}])
+        dark = chrome.evaluate(background)
+        level = lambda colour: sum(int(n) for n in re.findall(r"\d+", colour)[:3])
+        check(level(light) > 600 and level(dark) < 150, "light is light and dark is dark (%s, %s)" % (light, dark))
 
         # What was requested, and what the console said.
         requested = [e["params"]["request"]["url"] for e in chrome.events if e.get("method") == "Network.requestWillBeSent"]
