@@ -24,6 +24,7 @@
     csv: { id: 5, extension: '.csv', type: 'text/csv' },
   };
   const shown_problems = 500;  // problems listed at most; the summary counts them all
+  const preview_limit = 1 << 18;  // bytes of the index shown at most; the downloads hold all of it
   const shipped_name = 'KVSPELLS.TXT';
 
   const $ = (id) => document.getElementById(id);
@@ -149,8 +150,14 @@
     if (!core) return;
     try {
       const bytes = index_bytes('text');
-      $('index').textContent = preview_text(bytes);
-      $('counts').textContent = sphere_code() ? counts_text(spell_counts()) : 'No spheres chosen: no spells.';
+      let shown = bytes;
+      if (bytes.length > preview_limit) shown = bytes.subarray(0, bytes.lastIndexOf(10, preview_limit) + 1 || preview_limit);
+      $('index').textContent = preview_text(shown);
+      let counts = sphere_code() ? counts_text(spell_counts()) : 'No spheres chosen: no spells.';
+      if (shown !== bytes)
+        counts += '. Shown: the first ' + shown.length.toLocaleString('en') + ' of ' + bytes.length.toLocaleString('en') +
+                  ' bytes; the downloads hold all of it.';
+      $('counts').textContent = counts;
       show_error('');
     } catch (e) {
       show_error(e.message);
@@ -393,6 +400,7 @@
     ready: null,
     index_bytes: index_bytes,
     redraw: redraw,
+    use_database: use_database,
     sphere_code: sphere_code,
   };
 

@@ -184,6 +184,11 @@ def main():
         status, wanted = kvpriest_index("--database", "HOSTILE.TXT", "--class", "Priest of Reed", "--spheres", "aEWc",
                                         cwd=work)
         check(got == wanted, "the page keeps working: a new class's download over the hostile database")
+        shown = chrome.evaluate("document.getElementById('index').textContent")
+        check(len(wanted) > 10 << 20 and 0 < len(shown) <= 1 << 18 and shown_text(wanted).startswith(shown)
+              and shown.endswith("\n"), "a 10 MB index is shown in part, whole lines from its start")
+        check("the downloads hold all of it" in chrome.evaluate("document.getElementById('counts').textContent"),
+              "the counts say that the index is shown in part")
         check(chrome.evaluate("document.getElementById('error').hidden"), "no error is shown")
 
         # Print: the HTML form in a frame of its own, its style allowed by the policy.
