@@ -238,7 +238,14 @@
       show_error('Choose at least one sphere first.');
       return false;
     }
-    return true;
+    return name_fits();
+  }
+  // A class name is one line of a profile: no CR, LF or Ctrl-Z (which ends a text file).
+  function name_fits() {
+    if (!/[\r\n\x1a]/.test($('class-name').value)) return true;
+    show_error('A class name is one line, without CR, LF or Ctrl-Z: take that character out first.');
+    $('class-name').focus();
+    return false;
   }
 
   // ---- Profiles -------------------------------------------------------------------------------
@@ -291,6 +298,7 @@
       show_error('Choose at least one sphere first: a profile holds a sphere code.');
       return;
     }
+    if (!name_fits()) return;
     const result = call('kv_write_profile', [class_name_bytes(), encoder.encode(sphere_code())]);
     if (result !== 0) {
       show_error('The profile could not be made (' + errno_text(result) + ').');
