@@ -209,6 +209,8 @@
       frame.id = 'print-frame';
       frame.className = 'print-frame';
       frame.title = 'The index as printed';
+      // Nothing in the printed page runs: it may be shown and printed, no more.
+      frame.sandbox = 'allow-same-origin allow-modals';
       frame.addEventListener('load', () => {
         try {
           frame.contentWindow.focus();
