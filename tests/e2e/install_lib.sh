@@ -74,13 +74,14 @@ kv_as_user_on_terminal() {
 }
 
 # The installed files as the README's table under Files lists them, one path a line relative to
-# the prefix, without those of programs this build lacks (kvpriest-pdf needs cairo); with the
-# argument "package", also those that the package alone holds.
+# the prefix, without those this build lacks (kvpriest-pdf needs cairo, the page emscripten);
+# with the argument "package", also those that the package alone holds.
 kv_readme_files() {
   local readme
   readme=$(dirname "${BASH_SOURCE[0]}")/../../README.md
   sed -n '/^Installed (/,/^## /p' "$readme" | grep '^| `' |
     if [ "${1:-}" = package ]; then cat; else grep -vF '(in the package only)'; fi |
     awk -F'|' '{print $2}' | grep -oE '`[^`]+`' | tr -d '`' |
-    if [ -e "$(dirname "$KV_BINARY")/kvpriest-pdf" ]; then cat; else grep -v kvpriest-pdf; fi
+    if [ -e "$(dirname "$KV_BINARY")/kvpriest-pdf" ]; then cat; else grep -v kvpriest-pdf; fi |
+    if [ -e "$KV_BUILD/web/kvpriest.html" ]; then cat; else grep -v web/kvpriest.html; fi
 }
