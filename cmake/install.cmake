@@ -8,6 +8,7 @@
 #   bin/kvpriest-index                   the command-line index, where that target exists
 #   libexec/kvpriest/kvpriest            the program; kvpriest-pdf beside it
 #   share/kvpriest/DATA/KVSPELLS.TXT     the shipped spell database, copied into user folders
+#   share/kvpriest/web/kvpriest.html     the page for the browser, where it was built (make web)
 #   share/man/man1/kvpriest.1.gz         the man page
 #   share/man/man1/kvpriest-index.1.gz   the command-line index's man page, with the index
 #   share/man/man1/kvpriest-pdf.1.gz     the PDF filter's man page, with the filter
@@ -42,12 +43,14 @@ set(kvpriest_launcher_mode OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP
 # of the runnable installation folder build/installation.
 file(RELATIVE_PATH KVPRIEST_LAUNCHER_PROGRAM_DIR ${CMAKE_BINARY_DIR}/bin ${KVPRIEST_INSTALLATION})
 set(KVPRIEST_LAUNCHER_SHIPPED_DIR ${KVPRIEST_LAUNCHER_PROGRAM_DIR})
+set(KVPRIEST_LAUNCHER_WEB_DIR ../web)
 configure_file(${kvpriest_launcher_template} ${CMAKE_BINARY_DIR}/bin/kvpriest @ONLY
                FILE_PERMISSIONS ${kvpriest_launcher_mode})
 
 # The installed launcher.
 kvpriest_path_from_bin(KVPRIEST_LAUNCHER_PROGRAM_DIR ${KVPRIEST_LIBEXEC_DIR})
 kvpriest_path_from_bin(KVPRIEST_LAUNCHER_SHIPPED_DIR ${KVPRIEST_SHARE_DIR})
+kvpriest_path_from_bin(KVPRIEST_LAUNCHER_WEB_DIR ${KVPRIEST_SHARE_DIR}/web)
 configure_file(${kvpriest_launcher_template} ${CMAKE_BINARY_DIR}/launcher/kvpriest @ONLY
                FILE_PERMISSIONS ${kvpriest_launcher_mode})
 
@@ -79,7 +82,7 @@ set(kvpriest_index_man_page ${kvpriest_installed_man_pages}/kvpriest-index.1.gz)
 
 # The record of what an installation puts in place, for the uninstall target: begun before the
 # first rule, written after the last (kvpriest_install_late).
-set(kvpriest_destinations ${CMAKE_INSTALL_BINDIR} ${KVPRIEST_LIBEXEC_DIR} ${KVPRIEST_SHARE_DIR}/DATA
+set(kvpriest_destinations ${CMAKE_INSTALL_BINDIR} ${KVPRIEST_LIBEXEC_DIR} ${KVPRIEST_SHARE_DIR}/DATA ${KVPRIEST_SHARE_DIR}/web
     ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DATADIR}/applications
     ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
     ${CMAKE_INSTALL_DOCDIR})
@@ -93,6 +96,8 @@ install(CODE "include(\"${CMAKE_CURRENT_LIST_DIR}/man_pages.cmake\")
 install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/kvpriest DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS kvpriest RUNTIME DESTINATION ${KVPRIEST_LIBEXEC_DIR})
 install(FILES template/DATA/KVSPELLS.TXT DESTINATION ${KVPRIEST_SHARE_DIR}/DATA)
+# The page, where `make web` or a test build made it.
+install(FILES ${CMAKE_BINARY_DIR}/web/kvpriest.html DESTINATION ${KVPRIEST_SHARE_DIR}/web OPTIONAL)
 install(FILES ${kvpriest_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES dist/kvpriest.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES dist/kvpriest.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

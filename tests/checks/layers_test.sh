@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The layers of src/ only call down: platform < pointer < screen < profile, index < app. A file
+# The layers of src/ only call down: platform < pointer < screen < profile, index < app, web. A file
 # may include headers of its own folder and of lower layers, with no exemption: shared state lives
 # in the header of the layer that owns it. The platform's core never includes a backend, and no
 # backend includes the other. The PDF filter (pdf/) is a program of its own: it takes nothing from the others but
@@ -14,7 +14,7 @@ rank() {
     pointer) echo 1 ;;
     screen) echo 2 ;;
     profile | index) echo 3 ;;
-    app) echo 4 ;;
+    app | web) echo 4 ;;
     *) echo -1 ;;
   esac
 }

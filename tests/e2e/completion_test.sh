@@ -46,7 +46,7 @@ completions_of() {
 
 # command line | the completions, separated by commas
 cases=(
-  "kvpriest -|--folder,--help,--pause-after,--version,-V,-h"
+  "kvpriest -|--folder,--help,--pause-after,--version,--web,-V,-h"
   "kvpriest --v|--version"
   "kvpriest-index --co|--columns"
   "kvpriest-index --c|--check,--class,--columns"
