@@ -167,4 +167,10 @@ int kv_write_profile(const char* class_name, size_t class_length, const char* sp
 // writeback has nothing to start.
 int sync_file_range(int, off_t, off_t, unsigned int) { return 0; }
 
+// Nor a kernel to ask for random bytes: the replacing file's temporary name falls back to its own.
+ssize_t getrandom(void*, size_t, unsigned int) {
+    errno = ENOSYS;
+    return -1;
+}
+
 }  // extern "C"
