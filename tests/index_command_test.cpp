@@ -34,6 +34,7 @@ namespace {
 const std::string example_database = std::string(KVPRIEST_FIXTURE_DIR) + "/example_spells.txt";
 const std::string shipped_database = std::string(KVPRIEST_TEMPLATE_DIR) + "/DATA/KVSPELLS.TXT";
 const std::string usage_line = "usage: kvpriest-index [OPTIONS] {PROFILE.KVP | --class NAME --spheres CODE}\n";
+const std::string try_help = "Try 'kvpriest-index --help'.\n";
 
 std::string fixture_path(const std::string& name) { return std::string(KVPRIEST_FIXTURE_DIR) + "/" + name; }
 
@@ -532,7 +533,7 @@ TEST_F(index_cli, output_where_the_user_may_not_write) {
 
 // ---- The command line -----------------------------------------------------------------------
 
-// Each wrong command line: exit status 2, the reason and the usage line on standard error,
+// Each wrong command line: exit status 2, the reason and the pointer to --help on standard error,
 // nothing else written anywhere.
 TEST_F(index_cli, wrong_command_lines) {
     const std::string database = example_database;
@@ -542,15 +543,23 @@ TEST_F(index_cli, wrong_command_lines) {
     } cases[] = {
         {{}, "no class: give a profile, or --class and --spheres"},
         {{"--database", database}, "no class: give a profile, or --class and --spheres"},
-        {{"--bogus", "A.KVP"}, "unknown option --bogus"},
-        {{"-", "A.KVP"}, "unknown option -"},
+        {{"--bogus", "A.KVP"}, "unknown option '--bogus'"},
+        {{"-x", "A.KVP"}, "unknown option '-x'"},
+        {{"--c", "A.KVP"}, "option '--c' is ambiguous (--class, --columns, --check)"},
+        {{"--no-underline=yes", "A.KVP"}, "option '--no-underline' takes no value"},
+        {{"A.KVP", "--format"}, "option '--format' needs a value"},
+        {{"-", "A.KVP"}, "one profile at a time (-, A.KVP)"},
+        {{"--database", "-", "-"}, "standard input is read once: the profile and --database cannot both be -"},
+        {{"--bom", "A.KVP"}, "--bom is for --format csv, not the text form"},
+        {{"--format", "json", "--bom", "A.KVP"}, "--bom is for --format csv, not --format json"},
+        {{"--check", "--bom"}, "--bom is an option of the index, not of --check"},
         {{""}, "an empty profile name"},
         {{"A.KVP", "B.KVP"}, "one profile at a time (A.KVP, B.KVP)"},
         {{"A.KVP", "--class", "X", "--spheres", "E"}, "a profile and --class or --spheres exclude each other"},
         {{"--spheres", "E", "A.KVP"}, "a profile and --class or --spheres exclude each other"},
         {{"--class", "X"}, "--class needs --spheres"},
         {{"--spheres", "E"}, "--spheres needs --class"},
-        {{"--class", "X", "--spheres"}, "--spheres needs a value"},
+        {{"--class", "X", "--spheres"}, "option '--spheres' needs a value"},
         {{"--class", "X", "--spheres", ""},
          "--spheres: the sphere code is empty (one letter per sphere with access: "
          "A, E, F, W, C, upper case major, lower case minor)"},
@@ -568,8 +577,8 @@ TEST_F(index_cli, wrong_command_lines) {
         {{"--columns", "3", "A.KVP"}, "--columns takes 1 or 2, not \"3\""},
         {{"--columns=", "A.KVP"}, "--columns takes 1 or 2, not \"\""},
         {{"--columns", "1", "--columns", "2", "A.KVP"}, "--columns is given twice"},
-        {{"--document=yes", "A.KVP"}, "--document takes no value"},
-        {{"--database", "", "A.KVP"}, "--database needs a file name"},
+        {{"--document=yes", "A.KVP"}, "option '--document' takes no value"},
+        {{"--database", "", "A.KVP"}, "--database needs a file name, or - for standard input"},
         {{"--output", "", "A.KVP"}, "--output needs a file name, or - for standard output"},
         {{"--printer", "--output", "X.TXT", "A.KVP"}, "--printer and --output exclude each other"},
         {{"--printer", "--lf", "A.KVP"}, "--lf is for the file form: the printer form ends its lines with LF already"},
@@ -612,7 +621,7 @@ TEST_F(index_cli, wrong_command_lines) {
         outcome r = run(c.arguments);
         std::string shown = c.arguments.empty() ? "(none)" : c.arguments[0];
         EXPECT_EQ(r.status, 2) << shown;
-        EXPECT_EQ(r.err, "kvpriest-index: " + c.reason + "\n" + usage_line) << shown;
+        EXPECT_EQ(r.err, "kvpriest-index: " + c.reason + "\n" + try_help) << shown;
         EXPECT_EQ(r.out, "") << shown;
     }
     EXPECT_TRUE(names_in(at("work")).empty()) << "no file written";
@@ -621,19 +630,24 @@ TEST_F(index_cli, wrong_command_lines) {
 
 TEST_F(index_cli, help_and_version_touch_no_file) {
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--help"}, {"--output", "X.TXT", "--printer", "--help", "--bogus"}}) {
+         {std::vector<std::string>{"--help"}, {"-h"}, {"--he"}, {"--output", "X.TXT", "--printer", "--help", "--version"}}) {
         outcome r = run(arguments);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.substr(0, usage_line.size()), usage_line);
         EXPECT_NE(r.out.find("  --check "), std::string::npos) << r.out;
         EXPECT_EQ(r.err, "");
     }
-    outcome version = run(sand_caller({"--output", "X.TXT", "--version"}));
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "kvpriest-index 1.0\n");
+    for (const std::vector<std::string>& arguments :
+         {sand_caller({"--output", "X.TXT", "--version"}), {"-V", "--help"}, {"--vers"}}) {
+        outcome version = run(arguments);
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, "kvpriest-index 1.0\n");
+        EXPECT_EQ(version.err, "");
+    }
     EXPECT_TRUE(names_in(at("work")).empty());
-    // Arguments are read in order: an error before --help is reported.
-    EXPECT_EQ(run({"--columns", "3", "--help"}).status, 2);
+    // Every argument is read first: one that is no option of the command is reported.
+    EXPECT_EQ(run({"--help", "--bogus"}).status, 2);
+    EXPECT_EQ(run({"-V", "--format"}).status, 2);
 }
 
 // ---- Where the database is found ------------------------------------------------------------
@@ -759,14 +773,14 @@ TEST_F(index_cli, files_that_cannot_be_read) {
     } cases[] = {
         {{"--database", database, "KORVALEN/DRUID.KVP"}, "KORVALEN/DRUID.KVP: No such file or directory"},
         {{"--database", database, "KORVALEN/FOLDER.KVP"}, "KORVALEN/FOLDER.KVP: Is a directory"},
-        {{"--database", database, "fifo"}, "fifo: not a regular file"},
+        {{"--database", database, "/dev/null"}, "/dev/null: not a regular file, pipe or FIFO"},
         {{"--database", database, "--output", "OUT.TXT", "NOCODE.KVP"},
          "NOCODE.KVP: no sphere code: the second line is empty"},
         {{"--database", "nowhere.txt", "--class", "X", "--spheres", "E", "--output", "OUT.TXT"},
          "nowhere.txt: No such file or directory"},
         {{"--database", "KORVALEN", "--class", "X", "--spheres", "E"}, "KORVALEN: Is a directory"},
-        {{"--database", "fifo", "--class", "X", "--spheres", "E"}, "fifo: not a regular file"},
-        {{"--database", "fifo", "--check"}, "fifo: not a regular file"},
+        {{"--database", "/dev/null", "--class", "X", "--spheres", "E"}, "/dev/null: not a regular file, pipe or FIFO"},
+        {{"--database", "/dev/null", "--check"}, "/dev/null: not a regular file, pipe or FIFO"},
         {{"--database", "nowhere.txt", "--check"}, "nowhere.txt: No such file or directory"},
         {{"--database", database, "--class", "X", "--spheres", "E", "--output", "KORVALEN"},
          "KORVALEN: Is a directory"},
@@ -905,7 +919,7 @@ TEST_F(index_cli, standard_output_that_cannot_be_written) {
     FILE* err = tmpfile();
     int status = run_index_command(sand_caller(), "1.0", fileno(full), fileno(err));
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(contents(err), "kvpriest-index: standard output: No space left on device\n");
+    EXPECT_EQ(contents(err), "kvpriest-index: write error: No space left on device\n");
     // The check's report too, written as it goes: the first write that fails ends it.
     err = tmpfile();
     status = run_index_command(
@@ -913,7 +927,7 @@ TEST_F(index_cli, standard_output_that_cannot_be_written) {
         "1.0", fileno(full), fileno(err));
     fclose(full);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(contents(err), "kvpriest-index: standard output: No space left on device\n");
+    EXPECT_EQ(contents(err), "kvpriest-index: write error: No space left on device\n");
 }
 
 // ---- The check ------------------------------------------------------------------------------

@@ -78,7 +78,7 @@ done
 every_option_is_completed() {
   local option offered
   offered=$(completions_of "kvpriest-index --")
-  for option in $("$KV_BUILD/bin/kvpriest-index" --help | grep -oE '^  --[a-z-]+'); do
+  for option in $("$KV_BUILD/bin/kvpriest-index" --help | grep -oE '^  (-[A-Za-z], )?--[a-z-]+' | sed 's/.*--/--/'); do
     grep -qxF -- "$option" <<<"$offered" || { echo "not completed: $option"; return 1; }
   done
 }
