@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -226,6 +227,123 @@ TEST_F(index_cli, a_profile_gives_the_index_of_its_class) {
         EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
         EXPECT_EQ(r.out, golden) << c.name;
     }
+}
+
+// Writes bytes into a descriptor from a child process of its own (a pipe's or FIFO's writer, which
+// may write more than the pipe holds), and waits for it once done.
+class stream_writer {
+public:
+    stream_writer(const std::string& bytes, std::function<int()> open_end) {
+        fflush(nullptr);
+        child_ = fork();
+        if (child_ == 0) {
+            signal(SIGPIPE, SIG_DFL);
+            int fd = open_end();
+            size_t at = 0;
+            while (fd >= 0 && at < bytes.size()) {
+                ssize_t put = write(fd, bytes.data() + at, bytes.size() - at);
+                if (put <= 0) break;
+                at += static_cast<size_t>(put);
+            }
+            _exit(0);
+        }
+    }
+    ~stream_writer() {
+        int status;
+        if (child_ > 0) waitpid(child_, &status, 0);
+    }
+
+private:
+    pid_t child_ = -1;
+};
+
+// Runs the command with standard input coming from a pipe that is fed the bytes.
+outcome run_with_input(const std::vector<std::string>& arguments, const std::string& input) {
+    int ends[2];
+    if (pipe(ends) != 0) return {};
+    outcome r;
+    {
+        stream_writer writer(input, [&] {
+            close(ends[0]);
+            return ends[1];
+        });
+        close(ends[1]);
+        int saved = dup(STDIN_FILENO);
+        dup2(ends[0], STDIN_FILENO);
+        close(ends[0]);
+        r = run(arguments);
+        dup2(saved, STDIN_FILENO);
+        close(saved);
+    }
+    return r;
+}
+
+// "-", a pipe and a FIFO are read as the file of the same bytes: the same index, the same report
+// (naming standard input), the same limit to a line.
+TEST_F(index_cli, streams_are_read_as_files) {
+    const std::string golden = fixture_bytes("golden/sand_caller_txt_1col.file");
+    const std::string database = file_bytes(example_database);
+    auto sand_caller_from = [](const std::string& file, std::vector<std::string> more = {}) {
+        std::vector<std::string> arguments = {"--database", file, "--class", "Sand Caller", "--spheres", "Ef"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
+    };
+    outcome profile = run_with_input({"--database", example_database, "-"}, "Sand Caller\r\nEf\r\n");
+    EXPECT_EQ(profile.status, 0) << profile.err;
+    EXPECT_EQ(profile.out, golden);
+    outcome from_input = run_with_input(sand_caller_from("-"), database);
+    EXPECT_EQ(from_input.status, 0) << from_input.err;
+    EXPECT_EQ(from_input.out, golden);
+
+    ASSERT_EQ(mkfifo(at("work/db.fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(at("work/profile.fifo").c_str(), 0600), 0);
+    {
+        stream_writer db(database, [&] { return open(at("work/db.fifo").c_str(), O_WRONLY); });
+        stream_writer kvp("Sand Caller\r\nEf\r\n", [&] { return open(at("work/profile.fifo").c_str(), O_WRONLY); });
+        outcome fifos = run({"--database", "db.fifo", "profile.fifo"});
+        EXPECT_EQ(fifos.status, 0) << fifos.err;
+        EXPECT_EQ(fifos.out, golden);
+    }
+
+    // A line longer than one read, and a Ctrl-Z that ends the data, as in a file.
+    std::string odd = database;
+    odd.insert(odd.find("\n") + 1, database_entry(std::string(300, 'L'), "E"));
+    odd += "\x1a" + database_entry("After The End", "E");
+    write_file(at("work/odd.txt"), odd);
+    outcome odd_file = run(sand_caller_from("odd.txt", {"--format", "csv"}));
+    outcome odd_stream = run_with_input(sand_caller_from("-", {"--format", "csv"}), odd);
+    EXPECT_EQ(odd_file.status, 0) << odd_file.err;
+    EXPECT_EQ(odd_stream.out, odd_file.out);
+    EXPECT_EQ(odd_stream.out.find("After The End"), std::string::npos);
+
+    // The check: the report of the file, naming standard input.
+    const std::string problems = fixture_path("problems_spells.txt");
+    outcome file_check = run({"--check", "--database", problems, "--class", "Sand Caller", "--spheres", "Ef"});
+    outcome stream_check = run_with_input({"--check", "--database", "-", "--class", "Sand Caller", "--spheres", "Ef"},
+                                          file_bytes(problems));
+    std::string wanted = file_check.out;
+    for (size_t at = 0; (at = wanted.find(problems, at)) != std::string::npos;)
+        wanted.replace(at, problems.size(), "standard input");
+    EXPECT_EQ(stream_check.status, file_check.status);
+    EXPECT_EQ(stream_check.err, "");
+    EXPECT_EQ(stream_check.out, wanted);
+    EXPECT_NE(wanted.find("standard input:"), std::string::npos) << wanted;
+
+    // The check holds a stream in memory, within a bound.
+    outcome huge = run_with_input({"--check", "--database", "-"}, std::string((size_t(64) << 20) + 1, '\n'));
+    EXPECT_EQ(huge.status, 1);
+    EXPECT_EQ(huge.err,
+              "kvpriest-index: standard input: more than 64 MiB: the check reads a stream into memory; give it as a "
+              "file\n");
+    EXPECT_EQ(huge.out, "");
+}
+
+// --bom: the CSV form behind a UTF-8 byte order mark, nothing else changed.
+TEST_F(index_cli, a_byte_order_mark_before_the_csv) {
+    outcome plain = run(sand_caller({"--format", "csv"}));
+    outcome marked = run(sand_caller({"--format=csv", "--bom"}));
+    EXPECT_EQ(marked.status, 0) << marked.err;
+    EXPECT_EQ(marked.out, "\xEF\xBB\xBF" + plain.out);
 }
 
 // A profile may hold any characters in its name, and the title shows them as they are; so may
