@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -90,8 +91,9 @@ int write_every_byte(int fd, const char* bytes, size_t count) {
     return 0;
 }
 
+// A message on standard error, as one write where it fits.
 static void write_message(const program_streams& io, const std::string& text) {
-    write_every_byte(io.err, text.data(), text.size());
+    dprintf(io.err, "%.*s", static_cast<int>(text.size()), text.data());
 }
 
 int usage_failure(const program_streams& io, const std::string& reason) {

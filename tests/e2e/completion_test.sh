@@ -48,6 +48,8 @@ completions_of() {
 cases=(
   "kvpriest -|--help,--version,-V,-h"
   "kvpriest --v|--version"
+  "kvpriest ''|-odd.kvp,KORVALEN,Mixed.Kvp,SAND_CAL.KVP,druid.kvp,my campaign"
+  "kvpriest 'my campaign/'|my campaign/A B.KVP"
   "kvpriest-index --co|--columns"
   "kvpriest-index --c|--check,--class,--columns"
   "kvpriest-index --columns ''|1,2"
