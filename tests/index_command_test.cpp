@@ -747,8 +747,10 @@ TEST_F(index_cli, wrong_command_lines) {
 }
 
 TEST_F(index_cli, help_and_version_touch_no_file) {
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--help"}, {"-h"}, {"--he"}, {"--output", "X.TXT", "--printer", "--help", "--version"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--help"},
+                                                      {"-h"},
+                                                      {"--he"},
+                                                      {"--output", "X.TXT", "--printer", "--help", "--version"}}) {
         outcome r = run(arguments);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.substr(0, usage_line.size()), usage_line);

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// run_index_command: the command line; the class (a profile, or --class and --spheres); the spell
-// database (given, or found: the user folder's, the shipped one, the current installation
-// folder's); the destination (standard output, a file replaced only once complete, the printer,
-// a PDF file); and --check. The index is the full-screen program's own run (run_index) in the
-// Type menu's layout, so both write the same bytes, or in one of the exports of --format (HTML,
-// Markdown, JSON, CSV) over the same run. Only files and printers are used: no console, no
-// keyboard.
+// run_index_command: the command line (the option table, read by the programs' shared parser);
+// the class (a profile, or --class and --spheres); the spell database (given, or found: the user
+// folder's, the shipped one, the current installation folder's; a profile or database given may
+// be standard input, a pipe or a FIFO); the destination (standard output, a file replaced only
+// once complete, the printer, a PDF file); and --check. The index is the full-screen program's
+// own run (run_index) in the Type menu's layout, so both write the same bytes, or in one of the
+// exports of --format (HTML, Markdown, JSON, CSV) over the same run. Only files and printers are
+// used: no console, no keyboard.
 #include "app/index_command.h"
 
 #include "index/database_check.h"
@@ -128,8 +129,9 @@ std::string read_failure_reason(const std::string& path, int error) {
     if (error == EINVAL && (path == "-" || (stat(dos_resolve_path(path).c_str(), &info) == 0 &&
                                             !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))))
         return "not a regular file, pipe or FIFO";
-    if (error == EFBIG) return "more than " + std::to_string(stream_database_limit >> 20) +
-                               " MiB: the check reads a stream into memory; give it as a file";
+    if (error == EFBIG)
+        return "more than " + std::to_string(stream_database_limit >> 20) +
+               " MiB: the check reads a stream into memory; give it as a file";
     return reason_of(error);
 }
 
@@ -169,8 +171,21 @@ enum class parse_result { run, done, failed };
 
 // What an option stands for, and which the check refuses.
 enum class option_id {
-    help, version, class_name, spheres, document, columns, no_underline, format, bom, database, output, printer, pdf,
-    lf, check
+    help,
+    version,
+    class_name,
+    spheres,
+    document,
+    columns,
+    no_underline,
+    format,
+    bom,
+    database,
+    output,
+    printer,
+    pdf,
+    lf,
+    check
 };
 constexpr int group_any = 0;
 constexpr int group_index = 1;  // an option of the index, not of --check
@@ -306,12 +321,8 @@ parse_result parse_arguments(const std::vector<std::string>& arguments, const st
             if (value.empty()) return fail("--pdf needs a file name");
             r.pdf = value;
             break;
-        case option_id::document:
-            r.options.document = true;
-            break;
-        case option_id::no_underline:
-            r.options.underline = false;
-            break;
+        case option_id::document: r.options.document = true; break;
+        case option_id::no_underline: r.options.underline = false; break;
         case option_id::bom: r.bom = true; break;
         case option_id::printer: r.printer = true; break;
         case option_id::lf: r.lf = true; break;
@@ -481,8 +492,7 @@ int write_index(const request& r, const std::string& class_name, const std::stri
     case index_outcome::done: return index_exit_success;
     case index_outcome::database_unopened:
         return failure(io, shown_file(database_path), read_failure_reason(database_path, result.error));
-    case index_outcome::database_read_failed:
-        return failure(io, shown_file(database_path), reason_of(result.error));
+    case index_outcome::database_read_failed: return failure(io, shown_file(database_path), reason_of(result.error));
     case index_outcome::output_is_database:
         return failure(
             io,

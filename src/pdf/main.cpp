@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 // kvpriest-pdf: reads a printer stream on standard input and writes it as PDF on standard output.
 #include "pdf/escp_reader.h"
-#include "platform/command_line.h"
 #include "pdf/paper.h"
 #include "pdf/pdf_render.h"
+#include "platform/command_line.h"
 #include "version.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>

@@ -112,7 +112,8 @@ static int open_stream(const std::string& path) {
     }
     if (fd < 0) return -errno;
     struct stat info;
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || (path != "-" && !S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode))) {
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) ||
+        (path != "-" && !S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode))) {
         int reason = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         close(fd);
         errno = reason;
