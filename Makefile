@@ -25,8 +25,9 @@ deb: build
 	  { echo "make deb needs dpkg-shlibdeps: apt-get install dpkg-dev" >&2; exit 1; }
 	cd $(BUILD) && cpack -G DEB
 
+# A PREFIX of ~/... that no shell expanded (sh, or quoted) is the home folder's, never a folder "~".
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix "$(patsubst ~/%,$(HOME)/%,$(PREFIX))"
 
 # What the last `make install` from this build folder put in place (build/install_record.txt).
 uninstall:

@@ -17,7 +17,7 @@
 #   share/zsh/vendor-completions/        _kvpriest and _kvpriest-index, for zsh (Debian's folder for
 #                                        them; KVPRIEST_ZSH_COMPLETION_DIR chooses another)
 #   share/fish/vendor_completions.d/     kvpriest.fish and kvpriest-index.fish, for fish
-#   share/doc/kvpriest/                  README.md.gz and copyright; changelog.Debian.gz in the
+#   share/doc/kvpriest/                  README.md.gz, guide.md.gz and copyright; changelog.Debian.gz in the
 #                                        package only
 #   share/lintian/overrides/kvpriest     in the package only
 include(GNUInstallDirs)
@@ -68,16 +68,19 @@ function(kvpriest_compressed target file)
   add_custom_target(${target} ALL DEPENDS ${compressed})
 endfunction()
 
-# A man page of doc/, its version line configured (build/doc/NAME), then compressed.
-function(kvpriest_man_page name)
-  configure_file(${PROJECT_SOURCE_DIR}/doc/${name} ${CMAKE_BINARY_DIR}/doc/${name} @ONLY)
-  kvpriest_compressed(man_page_${name} ${CMAKE_BINARY_DIR}/doc/${name})
-endfunction()
-kvpriest_man_page(kvpriest.1)
-kvpriest_man_page(kvpriest-index.1)
-kvpriest_man_page(kvpriest-pdf.1)
-set(kvpriest_man_page ${CMAKE_BINARY_DIR}/doc/kvpriest.1.gz)
-set(kvpriest_index_man_page ${CMAKE_BINARY_DIR}/doc/kvpriest-index.1.gz)
+# The man pages of doc/ with the version and the paths of an installation into the configured
+# prefix (build/doc/NAME, for `man -l` and the tests). The installation writes them again for the
+# prefix it installs into, which may be another, and compresses them (build/doc/installed/).
+include(${CMAKE_CURRENT_LIST_DIR}/man_pages.cmake)
+set(kvpriest_man_pages kvpriest.1 kvpriest-index.1 kvpriest-pdf.1)
+foreach(name ${kvpriest_man_pages})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/doc/${name})
+  kvpriest_write_man_page(${PROJECT_SOURCE_DIR}/doc/${name} ${CMAKE_BINARY_DIR}/doc/${name}
+    "${CMAKE_INSTALL_PREFIX}" ${KVPRIEST_LIBEXEC_DIR} ${KVPRIEST_SHARE_DIR} ${CMAKE_INSTALL_DOCDIR} ${PROJECT_VERSION})
+endforeach()
+set(kvpriest_installed_man_pages ${CMAKE_BINARY_DIR}/doc/installed)
+set(kvpriest_man_page ${kvpriest_installed_man_pages}/kvpriest.1.gz)
+set(kvpriest_index_man_page ${kvpriest_installed_man_pages}/kvpriest-index.1.gz)
 
 # The record of what an installation puts in place, for the uninstall target: begun before the
 # first rule, written after the last (kvpriest_install_late).
@@ -88,6 +91,9 @@ set(kvpriest_destinations ${CMAKE_INSTALL_BINDIR} ${KVPRIEST_LIBEXEC_DIR} ${KVPR
 set(kvpriest_install_record ${CMAKE_BINARY_DIR}/install_record.txt)
 install(CODE "include(\"${CMAKE_CURRENT_LIST_DIR}/install_record.cmake\")
   kvpriest_record_begin(\"${kvpriest_install_record}\" ${kvpriest_destinations})")
+install(CODE "include(\"${CMAKE_CURRENT_LIST_DIR}/man_pages.cmake\")
+  kvpriest_man_pages_for_installation(\"${kvpriest_installed_man_pages}\" \"${PROJECT_SOURCE_DIR}\"
+    \"${KVPRIEST_LIBEXEC_DIR}\" \"${KVPRIEST_SHARE_DIR}\" \"${CMAKE_INSTALL_DOCDIR}\" ${PROJECT_VERSION} ${kvpriest_man_pages})")
 
 install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/kvpriest DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS kvpriest RUNTIME DESTINATION ${KVPRIEST_LIBEXEC_DIR})
@@ -102,9 +108,11 @@ install(FILES dist/zsh-completion/_kvpriest dist/zsh-completion/_kvpriest-index
 install(FILES dist/fish-completion/kvpriest.fish dist/fish-completion/kvpriest-index.fish
         DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
-# The README compressed, as Debian wants documentation of its size.
+# The README and the user's guide compressed, as Debian wants documentation of their size.
 kvpriest_compressed(kvpriest_readme ${PROJECT_SOURCE_DIR}/README.md)
-install(FILES ${CMAKE_BINARY_DIR}/doc/README.md.gz doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+kvpriest_compressed(kvpriest_guide ${PROJECT_SOURCE_DIR}/doc/guide.md)
+install(FILES ${CMAKE_BINARY_DIR}/doc/README.md.gz ${CMAKE_BINARY_DIR}/doc/guide.md.gz doc/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The command-line index goes on the PATH once it is built, and the PDF filter beside the program,
 # each with its man page; their targets may be defined anywhere in the project, so the rules are
@@ -119,7 +127,7 @@ function(kvpriest_install_late)
     list(APPEND programs ${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:kvpriest-index>)
   endif()
   if(TARGET kvpriest-pdf)
-    install(FILES ${CMAKE_BINARY_DIR}/doc/kvpriest-pdf.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${kvpriest_installed_man_pages}/kvpriest-pdf.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     list(APPEND programs ${KVPRIEST_LIBEXEC_DIR}/$<TARGET_FILE_NAME:kvpriest-pdf>)
   endif()
   foreach(file ${programs})
@@ -174,9 +182,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 # What no library link shows: kvpriest-pdf draws with a monospaced font (DejaVu Sans Mono
-# wanted), and CUPS queues need a scheduler.
+# wanted); printing to CUPS queues loads libcups at run time (libcups2, which dpkg-shlibdeps
+# cannot see) and needs a scheduler (cups). Both only suggested: printers, files and PDF files
+# work without them.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-dejavu-core)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS cups)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libcups2, cups")
 
 # The package's change log and lintian overrides, in the package only: installed by the component
 # "debian", which a plain installation leaves out and the package adds to everything else.

@@ -135,9 +135,9 @@ run_suite() {
   done < <(grep -o '<testcase name="[^"]*"[^>]*status="fail"' "$junit" | sed 's/<testcase name="\([^"]*\)".*/\1/')
 }
 
-run_suite tests build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite tests build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVPRIEST_WERROR=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite sanitize build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKVPRIEST_SANITIZE=ON
+  run_suite sanitize build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKVPRIEST_SANITIZE=ON -DKVPRIEST_WERROR=ON
 
 # The fuzz targets: each a test that passes when it ran its time without a finding.
 : "${FUZZ_SECONDS:=15}"

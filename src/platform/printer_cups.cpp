@@ -47,6 +47,8 @@
 namespace {
 
 const char* const cups_library_name = "libcups.so.2";
+// The Debian package that holds it: the package only suggests it, as printing alone needs it.
+const char* const cups_library_package = "libcups2";
 const char* const raw_queue_model = "Local Raw Printer";
 const char* const job_name = "kvpriest spell index";
 
@@ -103,7 +105,9 @@ const cups_library* cups() {
     return complete ? &library : nullptr;
 }
 
-std::string libcups_missing() { return "libcups cannot be loaded (" + std::string(cups_library_name) + ")"; }
+std::string libcups_missing() {
+    return "libcups cannot be loaded (" + std::string(cups_library_name) + "): install " + cups_library_package;
+}
 
 // A scheduler that takes or gives nothing for the stall limit fails the request.
 int give_up(http_t*, void*) { return 0; }

@@ -128,8 +128,9 @@ stuck_scheduler_is_not_ready() {
   kv_stop
 }
 
-# Where libcups cannot be loaded, a queue that works is a printer that is not ready. The library
-# is hidden in a mount namespace of the program's own.
+# Where libcups cannot be loaded, a queue that works is a printer that is not ready, and
+# kvpriest-index names the package to install. The library is hidden in a mount namespace of the
+# program's own.
 without_libcups_not_ready() {
   local dir library
   library=$(ldconfig -p | sed -n 's/^[[:space:]]*libcups\.so\.2 (.*x86-64.*) => //p' | head -1)
@@ -146,6 +147,13 @@ without_libcups_not_ready() {
   kv_type M-p p || return 1
   kv_wait_for "ERROR: Printer not ready !" || return 1
   kv_stop
+  local out status=0
+  out=$(CUPS_SERVER=$CUPS_SERVER KVPRIEST_PRINTER=cups:kvtest unshare -m sh -c \
+    "mount --bind /dev/null '$library' && exec '$(kv_index_binary)' --printer --class 'Sand Caller' --spheres Ef" 2>&1) ||
+    status=$?
+  [ "$status" -eq 1 ] &&
+    grep -qxF "kvpriest-index: cups:kvtest: libcups cannot be loaded (libcups.so.2): install libcups2" <<<"$out" ||
+    { echo "kvpriest-index without libcups (exit $status):"; echo "$out"; return 1; }
 }
 
 if ! kv_cups_can_run; then

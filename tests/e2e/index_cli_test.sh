@@ -141,7 +141,7 @@ man_page_lints_clean() {
   out=$(groff -man -ww -z "$page" 2>&1) && [ -z "$out" ] || { echo "groff: $out"; return 1; }
   out=$(mandoc -T lint -W all "$page" 2>&1) && [ -z "$out" ] || { echo "mandoc: $out"; return 1; }
   sections=$(sed -n 's/^\.SH //p' "$page" | tr -d '"' | tr '\n' ',')
-  [ "$sections" = "NAME,SYNOPSIS,DESCRIPTION,OPTIONS,EXIT STATUS,ENVIRONMENT,FILES,EXAMPLES,SEE ALSO," ] ||
+  [ "$sections" = "NAME,SYNOPSIS,DESCRIPTION,OPTIONS,EXIT STATUS,ENVIRONMENT,FILES,EXAMPLES,SEE ALSO,AUTHORS," ] ||
     { echo "sections: $sections"; return 1; }
   local version
   version=$("$INDEX" --version) || return 1

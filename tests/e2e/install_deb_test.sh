@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The Debian package: built by CPack from the build folder, named kvpriest_VERSION-1_ARCH.deb;
-# lintian finds no error or warning in it, its programs are hardened and hold no compiler notes,
-# its desktop entry is valid, its files are the README's list, its dependencies come from
+# lintian finds no error, warning or info tag in it, its programs are hardened and hold no compiler notes,
+# its desktop entry is valid, its files are those of doc/packaging.md's table, its dependencies come from
 # dpkg-shlibdeps; unpacked into a folder of its own (never installed here), its launcher starts
 # the program from there and its other programs run.
 source "$(dirname "$0")/lib.sh" "$@"
@@ -44,18 +44,32 @@ dependencies_come_from_the_binaries() {
   for library in libc6 'libstdc\+\+6'; do
     grep -qE "(^|, )$library \(>= [0-9.]+\)" <<<"$depends" || { echo "Depends: $depends"; return 1; }
   done
-  # libcups2 exactly where the program was linked with it.
+  # libcups2 exactly where the program was linked with it; else, loaded at run time for CUPS
+  # queues, it is suggested.
   if ldd "$KV_BINARY" | grep -q libcups; then
     grep -qE "(^|, )libcups2 " <<<"$depends" || { echo "Depends: $depends"; return 1; }
+  else
+    grep -qE "(^|, )libcups2(,|$)" <<<"$(field Suggests)" || { echo "Suggests: $(field Suggests)"; return 1; }
   fi
 }
 
-# dpkg -c lists the files of the README's table under /usr, the programs executable, all owned
+# The man pages name the package's own folders (/usr), whatever prefix the build was configured
+# with (the tests' builds: /usr/local).
+man_pages_name_the_packages_paths() {
+  local page text
+  for page in "$ROOT"/usr/share/man/man1/*.1.gz; do
+    text=$(gzip -dc "$page")
+    grep -qF '/usr/libexec/kvpriest' <<<"$text" || { echo "$page names no /usr/libexec/kvpriest"; return 1; }
+    ! grep -E '/usr/local|@KVPRIEST' <<<"$text" || { echo "in $page"; return 1; }
+  done
+}
+
+# dpkg -c lists the files of doc/packaging.md's table under /usr, the programs executable, all owned
 # by root, and nothing else.
-package_holds_the_readmes_files() {
+package_holds_the_tables_files() {
   local listed wanted
   listed=$(dpkg -c "$PACKAGE" | awk '$1 !~ /^d/ {print substr($1, 1, 4), $2, $6}' | LC_ALL=C sort)
-  wanted=$(kv_readme_files package | while read -r path; do
+  wanted=$(kv_installed_files package | while read -r path; do
     case $path in bin/* | libexec/*) echo "-rwx root/root ./usr/$path" ;; *) echo "-rw- root/root ./usr/$path" ;; esac
   done | LC_ALL=C sort)
   [ -n "$wanted" ] && [ "$listed" = "$wanted" ] || { diff <(echo "$wanted") <(echo "$listed"); return 1; }
@@ -63,14 +77,18 @@ package_holds_the_readmes_files() {
   cmp <(gzip -dc "$ROOT/usr/share/doc/kvpriest/README.md.gz") "$(dirname "$0")/../../README.md"
 }
 
-# Every error and warning counts, run as the unprivileged user (lintian warns about root).
+# Every error, warning and info tag counts (an override that no longer matches is one too), run
+# as the unprivileged user (lintian warns about root); pedantic tags are shown. A build that is
+# instrumented instead of hardened (sanitizers) has lintian's hardening tags, and only those.
 lintian_finds_nothing() {
-  local home out
+  local home out tags
   home=$(kv_user_dir lintian-home)
   out=$(cd "$home" && kv_as_user "$home" lintian --fail-on error,warning --display-info --pedantic "$PACKAGE" 2>&1) ||
     { echo "$out"; return 1; }
-  ! grep -E '^[EW]: ' <<<"$out" || return 1
-  echo "$out" | sed 's/^/  lintian: /'
+  tags=$(grep -E '^[EWI]: ' <<<"$out")
+  [ "$hardened" = ON ] || tags=$(grep -vE '^I: kvpriest: hardening-' <<<"$tags")
+  [ -z "$tags" ] || { echo "$out"; return 1; }
+  [ -z "$out" ] || echo "$out" | sed 's/^/  lintian: /'
 }
 
 # Hardened as dpkg-buildflags builds (fortify, stack protector, PIE, relro, bind now); control flow
@@ -133,9 +151,10 @@ unpacked_programs_run() {
 hardened=$(sed -n 's/^KVPRIEST_HARDENED:INTERNAL=//p' "$KV_BUILD/CMakeCache.txt")
 kv_check "the package is kvpriest_${VERSION}_ARCH.deb with its control fields" package_is_named_and_described
 kv_check "its dependencies come from the binaries" dependencies_come_from_the_binaries
-kv_check "dpkg -c lists the README's files" package_holds_the_readmes_files
-skip_without lintian "lintian finds no error or warning" ||
-  kv_check "lintian finds no error or warning" lintian_finds_nothing
+kv_check "its man pages name its own folders" man_pages_name_the_packages_paths
+kv_check "dpkg -c lists the files of the installed-files table" package_holds_the_tables_files
+skip_without lintian "lintian finds no error, warning or info tag" ||
+  kv_check "lintian finds no error, warning or info tag" lintian_finds_nothing
 if [ "$hardened" != ON ]; then
   echo "skip - the programs are hardened: this build is instrumented instead (sanitizers or fuzzing)"
 else

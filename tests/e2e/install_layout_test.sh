@@ -1,29 +1,47 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# `cmake --install --prefix DIR`: the files of the README's table and nothing else, with their
+# `cmake --install --prefix DIR`: the files of doc/packaging.md's table and nothing else, with their
 # modes; the shipped database is the template's; the man pages lint clean with groff and mandoc
 # and are of the programs' version; `make uninstall` takes away what was installed and nothing
 # else.
 source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/install_lib.sh"
 
-PREFIX=$(kv_install_prefix) || exit 1
+# A hyphen in the prefix: the man pages write it as roff does.
+PREFIX=$(kv_install_prefix install-prefix) || exit 1
 
-# The files are those of the README's table, each with its mode: the programs executable.
+# The files are those of doc/packaging.md's table, each with its mode: the programs executable.
 layout_is_the_usual_one() {
   local listed wanted
   listed=$(cd "$PREFIX" && find . ! -type d -printf '%m %P\n' | LC_ALL=C sort)
-  wanted=$(kv_readme_files | while read -r path; do
+  wanted=$(kv_installed_files | while read -r path; do
     case $path in bin/* | libexec/*) echo "755 $path" ;; *) echo "644 $path" ;; esac
   done | LC_ALL=C sort)
   [ -n "$wanted" ] && [ "$listed" = "$wanted" ] || { diff <(echo "$wanted") <(echo "$listed"); return 1; }
 }
 
+# Each installed man page is the build's, written for the prefix it went to: the build's
+# configured prefix (its pages' paths) is the installation's there, as roff writes a path.
+man_pages_name_the_installations_paths() {
+  local configured page name roff_prefix sed_configured sed_prefix
+  configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$KV_BUILD/CMakeCache.txt")
+  # A hyphen is \- in roff; in the sed expression below its backslash is doubled.
+  roff_prefix=${PREFIX//-/\\-} sed_configured=${configured//-/\\\\-} sed_prefix=${PREFIX//-/\\\\-}
+  [ "$configured" != "$PREFIX" ] || { echo "the test's prefix is the configured one"; return 1; }
+  for page in "$PREFIX"/share/man/man1/kvpriest*.1.gz; do
+    name=$(basename "$page" .gz)
+    grep -qF "$roff_prefix/libexec/kvpriest/kvpriest" <(gzip -dc "$page") ||
+      { echo "$page does not name $PREFIX/libexec/kvpriest"; return 1; }
+    cmp <(gzip -dc "$page" | sed "s|$sed_prefix/|$sed_configured/|g") "$KV_BUILD/doc/$name" ||
+      { diff <(gzip -dc "$page") "$KV_BUILD/doc/$name" | head; return 1; }
+  done
+}
+
 installed_files_are_the_sources() {
   local source=$(dirname "$0")/../.. file
   cmp "$KV_TEMPLATE/DATA/KVSPELLS.TXT" "$PREFIX/share/kvpriest/DATA/KVSPELLS.TXT" &&
-    cmp <(gzip -dc "$PREFIX/share/man/man1/kvpriest.1.gz") "$KV_BUILD/doc/kvpriest.1" &&
     cmp <(gzip -dc "$PREFIX/share/doc/kvpriest/README.md.gz") "$source/README.md" &&
+    cmp <(gzip -dc "$PREFIX/share/doc/kvpriest/guide.md.gz") "$source/doc/guide.md" &&
     cmp "$source/doc/copyright" "$PREFIX/share/doc/kvpriest/copyright" &&
     cmp "$source/dist/kvpriest.desktop" "$PREFIX/share/applications/kvpriest.desktop" &&
     cmp "$source/dist/kvpriest.svg" "$PREFIX/share/icons/hicolor/scalable/apps/kvpriest.svg" &&
@@ -36,8 +54,8 @@ installed_files_are_the_sources() {
 # The installed man pages (kvpriest-index's is checked with the index) | the sections a reader
 # looks for, in their usual order.
 man_pages=(
-  "kvpriest.1|NAME,SYNOPSIS,DESCRIPTION,OPTIONS,KEYS,FILES,ENVIRONMENT,EXIT STATUS,OTHER PROGRAMS,EXAMPLES,SEE ALSO,"
-  "kvpriest-pdf.1|NAME,SYNOPSIS,DESCRIPTION,OPTIONS,ENVIRONMENT,EXIT STATUS,EXAMPLES,SEE ALSO,"
+  "kvpriest.1|NAME,SYNOPSIS,DESCRIPTION,OPTIONS,KEYS,FILES,ENVIRONMENT,EXIT STATUS,OTHER PROGRAMS,EXAMPLES,SEE ALSO,AUTHORS,"
+  "kvpriest-pdf.1|NAME,SYNOPSIS,DESCRIPTION,OPTIONS,ENVIRONMENT,EXIT STATUS,EXAMPLES,SEE ALSO,AUTHORS,"
 )
 
 # Every warning counts: groff's (-ww) and every mandoc message, of style too.
@@ -89,7 +107,7 @@ programs_and_pages_are_of_the_version() {
   done
 }
 
-# The example class is one class everywhere (README, man pages, completion): the Sand Caller, major Earth and minor Fire, "Ef".
+# The example class is one class everywhere (README, doc/, man pages, completion): the Sand Caller, major Earth and minor Fire, "Ef".
 examples_agree_on_the_class() {
   local source=$(dirname "$0")/../.. line bad=0
   while IFS= read -r line; do
@@ -99,7 +117,7 @@ examples_agree_on_the_class() {
       echo "other than Ef: $line"
       bad=1
     fi
-  done < <(grep -h 'Sand Caller' "$source/README.md" "$source"/doc/*.1)
+  done < <(grep -h 'Sand Caller' "$source/README.md" "$source"/doc/*.md "$source"/doc/*.1)
   return "$bad"
 }
 
@@ -128,7 +146,8 @@ uninstall_takes_back_what_was_installed() {
     grep -q "Nothing to uninstall" "$KV_WORK/uninstall.log" || { cat "$KV_WORK/uninstall.log"; return 1; }
 }
 
-kv_check "the installed layout is the README's" layout_is_the_usual_one
+kv_check "the installed layout is that of doc/packaging.md" layout_is_the_usual_one
+kv_check "the man pages name the installation's own folders" man_pages_name_the_installations_paths
 kv_check "the installed files are those of the build and the sources" installed_files_are_the_sources
 for spec in "${man_pages[@]}"; do
   [ -e "$PREFIX/share/man/man1/${spec%%|*}.gz" ] || continue

@@ -73,13 +73,13 @@ kv_as_user_on_terminal() {
   return "${PIPESTATUS[0]}"
 }
 
-# The installed files as the README's table under Files lists them, one path a line relative to
+# The installed files as the table of doc/packaging.md lists them, one path a line relative to
 # the prefix, without those of programs this build lacks (kvpriest-pdf needs cairo); with the
 # argument "package", also those that the package alone holds.
-kv_readme_files() {
-  local readme
-  readme=$(dirname "${BASH_SOURCE[0]}")/../../README.md
-  sed -n '/^Installed (/,/^## /p' "$readme" | grep '^| `' |
+kv_installed_files() {
+  local table
+  table=$(dirname "${BASH_SOURCE[0]}")/../../doc/packaging.md
+  sed -n '/^Installed (/,/^## /p' "$table" | grep '^| `' |
     if [ "${1:-}" = package ]; then cat; else grep -vF '(in the package only)'; fi |
     awk -F'|' '{print $2}' | grep -oE '`[^`]+`' | tr -d '`' |
     if [ -e "$(dirname "$KV_BINARY")/kvpriest-pdf" ]; then cat; else grep -v kvpriest-pdf; fi
