@@ -669,6 +669,7 @@ TEST_F(index_cli, wrong_command_lines) {
         {{"-", "A.KVP"}, "one profile at a time (-, A.KVP)"},
         {{"--database", "-", "-"}, "standard input is read once: the profile and --database cannot both be -"},
         {{"--bom", "A.KVP"}, "--bom is for --format csv, not the text form"},
+        {{"--document", "--bom", "A.KVP"}, "--bom is for --format csv, not the document form"},
         {{"--format", "json", "--bom", "A.KVP"}, "--bom is for --format csv, not --format json"},
         {{"--check", "--bom"}, "--bom is an option of the index, not of --check"},
         {{""}, "an empty profile name"},

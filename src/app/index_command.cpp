@@ -229,7 +229,8 @@ std::string format_combination_problem(const request& r) {
     if (r.format_given && r.options.document && r.format != index_format::document)
         return "--document and " + named + " exclude each other (--document is --format document)";
     if (r.bom && r.format != index_format::csv)
-        return "--bom is for --format csv, not " + (r.format_given ? named : std::string("the text form"));
+        return "--bom is for --format csv, not " +
+               (r.format_given ? named : std::string(r.options.document ? "the document form" : "the text form"));
     if (!is_export_format(r.format)) return "";
     if (r.printer) return "--printer prints the text or document form, not " + named;
     if (r.pdf_given) return "--pdf renders the text or document form, not " + named;

@@ -129,7 +129,12 @@ bool text_path_is_stream(const std::string& path) {
 
 int text_open_stream(const std::string& path) {
     int fd = open_stream(path);
-    return fd < 0 ? fd : new_handle(fd, false);
+    if (fd < 0) return fd;
+    int handle = new_handle(fd, false);
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        size_read_ahead(text_files[handle], static_cast<size_t>(info.st_size));
+    return handle;
 }
 
 int stream_read_all(const std::string& path, std::string& bytes, size_t limit) {
