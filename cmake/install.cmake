@@ -15,10 +15,15 @@
 #   share/applications/kvpriest.desktop  the desktop menu entry
 #   share/icons/hicolor/scalable/apps/kvpriest.svg   its icon
 #   share/bash-completion/completions/   kvpriest and kvpriest-index, loaded by bash-completion
+#   share/zsh/vendor-completions/        _kvpriest and _kvpriest-index, for zsh (Debian's folder for
+#                                        them; KVPRIEST_ZSH_COMPLETION_DIR chooses another)
+#   share/fish/vendor_completions.d/     kvpriest.fish and kvpriest-index.fish, for fish
 #   share/doc/kvpriest/                  README.md.gz, guide.md.gz and copyright; changelog.Debian.gz in the
 #                                        package only
 #   share/lintian/overrides/kvpriest     in the package only
 include(GNUInstallDirs)
+set(KVPRIEST_ZSH_COMPLETION_DIR ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions CACHE STRING
+    "where zsh completion is installed, relative to the prefix (share/zsh/site-functions where zsh looks there)")
 
 set(KVPRIEST_LIBEXEC_DIR ${CMAKE_INSTALL_LIBEXECDIR}/kvpriest)
 set(KVPRIEST_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/kvpriest)
@@ -85,7 +90,7 @@ set(kvpriest_index_man_page ${kvpriest_installed_man_pages}/kvpriest-index.1.gz)
 set(kvpriest_destinations ${CMAKE_INSTALL_BINDIR} ${KVPRIEST_LIBEXEC_DIR} ${KVPRIEST_SHARE_DIR}/DATA ${KVPRIEST_SHARE_DIR}/web
     ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DATADIR}/applications
     ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
-    ${CMAKE_INSTALL_DOCDIR})
+    ${KVPRIEST_ZSH_COMPLETION_DIR} ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d ${CMAKE_INSTALL_DOCDIR})
 set(kvpriest_install_record ${CMAKE_BINARY_DIR}/install_record.txt)
 install(CODE "include(\"${CMAKE_CURRENT_LIST_DIR}/install_record.cmake\")
   kvpriest_record_begin(\"${kvpriest_install_record}\" ${kvpriest_destinations})")
@@ -103,6 +108,10 @@ install(FILES dist/kvpriest.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applica
 install(FILES dist/kvpriest.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES dist/bash-completion/kvpriest dist/bash-completion/kvpriest-index
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES dist/zsh-completion/_kvpriest dist/zsh-completion/_kvpriest-index
+        DESTINATION ${KVPRIEST_ZSH_COMPLETION_DIR})
+install(FILES dist/fish-completion/kvpriest.fish dist/fish-completion/kvpriest-index.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
 # The README and the user's guide compressed, as Debian wants documentation of their size.
 kvpriest_compressed(kvpriest_readme ${PROJECT_SOURCE_DIR}/README.md)

@@ -11,6 +11,7 @@
 #include "profile/profile_file.h"
 #include "profile/sphere_editor.h"
 #include "profile/sphere_model.h"
+#include "profile/sphere_window.h"
 #include "screen/desktop.h"
 #include "screen/frame.h"
 #include "screen/input_wait.h"
@@ -20,6 +21,7 @@ std::string start_dir;
 std::string database_path;
 std::string index_dir;
 bool start_dir_recorded;
+start_profile starting_profile;
 
 void reset_shell_state() {
     reset_pointer_state();
@@ -95,6 +97,11 @@ void kvpriest_main() {
     console_set_line_wrap(true);
     draw_desktop();
     console_set_line_wrap(false);
+    if (starting_profile.given) {
+        take_loaded_profile(starting_profile.class_name, starting_profile.sphere_code);
+        flags_from_sphere_code();
+        start_in_folder_of(starting_profile.real_path);
+    }
 
     console_window(1, 1, screen_columns, screen_rows);
     flush_keyboard();

@@ -56,13 +56,27 @@ static int depth_below_root(const std::string& real) {
 // Moves the profile folder into a folder of the list, or its parent. The walk never leaves
 // KORVALEN (a link inside it may lead anywhere: its real path decides) and never enters a
 // folder it could not list. A folder it does not enter leaves everything as it was.
-static void enter_profile_folder(const std::string& name) {
-    std::string real = dos_real_path(profile_dir + name);
+static void enter_real_folder(const std::string& real) {
     int depth = real.empty() ? -1 : depth_below_root(real);
     if (depth < 0 || !dos_folder_listable(real) || dos_change_directory(real) != 0) return;
     profile_dir = dos_drive_prefix() + dos_current_directory();
     if (profile_dir.empty() || profile_dir.back() != '/') profile_dir += "/";
     profile_dir_depth = depth;
+}
+
+static void enter_profile_folder(const std::string& name) { enter_real_folder(dos_real_path(profile_dir + name)); }
+
+void start_in_folder_of(const std::string& real_file) {
+    size_t cut = real_file.find_last_of('/');
+    if (cut == std::string::npos) return;
+    enter_real_folder(cut == 0 ? "/" : real_file.substr(0, cut));
+}
+
+void take_loaded_profile(const std::string& name, const std::string& code) {
+    class_name = name;
+    sphere_code = code;
+    class_unnamed = false;
+    for (int& flag : sphere_flags) flag = 0;
 }
 
 load_result load_profile(const std::string& picked) {
@@ -79,9 +93,6 @@ load_result load_profile(const std::string& picked) {
         show_error(input_file_error_blanks, "Cannot open input file !");
         return load_result::unreadable;
     }
-    class_name = name;
-    sphere_code = code;
-    class_unnamed = false;
-    for (int& flag : sphere_flags) flag = 0;
+    take_loaded_profile(name, code);
     return load_result::profile_read;
 }

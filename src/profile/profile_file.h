@@ -34,3 +34,9 @@ enum class load_result {
 };
 // Acts on the Open dialog's chosen entry.
 load_result load_profile(const std::string& picked);
+// Makes a profile read the class profile, as the Open dialog's load does (the caller draws the
+// sphere window from it).
+void take_loaded_profile(const std::string& name, const std::string& code);
+// Where a profile file (its real path) lies in KORVALEN or a folder below it that can be listed,
+// makes its folder the profile folder, where Open lists and Save writes; else leaves it as it is.
+void start_in_folder_of(const std::string& real_file);

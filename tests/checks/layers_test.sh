@@ -4,7 +4,7 @@
 # may include headers of its own folder and of lower layers, with no exemption: shared state lives
 # in the header of the layer that owns it. The platform's core never includes a backend, and no
 # backend includes the other. The PDF filter (pdf/) is a program of its own: it takes nothing from the others but
-# the code page table. Prints every include that breaks the order and fails when there is one.
+# the code page table and the command-line convention. Prints every include that breaks the order and fails when there is one.
 set -u
 src=$(cd "${1:-$(dirname "$0")/../../src}" && pwd)
 
@@ -29,8 +29,9 @@ while IFS= read -r file; do
   while IFS= read -r header; do
     target=${header%%/*}
     if [ "$folder" = pdf ]; then
-      if [ "$target" != pdf ] && [ "$header" != platform/glyphs.h ] && [ -e "$src/$header" ]; then
-        echo "$rel includes $header: the PDF filter takes only the code page table from the program"
+      if [ "$target" != pdf ] && [ "$header" != platform/glyphs.h ] && [ "$header" != platform/command_line.h ] &&
+        [ -e "$src/$header" ]; then
+        echo "$rel includes $header: the PDF filter takes only the code page table and the command line from the program"
         bad=1
       fi
       continue
