@@ -3,11 +3,11 @@
 # launcher, in the user's own folder; `make test` sets up and runs every test; `make deb` builds
 # the Debian package; `make install` installs under PREFIX, `make uninstall` removes what it
 # installed; `make fuzz` runs the fuzz targets; `make screenshots` makes the README's pictures of
-# the program in a real xterm.
+# the program in a real xterm; `make web` builds the page for the browser, build/web/kvpriest.html.
 BUILD ?= build
 PREFIX ?= /usr/local
 
-.PHONY: run build test deb install uninstall fuzz screenshots
+.PHONY: run build test deb install uninstall fuzz screenshots web web-screenshots
 
 build:
 	@[ -f $(BUILD)/build.ninja ] || [ -f $(BUILD)/Makefile ] || \
@@ -40,3 +40,13 @@ fuzz:
 # The README's pictures (doc/screen_*.png): the program in an xterm on a private X display.
 screenshots: build
 	bash scripts/screenshots.sh $(BUILD)
+
+# The page for the browser: one file, the index core compiled by emcc (apt-get install emscripten).
+web:
+	bash scripts/build_web.sh $(BUILD)/web
+
+# Pictures of the page (light and dark, 375 and 1280 px, 200% zoom) in build/web/screenshots, and
+# the README's, doc/web_page.png, in headless Chromium.
+web-screenshots: web
+	/usr/bin/python3 scripts/web_screenshots.py $(BUILD)/web/kvpriest.html $(BUILD)/web/screenshots
+	cp $(BUILD)/web/screenshots/web_1280_light.png doc/web_page.png

@@ -8,16 +8,22 @@
 #   bin/kvpriest-index                   the command-line index, where that target exists
 #   libexec/kvpriest/kvpriest            the program; kvpriest-pdf beside it
 #   share/kvpriest/DATA/KVSPELLS.TXT     the shipped spell database, copied into user folders
+#   share/kvpriest/web/kvpriest.html     the page for the browser, where it was built (make web)
 #   share/man/man1/kvpriest.1.gz         the man page
 #   share/man/man1/kvpriest-index.1.gz   the command-line index's man page, with the index
 #   share/man/man1/kvpriest-pdf.1.gz     the PDF filter's man page, with the filter
 #   share/applications/kvpriest.desktop  the desktop menu entry
 #   share/icons/hicolor/scalable/apps/kvpriest.svg   its icon
 #   share/bash-completion/completions/   kvpriest and kvpriest-index, loaded by bash-completion
+#   share/zsh/vendor-completions/        _kvpriest and _kvpriest-index, for zsh (Debian's folder for
+#                                        them; KVPRIEST_ZSH_COMPLETION_DIR chooses another)
+#   share/fish/vendor_completions.d/     kvpriest.fish and kvpriest-index.fish, for fish
 #   share/doc/kvpriest/                  README.md.gz, guide.md.gz and copyright; changelog.Debian.gz in the
 #                                        package only
 #   share/lintian/overrides/kvpriest     in the package only
 include(GNUInstallDirs)
+set(KVPRIEST_ZSH_COMPLETION_DIR ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions CACHE STRING
+    "where zsh completion is installed, relative to the prefix (share/zsh/site-functions where zsh looks there)")
 
 set(KVPRIEST_LIBEXEC_DIR ${CMAKE_INSTALL_LIBEXECDIR}/kvpriest)
 set(KVPRIEST_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/kvpriest)
@@ -42,12 +48,14 @@ set(kvpriest_launcher_mode OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP
 # of the runnable installation folder build/installation.
 file(RELATIVE_PATH KVPRIEST_LAUNCHER_PROGRAM_DIR ${CMAKE_BINARY_DIR}/bin ${KVPRIEST_INSTALLATION})
 set(KVPRIEST_LAUNCHER_SHIPPED_DIR ${KVPRIEST_LAUNCHER_PROGRAM_DIR})
+set(KVPRIEST_LAUNCHER_WEB_DIR ../web)
 configure_file(${kvpriest_launcher_template} ${CMAKE_BINARY_DIR}/bin/kvpriest @ONLY
                FILE_PERMISSIONS ${kvpriest_launcher_mode})
 
 # The installed launcher.
 kvpriest_path_from_bin(KVPRIEST_LAUNCHER_PROGRAM_DIR ${KVPRIEST_LIBEXEC_DIR})
 kvpriest_path_from_bin(KVPRIEST_LAUNCHER_SHIPPED_DIR ${KVPRIEST_SHARE_DIR})
+kvpriest_path_from_bin(KVPRIEST_LAUNCHER_WEB_DIR ${KVPRIEST_SHARE_DIR}/web)
 configure_file(${kvpriest_launcher_template} ${CMAKE_BINARY_DIR}/launcher/kvpriest @ONLY
                FILE_PERMISSIONS ${kvpriest_launcher_mode})
 
@@ -79,10 +87,10 @@ set(kvpriest_index_man_page ${kvpriest_installed_man_pages}/kvpriest-index.1.gz)
 
 # The record of what an installation puts in place, for the uninstall target: begun before the
 # first rule, written after the last (kvpriest_install_late).
-set(kvpriest_destinations ${CMAKE_INSTALL_BINDIR} ${KVPRIEST_LIBEXEC_DIR} ${KVPRIEST_SHARE_DIR}/DATA
+set(kvpriest_destinations ${CMAKE_INSTALL_BINDIR} ${KVPRIEST_LIBEXEC_DIR} ${KVPRIEST_SHARE_DIR}/DATA ${KVPRIEST_SHARE_DIR}/web
     ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DATADIR}/applications
     ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
-    ${CMAKE_INSTALL_DOCDIR})
+    ${KVPRIEST_ZSH_COMPLETION_DIR} ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d ${CMAKE_INSTALL_DOCDIR})
 set(kvpriest_install_record ${CMAKE_BINARY_DIR}/install_record.txt)
 install(CODE "include(\"${CMAKE_CURRENT_LIST_DIR}/install_record.cmake\")
   kvpriest_record_begin(\"${kvpriest_install_record}\" ${kvpriest_destinations})")
@@ -93,11 +101,17 @@ install(CODE "include(\"${CMAKE_CURRENT_LIST_DIR}/man_pages.cmake\")
 install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/kvpriest DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS kvpriest RUNTIME DESTINATION ${KVPRIEST_LIBEXEC_DIR})
 install(FILES template/DATA/KVSPELLS.TXT DESTINATION ${KVPRIEST_SHARE_DIR}/DATA)
+# The page, where `make web` or a test build made it.
+install(FILES ${CMAKE_BINARY_DIR}/web/kvpriest.html DESTINATION ${KVPRIEST_SHARE_DIR}/web OPTIONAL)
 install(FILES ${kvpriest_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES dist/kvpriest.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES dist/kvpriest.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES dist/bash-completion/kvpriest dist/bash-completion/kvpriest-index
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES dist/zsh-completion/_kvpriest dist/zsh-completion/_kvpriest-index
+        DESTINATION ${KVPRIEST_ZSH_COMPLETION_DIR})
+install(FILES dist/fish-completion/kvpriest.fish dist/fish-completion/kvpriest-index.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
 # The README and the user's guide compressed, as Debian wants documentation of their size.
 kvpriest_compressed(kvpriest_readme ${PROJECT_SOURCE_DIR}/README.md)

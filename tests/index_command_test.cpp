@@ -35,6 +35,7 @@ namespace {
 const std::string example_database = std::string(KVPRIEST_FIXTURE_DIR) + "/example_spells.txt";
 const std::string shipped_database = std::string(KVPRIEST_TEMPLATE_DIR) + "/DATA/KVSPELLS.TXT";
 const std::string usage_line = "usage: kvpriest-index [OPTIONS] {PROFILE.KVP | --class NAME --spheres CODE}\n";
+const std::string try_help = "Try 'kvpriest-index --help'.\n";
 
 std::string fixture_path(const std::string& name) { return std::string(KVPRIEST_FIXTURE_DIR) + "/" + name; }
 
@@ -226,6 +227,123 @@ TEST_F(index_cli, a_profile_gives_the_index_of_its_class) {
         EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
         EXPECT_EQ(r.out, golden) << c.name;
     }
+}
+
+// Writes bytes into a descriptor from a child process of its own (a pipe's or FIFO's writer, which
+// may write more than the pipe holds), and waits for it once done.
+class stream_writer {
+public:
+    stream_writer(const std::string& bytes, std::function<int()> open_end) {
+        fflush(nullptr);
+        child_ = fork();
+        if (child_ == 0) {
+            signal(SIGPIPE, SIG_DFL);
+            int fd = open_end();
+            size_t at = 0;
+            while (fd >= 0 && at < bytes.size()) {
+                ssize_t put = write(fd, bytes.data() + at, bytes.size() - at);
+                if (put <= 0) break;
+                at += static_cast<size_t>(put);
+            }
+            _exit(0);
+        }
+    }
+    ~stream_writer() {
+        int status;
+        if (child_ > 0) waitpid(child_, &status, 0);
+    }
+
+private:
+    pid_t child_ = -1;
+};
+
+// Runs the command with standard input coming from a pipe that is fed the bytes.
+outcome run_with_input(const std::vector<std::string>& arguments, const std::string& input) {
+    int ends[2];
+    if (pipe(ends) != 0) return {};
+    outcome r;
+    {
+        stream_writer writer(input, [&] {
+            close(ends[0]);
+            return ends[1];
+        });
+        close(ends[1]);
+        int saved = dup(STDIN_FILENO);
+        dup2(ends[0], STDIN_FILENO);
+        close(ends[0]);
+        r = run(arguments);
+        dup2(saved, STDIN_FILENO);
+        close(saved);
+    }
+    return r;
+}
+
+// "-", a pipe and a FIFO are read as the file of the same bytes: the same index, the same report
+// (naming standard input), the same limit to a line.
+TEST_F(index_cli, streams_are_read_as_files) {
+    const std::string golden = fixture_bytes("golden/sand_caller_txt_1col.file");
+    const std::string database = file_bytes(example_database);
+    auto sand_caller_from = [](const std::string& file, std::vector<std::string> more = {}) {
+        std::vector<std::string> arguments = {"--database", file, "--class", "Sand Caller", "--spheres", "Ef"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
+    };
+    outcome profile = run_with_input({"--database", example_database, "-"}, "Sand Caller\r\nEf\r\n");
+    EXPECT_EQ(profile.status, 0) << profile.err;
+    EXPECT_EQ(profile.out, golden);
+    outcome from_input = run_with_input(sand_caller_from("-"), database);
+    EXPECT_EQ(from_input.status, 0) << from_input.err;
+    EXPECT_EQ(from_input.out, golden);
+
+    ASSERT_EQ(mkfifo(at("work/db.fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(at("work/profile.fifo").c_str(), 0600), 0);
+    {
+        stream_writer db(database, [&] { return open(at("work/db.fifo").c_str(), O_WRONLY); });
+        stream_writer kvp("Sand Caller\r\nEf\r\n", [&] { return open(at("work/profile.fifo").c_str(), O_WRONLY); });
+        outcome fifos = run({"--database", "db.fifo", "profile.fifo"});
+        EXPECT_EQ(fifos.status, 0) << fifos.err;
+        EXPECT_EQ(fifos.out, golden);
+    }
+
+    // A line longer than one read, and a Ctrl-Z that ends the data, as in a file.
+    std::string odd = database;
+    odd.insert(odd.find("\n") + 1, database_entry(std::string(300, 'L'), "E"));
+    odd += "\x1a" + database_entry("After The End", "E");
+    write_file(at("work/odd.txt"), odd);
+    outcome odd_file = run(sand_caller_from("odd.txt", {"--format", "csv"}));
+    outcome odd_stream = run_with_input(sand_caller_from("-", {"--format", "csv"}), odd);
+    EXPECT_EQ(odd_file.status, 0) << odd_file.err;
+    EXPECT_EQ(odd_stream.out, odd_file.out);
+    EXPECT_EQ(odd_stream.out.find("After The End"), std::string::npos);
+
+    // The check: the report of the file, naming standard input.
+    const std::string problems = fixture_path("problems_spells.txt");
+    outcome file_check = run({"--check", "--database", problems, "--class", "Sand Caller", "--spheres", "Ef"});
+    outcome stream_check = run_with_input({"--check", "--database", "-", "--class", "Sand Caller", "--spheres", "Ef"},
+                                          file_bytes(problems));
+    std::string wanted = file_check.out;
+    for (size_t at = 0; (at = wanted.find(problems, at)) != std::string::npos;)
+        wanted.replace(at, problems.size(), "standard input");
+    EXPECT_EQ(stream_check.status, file_check.status);
+    EXPECT_EQ(stream_check.err, "");
+    EXPECT_EQ(stream_check.out, wanted);
+    EXPECT_NE(wanted.find("standard input:"), std::string::npos) << wanted;
+
+    // The check holds a stream in memory, within a bound.
+    outcome huge = run_with_input({"--check", "--database", "-"}, std::string((size_t(64) << 20) + 1, '\n'));
+    EXPECT_EQ(huge.status, 1);
+    EXPECT_EQ(huge.err,
+              "kvpriest-index: standard input: more than 64 MiB: the check reads a stream into memory; give it as a "
+              "file\n");
+    EXPECT_EQ(huge.out, "");
+}
+
+// --bom: the CSV form behind a UTF-8 byte order mark, nothing else changed.
+TEST_F(index_cli, a_byte_order_mark_before_the_csv) {
+    outcome plain = run(sand_caller({"--format", "csv"}));
+    outcome marked = run(sand_caller({"--format=csv", "--bom"}));
+    EXPECT_EQ(marked.status, 0) << marked.err;
+    EXPECT_EQ(marked.out, "\xEF\xBB\xBF" + plain.out);
 }
 
 // A profile may hold any characters in its name, and the title shows them as they are; so may
@@ -605,7 +723,7 @@ TEST_F(index_cli, output_where_the_user_may_not_write) {
 
 // ---- The command line -----------------------------------------------------------------------
 
-// Each wrong command line: exit status 2, the reason and the usage line on standard error,
+// Each wrong command line: exit status 2, the reason and the pointer to --help on standard error,
 // nothing else written anywhere.
 TEST_F(index_cli, wrong_command_lines) {
     const std::string database = example_database;
@@ -615,15 +733,24 @@ TEST_F(index_cli, wrong_command_lines) {
     } cases[] = {
         {{}, "no class: give a profile, or --class and --spheres"},
         {{"--database", database}, "no class: give a profile, or --class and --spheres"},
-        {{"--bogus", "A.KVP"}, "unknown option --bogus"},
-        {{"-", "A.KVP"}, "unknown option -"},
+        {{"--bogus", "A.KVP"}, "unknown option '--bogus'"},
+        {{"-x", "A.KVP"}, "unknown option '-x'"},
+        {{"--c", "A.KVP"}, "option '--c' is ambiguous (--class, --columns, --check)"},
+        {{"--no-underline=yes", "A.KVP"}, "option '--no-underline' takes no value"},
+        {{"A.KVP", "--format"}, "option '--format' needs a value"},
+        {{"-", "A.KVP"}, "one profile at a time (-, A.KVP)"},
+        {{"--database", "-", "-"}, "standard input is read once: the profile and --database cannot both be -"},
+        {{"--bom", "A.KVP"}, "--bom is for --format csv, not the text form"},
+        {{"--document", "--bom", "A.KVP"}, "--bom is for --format csv, not the document form"},
+        {{"--format", "json", "--bom", "A.KVP"}, "--bom is for --format csv, not --format json"},
+        {{"--check", "--bom"}, "--bom is an option of the index, not of --check"},
         {{""}, "an empty profile name"},
         {{"A.KVP", "B.KVP"}, "one profile at a time (A.KVP, B.KVP)"},
         {{"A.KVP", "--class", "X", "--spheres", "E"}, "a profile and --class or --spheres exclude each other"},
         {{"--spheres", "E", "A.KVP"}, "a profile and --class or --spheres exclude each other"},
         {{"--class", "X"}, "--class needs --spheres"},
         {{"--spheres", "E"}, "--spheres needs --class"},
-        {{"--class", "X", "--spheres"}, "--spheres needs a value"},
+        {{"--class", "X", "--spheres"}, "option '--spheres' needs a value"},
         {{"--class", "X", "--spheres", ""},
          "--spheres: the sphere code is empty (one letter per sphere with access: "
          "A, E, F, W, C, upper case major, lower case minor)"},
@@ -641,8 +768,8 @@ TEST_F(index_cli, wrong_command_lines) {
         {{"--columns", "3", "A.KVP"}, "--columns takes 1 or 2, not \"3\""},
         {{"--columns=", "A.KVP"}, "--columns takes 1 or 2, not \"\""},
         {{"--columns", "1", "--columns", "2", "A.KVP"}, "--columns is given twice"},
-        {{"--document=yes", "A.KVP"}, "--document takes no value"},
-        {{"--database", "", "A.KVP"}, "--database needs a file name"},
+        {{"--document=yes", "A.KVP"}, "option '--document' takes no value"},
+        {{"--database", "", "A.KVP"}, "--database needs a file name, or - for standard input"},
         {{"--output", "", "A.KVP"}, "--output needs a file name, or - for standard output"},
         {{"--printer", "--output", "X.TXT", "A.KVP"}, "--printer and --output exclude each other"},
         {{"--printer", "--lf", "A.KVP"}, "--lf is for the file form: the printer form ends its lines with LF already"},
@@ -685,7 +812,7 @@ TEST_F(index_cli, wrong_command_lines) {
         outcome r = run(c.arguments);
         std::string shown = c.arguments.empty() ? "(none)" : c.arguments[0];
         EXPECT_EQ(r.status, 2) << shown;
-        EXPECT_EQ(r.err, "kvpriest-index: " + c.reason + "\n" + usage_line) << shown;
+        EXPECT_EQ(r.err, "kvpriest-index: " + c.reason + "\n" + try_help) << shown;
         EXPECT_EQ(r.out, "") << shown;
     }
     EXPECT_TRUE(names_in(at("work")).empty()) << "no file written";
@@ -693,20 +820,27 @@ TEST_F(index_cli, wrong_command_lines) {
 }
 
 TEST_F(index_cli, help_and_version_touch_no_file) {
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--help"}, {"--output", "X.TXT", "--printer", "--help", "--bogus"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--help"},
+                                                      {"-h"},
+                                                      {"--he"},
+                                                      {"--output", "X.TXT", "--printer", "--help", "--version"}}) {
         outcome r = run(arguments);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.substr(0, usage_line.size()), usage_line);
         EXPECT_NE(r.out.find("  --check "), std::string::npos) << r.out;
         EXPECT_EQ(r.err, "");
     }
-    outcome version = run(sand_caller({"--output", "X.TXT", "--version"}));
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "kvpriest-index 1.0\n");
+    for (const std::vector<std::string>& arguments :
+         {sand_caller({"--output", "X.TXT", "--version"}), {"-V", "--help"}, {"--vers"}}) {
+        outcome version = run(arguments);
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, "kvpriest-index 1.0\n");
+        EXPECT_EQ(version.err, "");
+    }
     EXPECT_TRUE(names_in(at("work")).empty());
-    // Arguments are read in order: an error before --help is reported.
-    EXPECT_EQ(run({"--columns", "3", "--help"}).status, 2);
+    // Every argument is read first: one that is no option of the command is reported.
+    EXPECT_EQ(run({"--help", "--bogus"}).status, 2);
+    EXPECT_EQ(run({"-V", "--format"}).status, 2);
 }
 
 // ---- Where the database is found ------------------------------------------------------------
@@ -832,14 +966,14 @@ TEST_F(index_cli, files_that_cannot_be_read) {
     } cases[] = {
         {{"--database", database, "KORVALEN/DRUID.KVP"}, "KORVALEN/DRUID.KVP: No such file or directory"},
         {{"--database", database, "KORVALEN/FOLDER.KVP"}, "KORVALEN/FOLDER.KVP: Is a directory"},
-        {{"--database", database, "fifo"}, "fifo: not a regular file"},
+        {{"--database", database, "/dev/null"}, "/dev/null: not a regular file, pipe or FIFO"},
         {{"--database", database, "--output", "OUT.TXT", "NOCODE.KVP"},
          "NOCODE.KVP: no sphere code: the second line is empty"},
         {{"--database", "nowhere.txt", "--class", "X", "--spheres", "E", "--output", "OUT.TXT"},
          "nowhere.txt: No such file or directory"},
         {{"--database", "KORVALEN", "--class", "X", "--spheres", "E"}, "KORVALEN: Is a directory"},
-        {{"--database", "fifo", "--class", "X", "--spheres", "E"}, "fifo: not a regular file"},
-        {{"--database", "fifo", "--check"}, "fifo: not a regular file"},
+        {{"--database", "/dev/null", "--class", "X", "--spheres", "E"}, "/dev/null: not a regular file, pipe or FIFO"},
+        {{"--database", "/dev/null", "--check"}, "/dev/null: not a regular file, pipe or FIFO"},
         {{"--database", "nowhere.txt", "--check"}, "nowhere.txt: No such file or directory"},
         {{"--database", database, "--class", "X", "--spheres", "E", "--output", "KORVALEN"},
          "KORVALEN: Is a directory"},
@@ -978,7 +1112,7 @@ TEST_F(index_cli, standard_output_that_cannot_be_written) {
     FILE* err = tmpfile();
     int status = run_index_command(sand_caller(), "1.0", fileno(full), fileno(err));
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(contents(err), "kvpriest-index: standard output: No space left on device\n");
+    EXPECT_EQ(contents(err), "kvpriest-index: write error: No space left on device\n");
     // The check's report too, written as it goes: the first write that fails ends it.
     err = tmpfile();
     status = run_index_command(
@@ -986,7 +1120,7 @@ TEST_F(index_cli, standard_output_that_cannot_be_written) {
         "1.0", fileno(full), fileno(err));
     fclose(full);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(contents(err), "kvpriest-index: standard output: No space left on device\n");
+    EXPECT_EQ(contents(err), "kvpriest-index: write error: No space left on device\n");
 }
 
 // ---- The check ------------------------------------------------------------------------------

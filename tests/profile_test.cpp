@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -753,6 +754,53 @@ TEST_F(profiles, a_directory_that_cannot_be_entered_leaves_the_profile_directory
     EXPECT_EQ(profile_folder.profile_dir, root + "/KORVALEN/");
     EXPECT_EQ(profile_folder.profile_dir_depth, 0);
     EXPECT_EQ(shot(r, "again").text(15, 4, 8), "<OLD>");
+}
+
+}  // namespace
+
+namespace {
+
+// A profile named on the command line: the program starts with it loaded, the screen as Open
+// leaves it after loading the same file; Open and Save start in its folder when it lies in
+// KORVALEN or below, else in KORVALEN.
+TEST_F(profiles, a_profile_named_at_start_is_loaded_as_open_loads_it) {
+    write("SAND_CAL.KVP", "Sand Caller\r\nEf\r\n");
+    memory_run opened = run(open_first());
+    std::string root = fs::canonical(installation.root).string();
+    fs::create_directories(korvalen() + "/DEEP");
+    write("DEEP/SAND_CAL.KVP", "Sand Caller\r\nEf\r\n");
+    std::string elsewhere = installation.root + "/ELSEWHERE";
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere + "/SAND_CAL.KVP", std::ios::binary) << "Sand Caller\r\nEf\r\n";
+    struct {
+        std::string file;
+        std::string folder;
+        int depth;
+    } cases[] = {
+        {korvalen() + "/SAND_CAL.KVP", root + "/KORVALEN/", 0},
+        {korvalen() + "/DEEP/SAND_CAL.KVP", root + "/KORVALEN/DEEP/", 1},
+        {elsewhere + "/SAND_CAL.KVP", root + "/KORVALEN/", 0},
+    };
+    for (const auto& c : cases) {
+        starting_profile.given = true;
+        starting_profile.real_path = fs::canonical(c.file).string();
+        read_profile_file(c.file, starting_profile.class_name, starting_profile.sphere_code);
+        memory_run r = run({snap_at(50, "started"), ext_at(100, scan_f3), snap_at(200, "open")});
+        starting_profile = start_profile();
+        EXPECT_EQ(current_class.class_name, "Sand Caller") << c.file;
+        EXPECT_EQ(current_class.sphere_code, "Ef") << c.file;
+        EXPECT_FALSE(current_class.class_unnamed) << c.file;
+        // Between the menu bar and the bottom line, which the File menu lit and put back.
+        const std::vector<int>& started = shot(r, "started").cells;
+        const std::vector<int>& loaded = shot(opened, "loaded").cells;
+        EXPECT_TRUE(std::equal(started.begin() + screen_columns, started.end() - screen_columns,
+                               loaded.begin() + screen_columns))
+            << c.file;
+        EXPECT_EQ(shot(r, "started").text(12, 36, 63), "Character Class: Sand Caller");
+        EXPECT_EQ(profile_folder.profile_dir, c.folder) << c.file;
+        EXPECT_EQ(profile_folder.profile_dir_depth, c.depth) << c.file;
+        EXPECT_EQ(shot(r, "open").text(15, 4, 7), c.depth ? "<..>" : "<DEE") << c.file;
+    }
 }
 
 }  // namespace

@@ -1,19 +1,23 @@
 // SPDX-License-Identifier: MIT
 // The kvpriest executable: its command-line arguments, then the program itself, which lives in the
-// core library. Arguments are answered before anything touches the terminal.
+// core library. Arguments, and the profile named by one, are answered before anything touches the
+// terminal.
 #include "app/shell.h"
+#include "platform/command_line.h"
 #include "platform/platform.h"
+#include "profile/profile_file_format.h"
 #include "version.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr const char* version_text = "kvpriest " KVPRIEST_VERSION "\n";
-constexpr const char* usage_line = "usage: kvpriest [--help | --version]\n";
 constexpr const char* help_text =
-    "usage: kvpriest [--help | --version]\n"
+    "usage: kvpriest [-h | --help | -V | --version] [PROFILE.KVP]\n"
     "\n"
     "Defines priest classes of Korvalen and prints their spell index, full screen in the terminal.\n"
     "\n"
@@ -23,27 +27,50 @@ constexpr const char* help_text =
     "with exit code 1. The kvpriest command on the PATH starts it in your own installation\n"
     "folder and sets that folder up first.\n"
     "\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
+    "  PROFILE.KVP    starts with this class profile loaded, as File > Open loads one\n"
+    "  -h, --help     show this text\n"
+    "  -V, --version  show the version\n"
     "\n"
     "Exit status: 0 after File > Exit, 1 on an error, 2 on a wrong argument. See kvpriest(1).\n";
-constexpr int exit_failure = 1;
-constexpr int exit_usage = 2;
 
-// Writes the text of --help or --version; the exit status, 0 only when the text got out.
-int print_text(const char* text) {
-    return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : exit_failure;
+const program_streams io = {"kvpriest", 1, 2};
+const std::vector<option_entry> options = {
+    {"help", 'h', false, 0},
+    {"version", 'V', false, 0},
+};
+
+// Reads the command line, and the profile it names into starting_profile. The status to end
+// with, or -1 to start the program.
+int answer_arguments(int argc, char** argv) {
+    parsed_command_line line;
+    std::string problem = parse_command_line(std::vector<std::string>(argv + 1, argv + argc), options, line);
+    if (problem.empty() && line.operands.size() > 1) problem = "unexpected argument '" + line.operands[1] + "'";
+    if (problem.empty() && !line.operands.empty() && line.operands[0].empty()) problem = "an empty profile name";
+    if (!problem.empty()) return usage_failure(io, problem);
+    if (!line.options.empty()) {
+        int status = write_answer(io, line.options[0].entry == 0 ? help_text : version_text);
+        if (status == exit_reader_gone) end_as_reader_gone();
+        return status;
+    }
+    if (line.operands.empty()) return -1;
+    const std::string& path = line.operands[0];
+    // Nothing can be typed to end a wait on a stream: the profile is a file.
+    if (path == "-") return program_failure(io, path, "the full-screen program reads a profile from a file only");
+    std::string name, code;
+    int read = read_profile_file(path, name, code);
+    if (read != 0) return program_failure(io, path, read == -EINVAL ? "not a regular file" : std::strerror(-read));
+    starting_profile.given = true;
+    starting_profile.real_path = dos_real_path(path);
+    starting_profile.class_name = name;
+    starting_profile.sphere_code = code;
+    return -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return print_text(help_text);
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return print_text(version_text);
-    if (argc != 1) {
-        std::fputs(usage_line, stderr);
-        return exit_usage;
-    }
+    int answered = answer_arguments(argc, argv);
+    if (answered >= 0) return answered;
     kvpriest_main();
     platform_exit(0);
 }

@@ -30,14 +30,23 @@ static int depth_below_root(const std::string& real) {
 // Moves the profile folder into a folder of the list, or its parent. The walk never leaves
 // KORVALEN (a link inside it may lead anywhere: its real path decides) and never enters a
 // folder it could not list. A folder it does not enter leaves everything as it was.
-static void enter_profile_folder(const std::string& name) {
-    std::string real = dos_real_path(profile_folder.profile_dir + name);
+static void enter_real_folder(const std::string& real) {
     int depth = real.empty() ? -1 : depth_below_root(real);
     if (depth < 0 || !dos_folder_listable(real) || dos_change_directory(real) != 0) return;
     profile_folder.profile_dir = dos_drive_prefix() + dos_current_directory();
     if (profile_folder.profile_dir.empty() || profile_folder.profile_dir.back() != '/')
         profile_folder.profile_dir += "/";
     profile_folder.profile_dir_depth = depth;
+}
+
+static void enter_profile_folder(const std::string& name) {
+    enter_real_folder(dos_real_path(profile_folder.profile_dir + name));
+}
+
+void start_in_folder_of(const std::string& real_file) {
+    size_t cut = real_file.find_last_of('/');
+    if (cut == std::string::npos) return;
+    enter_real_folder(cut == 0 ? "/" : real_file.substr(0, cut));
 }
 
 load_result load_profile(const std::string& picked) {
@@ -54,9 +63,6 @@ load_result load_profile(const std::string& picked) {
         show_error(input_file_error_blanks, "Cannot open input file !");
         return load_result::unreadable;
     }
-    current_class.class_name = name;
-    current_class.sphere_code = code;
-    current_class.class_unnamed = false;
-    sphere_flags_from_code();
+    take_loaded_profile(name, code);
     return load_result::profile_read;
 }

@@ -23,3 +23,6 @@ enum class load_result {
 };
 // Acts on the Open dialog's chosen entry.
 load_result load_profile(const std::string& picked);
+// Where a profile file (its real path) lies in KORVALEN or a folder below it that can be listed,
+// makes its folder the profile folder, where Open lists and Save writes; else leaves it as it is.
+void start_in_folder_of(const std::string& real_file);

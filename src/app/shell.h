@@ -26,6 +26,15 @@ struct shell_state {
 };
 extern shell_state shell;
 
+// The profile named on the command line, read before the screen starts; start-up loads it as
+// the Open dialog would. Not reset with the rest of the state: it is the program's input.
+struct start_profile {
+    bool given = false;
+    std::string real_path;  // the file, links resolved
+    std::string class_name, sphere_code;
+};
+extern start_profile starting_profile;
+
 // Gives the state of every layer its start-up value: the pointer, the screen stack, the class
 // profile and its folder, the layout options, the commands and the folders.
 void reset_shell_state();

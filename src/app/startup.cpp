@@ -11,11 +11,13 @@
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 #include "profile/sphere_model.h"
+#include "app/sphere_window.h"
 #include "screen/desktop.h"
 #include "screen/frame.h"
 #include "screen/input_wait.h"
 
 shell_state shell;
+start_profile starting_profile;
 
 void reset_shell_state() {
     reset_pointer_state();
@@ -82,6 +84,11 @@ void kvpriest_main() {
     console_set_line_wrap(true);
     draw_desktop();
     console_set_line_wrap(false);
+    if (starting_profile.given) {
+        take_loaded_profile(starting_profile.class_name, starting_profile.sphere_code);
+        show_sphere_access();
+        start_in_folder_of(starting_profile.real_path);
+    }
 
     console_window(1, 1, screen_columns, screen_rows);
     flush_keyboard();

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// run_index_command: the command line; the class (a profile, or --class and --spheres); the spell
-// database (given, or found: the user folder's, the shipped one, the current installation
-// folder's); the destination (standard output, a file replaced only once complete, the printer,
-// a PDF file); and --check. The index is the full-screen program's own run (run_index) in the
-// Type menu's layout, so both write the same bytes, or in one of the exports of --format (HTML,
-// Markdown, JSON, CSV) over the same run. Only files and printers are used: no console, no
-// keyboard.
+// run_index_command: the command line (the option table, read by the programs' shared parser);
+// the class (a profile, or --class and --spheres); the spell database (given, or found: the user
+// folder's, the shipped one, the current installation folder's; a profile or database given may
+// be standard input, a pipe or a FIFO); the destination (standard output, a file replaced only
+// once complete, the printer, a PDF file); and --check. The index is the full-screen program's
+// own run (run_index) in the Type menu's layout, so both write the same bytes, or in one of the
+// exports of --format (HTML, Markdown, JSON, CSV) over the same run. Only files and printers are
+// used: no console, no keyboard.
 #include "cli/index_command.h"
 
 #include "index/database_check.h"
@@ -14,6 +15,7 @@
 #include "index/index_outputs.h"
 #include "index/index_run.h"
 #include "index/spell_database.h"
+#include "platform/command_line.h"
 #include "platform/glyphs.h"
 #include "platform/platform.h"
 #include "platform/printer/printer_devices.h"
@@ -36,7 +38,8 @@ const char help_text[] =
     "To Printer write it, without the full screen; or checks the spell database.\n"
     "\n"
     "The class:\n"
-    "  PROFILE.KVP       a class profile: the class name, then the sphere code, on two lines\n"
+    "  PROFILE.KVP       a class profile: the class name, then the sphere code, on two lines;\n"
+    "                    - reads it from standard input (a pipe or a FIFO is read as well)\n"
     "  --class NAME      the class name, the title of the index\n"
     "  --spheres CODE    the sphere code: A, E, F, W, C for Air, Earth, Fire, Water, Cosmos,\n"
     "                    upper case for major access, lower case for minor access (\"Ef\")\n"
@@ -46,10 +49,12 @@ const char help_text[] =
     "  --no-underline    leaves out the underline lines of the database\n"
     "  --format FORMAT   text (the default) or document (as --document); or the same spells as\n"
     "                    html, markdown, json or csv, for web pages, wikis, scripts, spreadsheets\n"
+    "  --bom             begins the csv form with a UTF-8 byte order mark, for the spreadsheets\n"
+    "                    that need one to read UTF-8\n"
     "Where from and where to:\n"
     "  --database FILE   the spell database; by default DATA/KVSPELLS.TXT of the user folder the\n"
     "                    kvpriest command uses, else the one shipped with kvpriest, else that of\n"
-    "                    the installation folder it runs in\n"
+    "                    the installation folder it runs in; - reads it from standard input\n"
     "  --output FILE     writes the index to FILE, which is replaced only once the index is\n"
     "                    complete; - or no --output: standard output\n"
     "  --printer         sends the printer form of the index to the printer (KVPRIEST_PRINTER)\n"
@@ -59,14 +64,18 @@ const char help_text[] =
     "  --check           reports every database line that the index treats otherwise than its\n"
     "                    author most likely meant; with a class, lists its spells level by level\n"
     "\n"
-    "  --help            shows this text\n"
-    "  --version         shows the version\n"
+    "  -h, --help        shows this text\n"
+    "  -V, --version     shows the version\n"
     "\n"
     "Exit status: 0 done (the check found nothing), 1 an error (or the check found something),\n"
-    "2 a wrong command line. See kvpriest-index(1).\n";
+    "2 a wrong command line. Long options may be shortened to any unique beginning (--data).\n"
+    "See kvpriest-index(1).\n";
 
 const size_t class_name_limit = 254;  // the longest class name a profile line can give
 const size_t output_piece = 1 << 16;  // report text collected before each write
+// The most of a stream the check holds (it reads the database more than once): many times the
+// largest database the index was made for.
+const size_t stream_database_limit = size_t(64) << 20;
 const char* const sphere_names[] = {"Air", "Earth", "Fire", "Water", "Cosmos"};
 
 // What the command line asks for.
@@ -76,8 +85,6 @@ struct request {
     bool class_given = false, spheres_given = false;
     std::string class_name, sphere_code;
     index_options options;
-    bool layout_given = false;  // --document, --columns or --no-underline
-    std::string layout_option;  // the first of them, for a message
     bool columns_given = false;
     bool database_given = false;
     std::string database;
@@ -87,30 +94,23 @@ struct request {
     bool pdf_given = false;
     std::string pdf;  // --pdf FILE
     bool lf = false;
+    bool bom = false;  // --bom: the CSV begins with a UTF-8 byte order mark
     bool format_given = false;
     index_format format = index_format::text;  // --format, or document by --document
 };
 
-// Where the messages and the standard output go.
-struct streams {
-    int out;
-    int err;
-};
+using streams = program_streams;
 
 // Writes all of the text; 0, or the errno value of the failed write.
 int write_all(int fd, const std::string& text) { return -descriptor_write_all(fd, text.data(), text.size()); }
 
-int usage_error(const streams& io, const std::string& reason) {
-    write_all(io.err, "kvpriest-index: " + message_text(reason) + "\n" + usage_line);
-    return index_exit_usage;
+// One line on standard error: the file (when there is one) and what went wrong with it.
+int failure(const streams& io, const std::string& file, const std::string& reason) {
+    return program_failure(io, file, reason);
 }
 
-// One line on standard error: the file (when there is one) and what went wrong with it, in the
-// user's character set.
-int failure(const streams& io, const std::string& file, const std::string& reason) {
-    write_all(io.err, "kvpriest-index: " + message_text((file.empty() ? "" : file + ": ") + reason) + "\n");
-    return index_exit_failure;
-}
+// A file as messages and reports name it: "-" is standard input.
+std::string shown_file(const std::string& path) { return path == "-" ? "standard input" : path; }
 
 std::string reason_of(int error) { return std::strerror(error ? error : EIO); }
 
@@ -124,11 +124,15 @@ bool is_folder(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Why a file could not be opened for reading: a FIFO or a device is refused as no text file.
+// Why a file could not be opened for reading: a device or a socket is refused as no text file.
 std::string read_failure_reason(const std::string& path, int error) {
     struct stat info;
-    if (stat(dos_resolve_path(path).c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
-        return "not a regular file";
+    if (error == EINVAL && (path == "-" || (stat(dos_resolve_path(path).c_str(), &info) == 0 &&
+                                            !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))))
+        return "not a regular file, pipe or FIFO";
+    if (error == EFBIG)
+        return "more than " + std::to_string(stream_database_limit >> 20) +
+               " MiB: the check reads a stream into memory; give it as a file";
     return reason_of(error);
 }
 
@@ -166,13 +170,68 @@ std::string class_name_problem(const std::string& name) {
 
 enum class parse_result { run, done, failed };
 
+// What an option stands for, and which the check refuses.
+enum class option_id {
+    help,
+    version,
+    class_name,
+    spheres,
+    document,
+    columns,
+    no_underline,
+    format,
+    bom,
+    database,
+    output,
+    printer,
+    pdf,
+    lf,
+    check
+};
+constexpr int group_any = 0;
+constexpr int group_index = 1;  // an option of the index, not of --check
+
+struct index_option {
+    option_id id;
+    option_entry entry;
+};
+
+// Every option of the command: its name, letter, value, and whether the check refuses it.
+const index_option index_options_table[] = {
+    {option_id::help, {"help", 'h', false, group_any}},
+    {option_id::version, {"version", 'V', false, group_any}},
+    {option_id::class_name, {"class", 0, true, group_any}},
+    {option_id::spheres, {"spheres", 0, true, group_any}},
+    {option_id::document, {"document", 0, false, group_index}},
+    {option_id::columns, {"columns", 0, true, group_index}},
+    {option_id::no_underline, {"no-underline", 0, false, group_index}},
+    {option_id::format, {"format", 0, true, group_index}},
+    {option_id::bom, {"bom", 0, false, group_index}},
+    {option_id::database, {"database", 0, true, group_any}},
+    {option_id::output, {"output", 0, true, group_index}},
+    {option_id::printer, {"printer", 0, false, group_index}},
+    {option_id::pdf, {"pdf", 0, true, group_index}},
+    {option_id::lf, {"lf", 0, false, group_index}},
+    {option_id::check, {"check", 0, false, group_any}},
+};
+
+std::vector<option_entry> option_table() {
+    std::vector<option_entry> table;
+    for (const index_option& option : index_options_table) table.push_back(option.entry);
+    return table;
+}
+
 // What --format does not go with: another form named by --document; the printer, which takes
 // the text and document forms only; two columns, which only the text, document and html forms
-// lay out; --lf, for the forms whose lines end with CR LF (text, document, csv). "" when it goes.
+// lay out; --lf, for the forms whose lines end with CR LF (text, document, csv); --bom, for csv.
+// "" when it goes.
 std::string format_combination_problem(const request& r) {
     std::string named = std::string("--format ") + index_format_name(r.format);
     if (r.format_given && r.options.document && r.format != index_format::document)
         return "--document and " + named + " exclude each other (--document is --format document)";
+    if (r.bom && r.format != index_format::csv)
+        return "--bom is for --format csv, not " +
+               (r.format_given ? named : std::string(r.options.document ? "the document form" : "the text form"));
     if (!is_export_format(r.format)) return "";
     if (r.printer) return "--printer prints the text or document form, not " + named;
     if (r.pdf_given) return "--pdf renders the text or document form, not " + named;
@@ -187,119 +246,89 @@ std::string format_combination_problem(const request& r) {
 // The printer form: to the printer, or rendered as a PDF file.
 bool printer_form(const request& r) { return r.printer || r.pdf_given; }
 
-// Reads the arguments into the request. --help and --version are answered where they stand;
-// any other argument is checked as it comes, and the arguments together at the end.
-parse_result parse_arguments(const std::vector<std::string>& arguments, const std::string& version, const streams& io,
-                             request& r, int& status) {
-    bool operands_only = false;
-    int operands = 0;
+// Reads the arguments into the request: every argument is checked first; then the first of
+// --help and --version is answered, or the arguments together are checked.
+parse_result parse_arguments(const std::vector<std::string>& arguments, const std::string& version,
+                             const program_streams& io, request& r, int& status) {
     auto fail = [&](const std::string& reason) {
-        status = usage_error(io, reason);
+        status = usage_failure(io, reason);
         return parse_result::failed;
     };
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (operands_only || argument.empty() || argument[0] != '-') {
-            if (argument.empty()) return fail("an empty profile name");
-            if (++operands > 1) return fail("one profile at a time (" + r.profile + ", " + argument + ")");
-            r.profile = argument;
-            continue;
-        }
-        if (argument == "--") {
-            operands_only = true;
-            continue;
-        }
-        std::string name = argument;
-        std::string value;
-        bool inline_value = false;
-        size_t equals = argument.find('=');
-        if (argument.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-            name = argument.substr(0, equals);
-            value = argument.substr(equals + 1);
-            inline_value = true;
-        }
-        // Options with a value take it from "--name=value" or from the next argument.
-        auto take_value = [&](bool& given) -> bool {
-            if (given) {
-                status = usage_error(io, name + " is given twice");
-                return false;
-            }
-            given = true;
-            if (inline_value) return true;
-            if (i + 1 >= arguments.size()) {
-                status = usage_error(io, name + " needs a value");
-                return false;
-            }
-            value = arguments[++i];
-            return true;
-        };
-        auto no_value = [&]() -> bool {
-            if (!inline_value) return true;
-            status = usage_error(io, name + " takes no value");
-            return false;
-        };
-        auto layout = [&]() {
-            if (!r.layout_given) r.layout_option = name;
-            r.layout_given = true;
-        };
-        if (name == "--help") {
-            if (!no_value()) return parse_result::failed;
-            write_all(io.out, std::string(usage_line) + help_text);
-            status = index_exit_success;
+    parsed_command_line line;
+    std::string problem = parse_command_line(arguments, option_table(), line);
+    if (!problem.empty()) return fail(problem);
+    for (const given_option& given : line.options) {
+        option_id id = index_options_table[given.entry].id;
+        if (id == option_id::help) {
+            status = write_answer(io, std::string(usage_line) + help_text);
             return parse_result::done;
         }
-        if (name == "--version") {
-            if (!no_value()) return parse_result::failed;
-            status =
-                write_all(io.out, "kvpriest-index " + version + "\n") == 0 ? index_exit_success : index_exit_failure;
+        if (id == option_id::version) {
+            status = write_answer(io, "kvpriest-index " + version + "\n");
             return parse_result::done;
         }
-        if (name == "--class") {
-            if (!take_value(r.class_given)) return parse_result::failed;
+    }
+    for (const std::string& operand : line.operands) {
+        if (operand.empty()) return fail("an empty profile name");
+        if (!r.profile.empty()) return fail("one profile at a time (" + r.profile + ", " + operand + ")");
+        r.profile = operand;
+    }
+
+    const char* first_index_option = nullptr;  // the first option of the index given, for --check
+    for (const given_option& given : line.options) {
+        const index_option& option = index_options_table[given.entry];
+        const char* name = option.entry.name;
+        std::string shown = option_name(option.entry);
+        const std::string& value = given.value;
+        if (option.entry.group == group_index && !first_index_option) first_index_option = name;
+        // An option with a value is given once.
+        auto once = [&](bool& given_before) {
+            bool twice = given_before;
+            given_before = true;
+            return !twice;
+        };
+        switch (option.id) {
+        case option_id::help:
+        case option_id::version: break;
+        case option_id::class_name:
+            if (!once(r.class_given)) return fail(shown + " is given twice");
             r.class_name = value;
-        } else if (name == "--spheres") {
-            if (!take_value(r.spheres_given)) return parse_result::failed;
+            break;
+        case option_id::spheres:
+            if (!once(r.spheres_given)) return fail(shown + " is given twice");
             r.sphere_code = value;
-        } else if (name == "--columns") {
-            if (!take_value(r.columns_given)) return parse_result::failed;
+            break;
+        case option_id::columns:
+            if (!once(r.columns_given)) return fail(shown + " is given twice");
             if (value != "1" && value != "2") return fail("--columns takes 1 or 2, not \"" + value + "\"");
             r.options.two_columns = value == "2";
-            layout();
-        } else if (name == "--format") {
-            if (!take_value(r.format_given)) return parse_result::failed;
+            break;
+        case option_id::format:
+            if (!once(r.format_given)) return fail(shown + " is given twice");
             if (!index_format_named(value, r.format))
                 return fail("--format takes text, document, html, markdown, json or csv, not \"" + value + "\"");
-        } else if (name == "--database") {
-            if (!take_value(r.database_given)) return parse_result::failed;
-            if (value.empty()) return fail("--database needs a file name");
+            break;
+        case option_id::database:
+            if (!once(r.database_given)) return fail(shown + " is given twice");
+            if (value.empty()) return fail("--database needs a file name, or - for standard input");
             r.database = value;
-        } else if (name == "--output") {
-            if (!take_value(r.output_given)) return parse_result::failed;
+            break;
+        case option_id::output:
+            if (!once(r.output_given)) return fail(shown + " is given twice");
             if (value.empty()) return fail("--output needs a file name, or - for standard output");
             r.output = value;
-        } else if (name == "--pdf") {
-            if (!take_value(r.pdf_given)) return parse_result::failed;
+            break;
+        case option_id::pdf:
+            if (!once(r.pdf_given)) return fail(shown + " is given twice");
             if (value.empty()) return fail("--pdf needs a file name");
             r.pdf = value;
-        } else if (name == "--document") {
-            if (!no_value()) return parse_result::failed;
-            r.options.document = true;
-            layout();
-        } else if (name == "--no-underline") {
-            if (!no_value()) return parse_result::failed;
-            r.options.underline = false;
-            layout();
-        } else if (name == "--printer") {
-            if (!no_value()) return parse_result::failed;
-            r.printer = true;
-        } else if (name == "--lf") {
-            if (!no_value()) return parse_result::failed;
-            r.lf = true;
-        } else if (name == "--check") {
-            if (!no_value()) return parse_result::failed;
-            r.check = true;
-        } else {
-            return fail("unknown option " + name);
+            break;
+        case option_id::document: r.options.document = true; break;
+        case option_id::no_underline: r.options.underline = false; break;
+        case option_id::bom: r.bom = true; break;
+        case option_id::printer: r.printer = true; break;
+        case option_id::lf: r.lf = true; break;
+        case option_id::check: r.check = true; break;
         }
     }
 
@@ -310,6 +339,8 @@ parse_result parse_arguments(const std::vector<std::string>& arguments, const st
     if (r.spheres_given && !r.class_given) return fail("--spheres needs --class");
     if (r.profile.empty() && !r.class_given && !r.check)
         return fail("no class: give a profile, or --class and --spheres");
+    if (r.profile == "-" && r.database_given && r.database == "-")
+        return fail("standard input is read once: the profile and --database cannot both be -");
     if (r.class_given) {
         std::string problem = class_name_problem(r.class_name);
         if (problem.empty()) problem = sphere_code_problem(r.sphere_code);
@@ -317,14 +348,8 @@ parse_result parse_arguments(const std::vector<std::string>& arguments, const st
     }
     if (r.check) {
         // The check writes its report to standard output; the index's options have no place there.
-        const char* index_only = r.layout_given   ? r.layout_option.c_str()
-                                 : r.printer      ? "--printer"
-                                 : r.pdf_given    ? "--pdf"
-                                 : r.output_given ? "--output"
-                                 : r.lf           ? "--lf"
-                                 : r.format_given ? "--format"
-                                                  : nullptr;
-        if (index_only) return fail(std::string(index_only) + " is an option of the index, not of --check");
+        if (first_index_option)
+            return fail(std::string("--") + first_index_option + " is an option of the index, not of --check");
         return parse_result::run;
     }
     std::string format_problem = format_combination_problem(r);
@@ -459,11 +484,13 @@ int write_index(const request& r, const std::string& class_name, const std::stri
         what.two_columns = options.two_columns;
         what.underline = options.underline;
         what.crlf = options.crlf;
+        what.bom = r.bom;
         exported = make_export_form(r.format, what);
     }
     index_form& form = exported ? *exported : layout;
     index_request run;
     run.database_path = database_path;
+    run.database_stream = r.database_given;
     run.sphere_code = sphere_code;
     run.underline = options.underline;
     index_result result = run_index(run, form, *output);
@@ -471,8 +498,8 @@ int write_index(const request& r, const std::string& class_name, const std::stri
     switch (result.outcome) {
     case index_outcome::done: return index_exit_success;
     case index_outcome::database_unopened:
-        return failure(io, database_path, read_failure_reason(database_path, result.error));
-    case index_outcome::database_read_failed: return failure(io, database_path, reason_of(result.error));
+        return failure(io, shown_file(database_path), read_failure_reason(database_path, result.error));
+    case index_outcome::database_read_failed: return failure(io, shown_file(database_path), reason_of(result.error));
     case index_outcome::output_is_database:
         return failure(io,
                        kind == destination_kind::file              ? r.output
@@ -486,7 +513,7 @@ int write_index(const request& r, const std::string& class_name, const std::stri
     }
     // The destination failed; a file or PDF file of that name is left as it was.
     switch (kind) {
-    case destination_kind::standard_output: return failure(io, "standard output", reason_of(result.error));
+    case destination_kind::standard_output: return output_failure(io, result.error);
     case destination_kind::file: return failure(io, r.output, output_failure_reason(r.output, result.error));
     case destination_kind::pdf:
         return failure(io, r.pdf, result.problem.empty() ? reason_of(result.error) : result.problem);
@@ -512,31 +539,51 @@ struct buffered_output {
 };
 
 // The check of the database, and with a class its listing, on standard output, each problem as it
-// is found. The file name in the report is the database's path as given, or as found.
+// is found. The file name in the report is the database's path as given, or as found. A stream
+// is read whole into memory first (within stream_database_limit), as the check reads the
+// database more than once.
 int check_spell_database(bool with_class, const std::string& class_name, const std::string& sphere_code,
                          const std::string& database_path, const streams& io) {
-    // Opened once as the index opens it: what is no regular file (a FIFO would never end) is
-    // refused before the check reads it.
-    int database = text_open_read(database_path);
-    if (database < 0) return failure(io, database_path, read_failure_reason(database_path, errno));
-    text_close(database);
+    std::string shown = shown_file(database_path);
+    bool stream = text_path_is_stream(database_path);
+    std::string bytes;
+    if (stream) {
+        int read = stream_read_all(database_path, bytes, stream_database_limit);
+        if (read < 0) return failure(io, shown, read_failure_reason(database_path, -read));
+    } else {
+        // Opened once as the index opens it: what is no regular file (a device would never end)
+        // is refused before the check reads it.
+        int database = text_open_read(database_path);
+        if (database < 0) return failure(io, shown, read_failure_reason(database_path, errno));
+        text_close(database);
+    }
     // The report appended to the database would be read back as it grows.
-    if (descriptor_is_database(io.out, database_path))
+    if (!stream && descriptor_is_database(io.out, database_path))
         return failure(io, "standard output", output_is_database_reason(database_path));
     buffered_output out{io.out, ""};
-    check_result check = check_database_as_found(database_path, [&](const database_problem& problem) {
-        return out.put(format_problem(database_path, problem));
-    });
-    if (check.error == 0 && out.error == 0) out.put(format_check_end(database_path, check.problems));
+    auto found = [&](const database_problem& problem) { return out.put(format_problem(shown, problem)); };
+    check_result check;
+    if (stream) {
+        database_check all = check_database_bytes(bytes);
+        check.error = all.error;
+        for (const database_problem& problem : all.problems) {
+            ++check.problems;
+            if (!found(problem)) break;
+        }
+    } else {
+        check = check_database_as_found(database_path, found);
+    }
+    if (check.error == 0 && out.error == 0) out.put(format_check_end(shown, check.problems));
     if (check.error == 0 && out.error == 0 && with_class) {
         out.put("\n");
-        listing_result listing = write_class_listing(database_path, class_name, sphere_code,
-                                                     [&out](std::string_view text) { return out.put(text); });
+        auto write = [&out](std::string_view text) { return out.put(text); };
+        listing_result listing = stream ? write_class_listing_bytes(bytes, class_name, sphere_code, write)
+                                        : write_class_listing(database_path, class_name, sphere_code, write);
         check.error = listing.error;
     }
     out.flush();
-    if (check.error) return failure(io, database_path, reason_of(check.error));
-    if (out.error) return failure(io, "standard output", reason_of(out.error));
+    if (check.error) return failure(io, shown, reason_of(check.error));
+    if (out.error) return output_failure(io, out.error);
     return check.problems == 0 ? index_exit_success : index_exit_failure;
 }
 
@@ -544,7 +591,7 @@ int check_spell_database(bool with_class, const std::string& class_name, const s
 
 int run_index_command(const std::vector<std::string>& arguments, const std::string& version, int output_fd,
                       int error_fd) {
-    streams io = {output_fd, error_fd};
+    streams io = {"kvpriest-index", output_fd, error_fd};
     request r;
     int status = index_exit_success;
     if (parse_arguments(arguments, version, io, r, status) != parse_result::run) return status;
@@ -552,11 +599,12 @@ int run_index_command(const std::vector<std::string>& arguments, const std::stri
     std::string class_name = r.class_name, sphere_code = r.sphere_code;
     bool with_class = r.class_given || !r.profile.empty();
     if (!r.profile.empty()) {
-        int read = read_profile_file(r.profile, class_name, sphere_code);
-        if (read != 0) return failure(io, r.profile, read_failure_reason(r.profile, -read));
-        if (sphere_code.empty()) return failure(io, r.profile, "no sphere code: the second line is empty");
+        std::string shown = shown_file(r.profile);
+        int read = read_profile_stream(r.profile, class_name, sphere_code);
+        if (read != 0) return failure(io, shown, read_failure_reason(r.profile, -read));
+        if (sphere_code.empty()) return failure(io, shown, "no sphere code: the second line is empty");
         if (class_name.empty() && !printer_form(r) && !r.check)
-            return failure(io, r.profile,
+            return failure(io, shown,
                            "no class name: an index file needs one (the first line is empty; --printer prints "
                            "without a title)");
     }

@@ -4,13 +4,16 @@
 // and To Printer, so that both write the same bytes for the same class, options and destination.
 #pragma once
 
+#include "platform/command_line.h"
+
 #include <string>
 #include <vector>
 
-// The exit statuses of kvpriest-index.
-constexpr int index_exit_success = 0;
-constexpr int index_exit_failure = 1;  // an error, or a check that found a problem
-constexpr int index_exit_usage = 2;    // a wrong command line
+// The exit statuses of kvpriest-index, those of every program without a screen; and
+// exit_reader_gone, on which its main ends as the broken pipe would.
+constexpr int index_exit_success = exit_done;
+constexpr int index_exit_failure = exit_failed;  // an error, or a check that found a problem
+constexpr int index_exit_usage = exit_usage;     // a wrong command line
 
 // Runs kvpriest-index with its arguments (those after the program's name), writing what goes to
 // standard output and standard error to the file descriptors given; version is the version it

@@ -10,9 +10,10 @@ const char header[] = "level,name,spheres,reversible,rest,line";
 
 class csv_form : public index_form {
 public:
-    explicit csv_form(const export_request& request) : line_end_(request.crlf ? "\r\n" : "\n") {}
+    explicit csv_form(const export_request& request) : line_end_(request.crlf ? "\r\n" : "\n"), bom_(request.bom) {}
 
     void title(std::string& out) override {
+        if (bom_) out += "\xEF\xBB\xBF";
         out += header;
         out += line_end_;
     }
@@ -38,6 +39,7 @@ public:
 
 private:
     const char* line_end_;
+    bool bom_;
 };
 
 }  // namespace

@@ -34,6 +34,7 @@ struct export_request {
     bool two_columns = false;  // html: the spells laid in two columns
     bool underline = true;     // the Underline option: underline lines are listed
     bool crlf = true;          // csv: rows end with CR LF (RFC 4180), else LF
+    bool bom = false;          // csv: a UTF-8 byte order mark first, for spreadsheets that need one
 };
 
 // The form of one of the four exports; null for text and document.

@@ -40,8 +40,9 @@ index_result run_index(const index_request& request, index_form& form, index_out
                        const index_progress& progress) {
     int prepared = output.prepare();
     if (prepared != 0) return failed(index_outcome::output_not_ready, prepared, output.problem());
-    int database =
-        request.database_bytes ? text_open_bytes(*request.database_bytes) : text_open_read(request.database_path);
+    int database = request.database_bytes    ? text_open_bytes(*request.database_bytes)
+                   : request.database_stream ? text_open_stream(request.database_path)
+                                             : text_open_read(request.database_path);
     if (database < 0) return failed(index_outcome::database_unopened, database);
     if (is_database(output.file_path(), request.database_path) ||
         descriptor_is_database(output.descriptor(), request.database_path)) {

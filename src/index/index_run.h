@@ -66,6 +66,9 @@ struct index_request {
     // Where given, the database is these bytes instead of the file at database_path, read by the
     // same reader (tests and fuzzing); they must stay as they are until the run returns.
     std::optional<std::string_view> database_bytes;
+    // The database may be a stream, read once as it comes: "-" for standard input, a pipe, a FIFO
+    // (text_open_stream).
+    bool database_stream = false;
     // Where given, called after each batch of lines read (a few microseconds of work apart): the
     // full-screen program answers a stop, a continue or a new window size there.
     std::function<void()> between_reads;

@@ -3,12 +3,12 @@
 #include "pdf/escp_reader.h"
 #include "pdf/paper.h"
 #include "pdf/pdf_render.h"
+#include "platform/command_line.h"
 #include "platform/glyphs.h"
 #include "version.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,11 +17,9 @@
 
 namespace {
 
-constexpr const char* program_name = "kvpriest-pdf";
 constexpr const char* version_text = "kvpriest-pdf " KVPRIEST_VERSION "\n";
-constexpr const char* usage_line = "usage: kvpriest-pdf [--help | --version] < PRINTER-STREAM > PDF\n";
 constexpr const char* help_text =
-    "usage: kvpriest-pdf [--help | --version] < PRINTER-STREAM > PDF\n"
+    "usage: kvpriest-pdf [-h | --help | -V | --version] < PRINTER-STREAM > PDF\n"
     "\n"
     "Reads a printer stream with Epson ESC/P codes (a kvpriest Document index, or plain text) on\n"
     "standard input and writes it as a PDF on standard output, laid out as the printer would:\n"
@@ -31,32 +29,21 @@ constexpr const char* help_text =
     "A4, Letter, Legal or A5 (any letter case) chooses the paper whatever the locale says; A5 takes\n"
     "the printer's page drawn smaller, to the paper's width. Any other value is an error.\n"
     "\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
+    "  -h, --help     show this text\n"
+    "  -V, --version  show the version\n"
     "\n"
     "Exit status: 0 when the PDF was written, 1 on an error, 2 on a wrong argument.\n";
-constexpr int exit_failure = 1;
-constexpr int exit_usage = 2;
 constexpr std::size_t read_piece = 65536;
 constexpr std::size_t write_chunk = 65536;
 
-int fail(const std::string& reason) {
-    std::fprintf(stderr, "%s: %s\n", program_name, reason.c_str());
-    return exit_failure;
-}
+const program_streams io = {"kvpriest-pdf", STDOUT_FILENO, STDERR_FILENO};
 
-bool write_all(int fd, const char* data, std::size_t length) {
-    while (length > 0) {
-        ssize_t put = write(fd, data, length);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += put;
-        length -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
+const std::vector<option_entry> options = {
+    {"help", 'h', false, 0},
+    {"version", 'V', false, 0},
+};
+
+int fail(const std::string& reason) { return program_failure(io, "", reason); }
 
 // Standard output in large writes: cairo hands the PDF on in pieces of a few bytes.
 struct buffered_output {
@@ -65,7 +52,7 @@ struct buffered_output {
 
     bool flush() {
         if (write_errno != 0) return false;
-        if (!write_all(STDOUT_FILENO, buffer.data(), buffer.size())) write_errno = errno;
+        write_errno = write_every_byte(STDOUT_FILENO, buffer.data(), buffer.size());
         buffer.clear();
         return write_errno == 0;
     }
@@ -105,22 +92,33 @@ bool render(const paper_size& paper, const pdf_writer& write, std::string& error
     return pdf_finish(*pdf, error);
 }
 
-// Writes the text of --help or --version; the exit status, 0 only when the text got out.
-int print_text(const char* text) {
-    return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : exit_failure;
+// The exit status of a failed write of the PDF; a reader that went away ends the program quietly.
+int write_failure(int error) {
+    int status = output_failure(io, error);
+    if (status == exit_reader_gone) end_as_reader_gone();
+    return status;
+}
+
+// The command line: -h and -V, and nothing to read but standard input. The status to end with,
+// or -1 to go on.
+int answer_arguments(int argc, char** argv) {
+    parsed_command_line line;
+    std::string problem = parse_command_line(std::vector<std::string>(argv + 1, argv + argc), options, line);
+    if (problem.empty() && !line.operands.empty())
+        problem = "unexpected argument '" + line.operands[0] + "': the printer stream comes on standard input";
+    if (!problem.empty()) return usage_failure(io, problem);
+    if (line.options.empty()) return -1;
+    int status = write_answer(io, line.options[0].entry == 0 ? help_text : version_text);
+    return status == exit_reader_gone ? write_failure(EPIPE) : status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return print_text(help_text);
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return print_text(version_text);
-    if (argc != 1) {
-        std::fputs(usage_line, stderr);
-        return exit_usage;
-    }
-    // A closed pipe shows as a write error with its reason, not as a silent death.
+    // A closed pipe is a failed write, told apart from the others (write_failure).
     std::signal(SIGPIPE, SIG_IGN);
+    int answered = answer_arguments(argc, argv);
+    if (answered >= 0) return answered;
 
     const paper_size* paper = paper_from_environment();
     if (paper == nullptr) {
@@ -133,13 +131,8 @@ int main(int argc, char** argv) {
     std::string error;
     bool written = render(*paper, write, error);
     release_render_caches();
-    if (!written) {
-        if (out.write_errno != 0) error = std::string("cannot write the PDF: ") + std::strerror(out.write_errno);
-        return fail(error);
-    }
-    if (!out.flush()) return fail(std::string("cannot write the PDF: ") + std::strerror(out.write_errno));
-    if (close(STDOUT_FILENO) != 0 && errno != EINTR) {
-        return fail(std::string("cannot write the PDF: ") + std::strerror(errno));
-    }
+    if (!written) return out.write_errno != 0 ? write_failure(out.write_errno) : fail(error);
+    if (!out.flush()) return write_failure(out.write_errno);
+    if (close(STDOUT_FILENO) != 0 && errno != EINTR) return write_failure(errno);
     return 0;
 }

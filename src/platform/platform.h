@@ -165,6 +165,15 @@ int dos_find_all(const std::string& pattern, int attribute, std::vector<dos_foun
 // errno (-EISDIR for a folder, -EINVAL for another file that is no regular file: a FIFO, a
 // device; they are refused, so that nothing can hang the program).
 int text_open_read(const std::string& path);
+// The same, where the file may be a stream that is read once, as it comes: "-" for standard
+// input, a pipe or a FIFO (the command line of kvpriest-index); a regular file opens as above,
+// a device, a socket or a folder is refused. A FIFO's open waits for its writer.
+int text_open_stream(const std::string& path);
+// Whether a path names a stream (text_open_stream): "-", or an existing FIFO.
+bool text_path_is_stream(const std::string& path);
+// Reads all of what text_open_stream would read, as raw bytes, for a reader that needs the data
+// more than once: 0, or a negative errno (-EFBIG past limit bytes; bytes is then empty).
+int stream_read_all(const std::string& path, std::string& bytes, size_t limit);
 // Opens bytes in memory as a text file to read, read by the same code as a file on the disk (for
 // tests and fuzzing): the bytes must stay as they are until the handle is closed.
 int text_open_bytes(std::string_view bytes);

@@ -29,6 +29,13 @@ int read_profile_file(const std::string& path, std::string& class_name, std::str
     return 0;
 }
 
+int read_profile_stream(const std::string& path, std::string& class_name, std::string& sphere_code) {
+    int handle = text_open_stream(path);
+    if (handle < 0) return handle;
+    read_profile(handle, class_name, sphere_code);
+    return 0;
+}
+
 void read_profile_bytes(std::string_view bytes, std::string& class_name, std::string& sphere_code) {
     read_profile(text_open_bytes(bytes), class_name, sphere_code);
 }

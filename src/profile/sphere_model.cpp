@@ -46,3 +46,10 @@ void sphere_flags_from_code() {
         }
     }
 }
+
+void take_loaded_profile(const std::string& name, const std::string& code) {
+    current_class.class_name = name;
+    current_class.sphere_code = code;
+    current_class.class_unnamed = false;
+    sphere_flags_from_code();
+}

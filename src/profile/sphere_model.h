@@ -34,6 +34,9 @@ std::string file_stem(const std::string& name);
 std::string proposed_file_name();
 // Rebuilds sphere_code from sphere_flags: one letter per sphere with access, minor lower case.
 void sphere_code_from_flags();
+// Makes a profile read the class profile: its name and code, the class named, the access made
+// from the code (the caller draws the sphere window from it).
+void take_loaded_profile(const std::string& name, const std::string& code);
 // Sets sphere_flags from sphere_code: a sphere's letter gives it minor (lower case) or major
 // access, the last of its letters winning; a sphere without one has none, other characters are
 // ignored.

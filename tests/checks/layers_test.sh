@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The layers of src/ only call down: platform < domain < pointer < screen < profile, index < app,
-# cli. A file may include headers of its own folder and of lower layers, with no exemption: shared
-# state lives in the header of the layer that owns it. The models (profile, index) know no screen:
-# they include the platform and the domain alone. The platform's core never includes a backend,
-# and no backend includes the other. The PDF filter (pdf/) is a program of its own: it takes
-# nothing from the others but the code page table. Prints every include that breaks the order and fails when there is one.
+# cli, web. A file may include headers of its own folder and of lower layers, with no exemption:
+# shared state lives in the header of the layer that owns it. The models (profile, index) know no
+# screen: they include the platform and the domain alone. The platform's core never includes a
+# backend, and no backend includes the other. The PDF filter (pdf/) is a program of its own: it
+# takes nothing from the others but the code page table and the command-line convention. Prints
+# every include that breaks the order and fails when there is one.
 set -u
 src=$(cd "${1:-$(dirname "$0")/../../src}" && pwd)
 
@@ -16,7 +17,7 @@ rank() {
     pointer) echo 2 ;;
     screen) echo 3 ;;
     profile | index) echo 4 ;;
-    app | cli) echo 5 ;;
+    app | cli | web) echo 5 ;;
     *) echo -1 ;;
   esac
 }
@@ -31,8 +32,9 @@ while IFS= read -r file; do
   while IFS= read -r header; do
     target=${header%%/*}
     if [ "$folder" = pdf ]; then
-      if [ "$target" != pdf ] && [ "$header" != platform/glyphs.h ] && [ -e "$src/$header" ]; then
-        echo "$rel includes $header: the PDF filter takes only the code page table from the program"
+      if [ "$target" != pdf ] && [ "$header" != platform/glyphs.h ] && [ "$header" != platform/command_line.h ] &&
+        [ -e "$src/$header" ]; then
+        echo "$rel includes $header: the PDF filter takes only the code page table and the command line from the program"
         bad=1
       fi
       continue

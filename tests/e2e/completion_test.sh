@@ -46,8 +46,10 @@ completions_of() {
 
 # command line | the completions, separated by commas
 cases=(
-  "kvpriest -|--folder,--help,--pause-after,--version,-V,-h"
+  "kvpriest -|--folder,--help,--pause-after,--version,--web,-V,-h"
   "kvpriest --v|--version"
+  "kvpriest ''|-odd.kvp,KORVALEN,Mixed.Kvp,SAND_CAL.KVP,druid.kvp,my campaign"
+  "kvpriest 'my campaign/'|my campaign/A B.KVP"
   "kvpriest-index --co|--columns"
   "kvpriest-index --c|--check,--class,--columns"
   "kvpriest-index --columns ''|1,2"
@@ -78,7 +80,7 @@ done
 every_option_is_completed() {
   local option offered
   offered=$(completions_of "kvpriest-index --")
-  for option in $("$KV_BUILD/bin/kvpriest-index" --help | grep -oE '^  --[a-z-]+'); do
+  for option in $("$KV_BUILD/bin/kvpriest-index" --help | grep -oE '^  (-[A-Za-z], )?--[a-z-]+' | sed 's/.*--/--/'); do
     grep -qxF -- "$option" <<<"$offered" || { echo "not completed: $option"; return 1; }
   done
 }

@@ -152,9 +152,9 @@ man_page_lints_clean() {
 # Every option that --help names is described in OPTIONS, and every option described is one.
 man_page_describes_every_option() {
   local page=$build/doc/kvpriest-index.1 helped described
-  helped=$("$INDEX" --help | grep -oE '^  --[a-z-]+' | tr -d ' ' | sort -u)
-  described=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$page" | grep -A1 '^\.TP' | grep -oE '^\.B[IR]? "?\\-\\-[a-z\\-]+' |
-    sed 's/^\.B[IR]* "*//; s/\\-/-/g' | sort -u)
+  helped=$("$INDEX" --help | grep -oE '^  (-[A-Za-z], )?--[a-z-]+' | sed 's/.*--/--/' | sort -u)
+  described=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$page" | grep -A1 '^\.TP' |
+    grep -oE '^\.B[IR]? "?(\\-[A-Za-z] ", " )?\\-\\-[a-z\\-]+' | sed 's/.*\\-\\-/--/; s/\\-/-/g' | sort -u)
   [ -n "$helped" ] && [ "$helped" = "$described" ] || { diff <(echo "$helped") <(echo "$described"); return 1; }
 }
 

@@ -29,7 +29,7 @@ run_on_the_full_disk() {
 }
 
 the_filters_reason_is_reported() {
-  local how=$1 out reason='kvpriest-pdf: cannot write the PDF: No space left on device'
+  local how=$1 out reason='kvpriest-pdf: write error: No space left on device'
   out=$(run_on_the_full_disk "$how")
   case $how in
     --pdf) [ "$out" = "kvpriest-index: index.pdf: the PDF filter failed: $reason

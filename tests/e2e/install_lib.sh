@@ -74,7 +74,7 @@ kv_as_user_on_terminal() {
 }
 
 # The installed files as the table of doc/packaging.md lists them, one path a line relative to
-# the prefix, without those of programs this build lacks (kvpriest-pdf needs cairo); with the
+# the prefix, without those this build lacks (kvpriest-pdf needs cairo, the page emscripten); with the
 # argument "package", also those that the package alone holds.
 kv_installed_files() {
   local table
@@ -82,5 +82,6 @@ kv_installed_files() {
   sed -n '/^Installed (/,/^## /p' "$table" | grep '^| `' |
     if [ "${1:-}" = package ]; then cat; else grep -vF '(in the package only)'; fi |
     awk -F'|' '{print $2}' | grep -oE '`[^`]+`' | tr -d '`' |
-    if [ -e "$(dirname "$KV_BINARY")/kvpriest-pdf" ]; then cat; else grep -v kvpriest-pdf; fi
+    if [ -e "$(dirname "$KV_BINARY")/kvpriest-pdf" ]; then cat; else grep -v kvpriest-pdf; fi |
+    if [ -e "$KV_BUILD/web/kvpriest.html" ]; then cat; else grep -v web/kvpriest.html; fi
 }

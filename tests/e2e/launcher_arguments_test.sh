@@ -9,10 +9,11 @@ source "$(dirname "$0")/install_lib.sh"
 PREFIX=$(kv_install_prefix) || exit 1
 LAUNCHER=$PREFIX/bin/kvpriest
 PROGRAM=$PREFIX/libexec/kvpriest/kvpriest
-PROGRAM_USAGE='usage: kvpriest [--help | --version]'
+PROGRAM_USAGE='usage: kvpriest [-h | --help | -V | --version] [PROFILE.KVP]'
 
-# exit code | what standard output holds (help, version) or standard error's first line | the
-# arguments, as shell words
+# exit code | what standard output holds (help, version), or standard error's first line (before
+# the pointer to --help; "1:" before it: the whole of standard error) | the arguments, as shell
+# words. Both answer alike; an argument that is no option is the profile to start with.
 launcher_cases=(
   "0|help|--help"
   "0|help|-h"
@@ -21,30 +22,28 @@ launcher_cases=(
   "0|help|--help --version"
   "0|version|-V -h"
   "0|version|--version --"
-  "0|version|--pause-after --version"
   "2|kvpriest: unknown option '--x'|--x"
   "2|kvpriest: unknown option '-x'|-x"
   "2|kvpriest: unknown option '--versions'|--versions"
-  "2|kvpriest: unknown option '--help=yes'|--help=yes"
-  "2|kvpriest: unknown option '-hV'|-hV"
+  "0|help|--he"
+  "0|version|--vers"
+  "2|kvpriest: option '--help' takes no value|--help=yes"
   "2|kvpriest: unknown option '--bogus'|--help --bogus"
-  "2|kvpriest: unexpected argument 'help'|help"
-  "2|kvpriest: unexpected argument 'extra'|--version extra"
-  "2|kvpriest: unexpected argument '--help'|-- --help"
-  "2|kvpriest: unexpected argument '-'|-"
-  "2|kvpriest: unexpected argument ''|''"
+  "1|1:kvpriest: help: No such file or directory|help"
+  "0|version|--version extra"
+  "1|1:kvpriest: --help: No such file or directory|-- --help"
+  "1|1:kvpriest: -: the full-screen program reads a profile from a file only|-"
+  "1|1:kvpriest: /: Is a directory|/"
+  "2|kvpriest: an empty profile name|''"
+  "2|kvpriest: unexpected argument 'B.KVP'|A.KVP B.KVP"
 )
-# The program binary answers its own two options, and any other argument with its usage line
-# (usage).
-program_cases=(
-  "0|help|--help"
-  "0|version|--version"
-  "2|usage|-h"
-  "2|usage|--versions"
-  "2|usage|help"
-  "2|usage|--help --version"
-  "2|usage|''"
-)
+# The launcher takes -hV apart only as a shell script can; the program reads it as -h -V.
+launcher_cases+=("2|kvpriest: unknown option '-hV'|-hV")
+program_cases=("${launcher_cases[@]}")
+unset 'program_cases[${#program_cases[@]}-1]'
+program_cases+=("0|help|-hV")
+# The desktop entry's option is the launcher's own: the program never sees it.
+launcher_cases+=("0|version|--pause-after --version" "0|version|--pause --vers")
 
 check_case() {
   local command=$1 expected_code=$2 expected=$3 home out err code
@@ -64,7 +63,7 @@ check_case() {
       fi && [ "$(wc -l <<<"$out")" -gt 5 ] && [ -z "$err" ]
       ;;
     version) [ "$out" = "kvpriest 1.0" ] && [ -z "$err" ] ;;
-    usage) [ -z "$out" ] && [ "$err" = "$PROGRAM_USAGE" ] ;;
+    1:*) [ -z "$out" ] && [ "$err" = "${expected#1:}" ] ;;
     *) [ -z "$out" ] && [ "$err" = "$expected"$'\n'"Try 'kvpriest --help'." ] ;;
   esac || { echo "standard output [$out], standard error [$err]"; return 1; }
   # Nothing for a terminal: no escape sequence in either stream.

@@ -212,12 +212,20 @@ expect "--help standard error" "" "$(cat "$work/err")"
 "$binary" --version >"$work/out" 2>"$work/err" </dev/null
 expect "--version exit status" 0 $?
 expect "--version" "kvpriest-pdf 1.0" "$(cat "$work/out")"
-for arguments in "--bogus" "-" "--help --version" "file.printer"; do
-  # shellcheck disable=SC2086
-  "$binary" $arguments >"$work/out" 2>"$work/err" </dev/null
+"$binary" -h --version >"$work/out" 2>"$work/err" </dev/null
+expect "-h --version exit status" 0 $?
+expect_match "-h --version: the first answers" '^usage: kvpriest-pdf' "$(cat "$work/out")"
+# arguments | the reason on standard error, before the pointer to --help
+for case in "--bogus|unknown option '--bogus'" "--help=yes|option '--help' takes no value" \
+  "-x|unknown option '-x'" \
+  "-|unexpected argument '-': the printer stream comes on standard input" \
+  "file.printer|unexpected argument 'file.printer': the printer stream comes on standard input"; do
+  arguments=${case%%|*}
+  "$binary" "$arguments" >"$work/out" 2>"$work/err" </dev/null
   expect "'$arguments' exit status" 2 $?
   expect "'$arguments' standard output" "" "$(cat "$work/out")"
-  expect_match "'$arguments' usage line" '^usage: kvpriest-pdf' "$(cat "$work/err")"
+  expect "'$arguments' standard error" "kvpriest-pdf: ${case#*|}
+Try 'kvpriest-pdf --help'." "$(cat "$work/err")"
 done
 
 # --- Errors: one line on standard error and exit status 1.
@@ -231,7 +239,7 @@ expect_error() {
 lines 50 >"$work/in.printer"
 "$binary" <"$work/in.printer" >/dev/full 2>"$work/full.err"
 echo $? >"$work/full.rc"
-expect_error full "No space left on device"
+expect_error full "write error: No space left on device"
 "$binary" </ >"$work/unreadable.pdf" 2>"$work/unreadable.err"
 echo $? >"$work/unreadable.rc"
 expect_error unreadable "cannot read standard input: Is a directory"
@@ -243,8 +251,10 @@ expect_error closed "Bad file descriptor"
 awk 'BEGIN { srand(7); for (i = 0; i < 6000; i++) { s = ""
                for (j = 0; j < 80; j++) s = s sprintf("%c", 33 + int(rand() * 94))
                print s } }' >"$work/big.printer"
-{ "$binary" <"$work/big.printer" 2>"$work/pipe.err"; echo $? >"$work/pipe.rc"; } | true
-expect_error pipe "Broken pipe"
+# It ends quietly, as the broken pipe ends the standard tools.
+{ "$binary" <"$work/big.printer" 2>"$work/pipe.err"; echo $? >"$work/pipe.rc"; } | head -c 10 >/dev/null
+expect "a reader gone: ended by SIGPIPE" 141 "$(cat "$work/pipe.rc")"
+expect "a reader gone: nothing on standard error" "" "$(cat "$work/pipe.err")"
 printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >"$work/no-fonts.conf"
 printf 'x' | to_pdf no_font FONTCONFIG_FILE="$work/no-fonts.conf"
 expect_error no_font "no monospaced font"

@@ -96,6 +96,73 @@ int text_open_read(const std::string& path) {
     return handle;
 }
 
+// A stream's descriptor: standard input for "-" (a copy of it, so that closing the file leaves
+// standard input open), else the file opened blocking, as a FIFO needs a writer to give data.
+// A regular file, a pipe or a FIFO; a device, a socket or a folder is refused.
+static int open_stream(const std::string& path) {
+    int fd = path == "-" ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
+    if (path != "-") {
+        struct stat named;
+        std::string resolved = dos_resolve_path(path);
+        if (stat(resolved.c_str(), &named) == 0 && !S_ISREG(named.st_mode) && !S_ISFIFO(named.st_mode)) {
+            errno = S_ISDIR(named.st_mode) ? EISDIR : EINVAL;
+            return -errno;
+        }
+        fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) return -errno;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) ||
+        (path != "-" && !S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode))) {
+        int reason = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        errno = reason;
+        return -reason;
+    }
+    return fd;
+}
+
+bool text_path_is_stream(const std::string& path) {
+    struct stat info;
+    return path == "-" || (stat(dos_resolve_path(path).c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+}
+
+int text_open_stream(const std::string& path) {
+    int fd = open_stream(path);
+    if (fd < 0) return fd;
+    int handle = new_handle(fd, false);
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        size_read_ahead(text_files[handle], static_cast<size_t>(info.st_size));
+    return handle;
+}
+
+int stream_read_all(const std::string& path, std::string& bytes, size_t limit) {
+    bytes.clear();
+    int fd = open_stream(path);
+    if (fd < 0) return fd;
+    int error = 0;
+    std::vector<char> piece(small_read_buffer * 16);
+    for (;;) {
+        ssize_t got = read(fd, piece.data(), piece.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) error = errno;
+        if (got <= 0) break;
+        if (bytes.size() + static_cast<size_t>(got) > limit) {
+            error = EFBIG;
+            break;
+        }
+        bytes.append(piece.data(), static_cast<size_t>(got));
+    }
+    close(fd);
+    if (error) {
+        bytes.clear();
+        errno = error;
+        return -error;
+    }
+    return 0;
+}
+
 int text_open_bytes(std::string_view bytes) {
     int handle = new_handle(-1, false);
     text_files[handle].source = bytes;

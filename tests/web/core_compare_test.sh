@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The page's WebAssembly core under node against kvpriest-index (core_compare.js); skipped where
+# node or the built page is missing. Usage: core_compare_test.sh KVPRIEST-INDEX WEB-FOLDER DATABASE
+set -u
+command -v node >/dev/null || { echo "skip - node is missing (apt-get install nodejs)"; exit 77; }
+[ -f "$2/kvpriest_core.js" ] && [ -f "$2/kvpriest_core.wasm" ] ||
+  { echo "skip - the page was not built ($2): make web, or a test build with emcc (apt-get install emscripten)"; exit 77; }
+exec node "$(dirname "$0")/core_compare.js" "$1" "$2" "$3" "${KVPRIEST_RANDOM_DATABASES:-300}"
