@@ -166,4 +166,36 @@ TEST(index_exports, each_formats_escapes) {
     }
 }
 
+// The escapes of database text in one step give the bytes of the escape of its UTF-8 form, for
+// every byte, for each format's special characters at a text's start, middle and end, and for
+// runs that end where a byte is escaped.
+TEST(index_exports, database_text_escaped_in_one_step_as_its_utf8_form) {
+    struct {
+        void (*utf8)(std::string_view, std::string&);
+        void (*cp437)(std::string_view, std::string&);
+        const char* format;
+    } formats[] = {
+        {append_html_escaped, append_cp437_html, "html"},
+        {append_json_string, append_cp437_json_string, "json"},
+        {append_csv_field, append_cp437_csv_field, "csv"},
+        {append_markdown_escaped, append_cp437_markdown, "markdown"},
+    };
+    std::vector<std::string> texts = {"", "plain", "12. x", "12", "-a", "=", "a,b", "\"qu\"",
+                                      "tail&", "<>&'\"", std::string("\x00\r\n\x1b\xff", 5), "3)\x82*"};
+    for (int byte = 0; byte < 256; ++byte) {
+        std::string one(1, static_cast<char>(byte));
+        texts.push_back(one);
+        texts.push_back("x" + one + "yz" + one);
+        texts.push_back(std::string(20, 'a') + one + std::string(17, 'b') + one);
+    }
+    for (const auto& f : formats) {
+        for (const std::string& text : texts) {
+            std::string expected, out;
+            f.utf8(cp437_as_utf8(text), expected);
+            f.cp437(text, out);
+            EXPECT_EQ(out, expected) << f.format << ": " << text;
+        }
+    }
+}
+
 }  // namespace

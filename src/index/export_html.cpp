@@ -114,7 +114,7 @@ private:
         list_open_ = section_open_ = false;
     }
     static void append_text(std::string_view bytes, std::string& out) {
-        append_html_escaped(cp437_as_utf8(bytes), out);
+        append_cp437_html(bytes, out);
     }
 };
 
