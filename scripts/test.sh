@@ -13,7 +13,7 @@ started=$SECONDS
 packages=(cmake ninja-build g++ libgtest-dev tmux libcups2-dev cups-daemon cups-client
   pkgconf libcairo2-dev fonts-dejavu-core poppler-utils locales clang strace
   dpkg-dev mandoc groff-base lintian desktop-file-utils bash-completion
-  screen xvfb xterm rxvt-unicode xdotool imagemagick x11-utils python3 tidy chromium cmark)
+  screen xvfb xterm rxvt-unicode xdotool imagemagick x11-utils python3 python3-jsonschema tidy chromium cmark)
 # What the tests need from packages whose names differ between releases: a check that it is
 # there, and the packages that may bring it, the one to prefer first. The clang runtime with
 # libFuzzer is named after clang's version; older releases have it in clang's common files.

@@ -46,6 +46,11 @@ TEST(index_exports, an_entry_line_read_into_its_fields) {
         {"a line that ends inside the sphere field", "__ Short" + std::string(28, ' ') + "E F\n", "", "Short", "EF", "",
          false},
         {"(R) anywhere marks it reversible", database_entry("Mark (R) Here", "E"), "", "Mark (R) Here", "E", "", true},
+        {"blanks before a name are no part of it", "__   Lead  Blank" + std::string(20, ' ') + "E\n", "",
+         "Lead", "E", "", false},
+        {"nor one blank", "__  Lead Blank" + std::string(22, ' ') + "E\n", "", "Lead Blank", "E", "", false},
+        {"a name field of blanks alone", "__" + std::string(34, ' ') + "E" + std::string(10, ' ') + "x\n", "", "", "E", "x",
+         false},
     };
     for (const auto& c : cases) {
         entry_fields fields = read_entry_fields(c.line);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The index as one JSON document for scripts: the class (its name, sphere code and access to
+// The index as one JSON document for scripts: its format's name and version, the class (its name, sphere code and access to
 // each sphere), the database, the Underline option, and the levels in order, each with its
 // heading and its entries; each entry with its fields, its database line and the class's spheres
 // that admit it. The field names are stable; kvpriest-index(1) describes each.
@@ -7,13 +7,19 @@
 
 namespace {
 
+// The version of the document's shape: raised whenever a field is added, changes or goes away
+// (share/kvpriest/kvpriest-index.schema.json describes version 1).
+const long json_format_version = 1;
+
 class json_form : public index_form {
 public:
     explicit json_form(const export_request& request)
         : request_(request), selection_(prepare_export_selection(request.sphere_code)) {}
 
     void title(std::string& out) override {
-        out += "{\n  \"class\": {\n    \"name\": ";
+        out += "{\n  \"format\": \"kvpriest-index\",\n  \"version\": ";
+        append_number(json_format_version, out);
+        out += ",\n  \"class\": {\n    \"name\": ";
         append_json_string(name_as_utf8(request_.class_name), out);
         out += ",\n    \"sphere_code\": ";
         append_json_string(name_as_utf8(request_.sphere_code), out);

@@ -66,15 +66,19 @@ entry_fields read_entry_fields(std::string_view line) {
     entry_fields fields;
     fields.text = line;
     fields.reversible = is_reversible(line);
-    // The name ends at the first pair of spaces, as the Document layout takes it, and never runs
-    // into the sphere field of a line that has no such pair before it.
+    // The name begins at its first character from column 4 on (blanks before it are no part of it,
+    // in every form) and ends at the first pair of spaces after it, as the Document layout takes
+    // it; it never runs into the sphere field of a line that has no such pair before it.
+    size_t name_start = name_column;
+    while (name_start < line.size() && name_start < sphere_field_start && line[name_start] == ' ') ++name_start;
     size_t name_end = std::string_view::npos;
-    if (line.size() > name_column) {
-        name_end = find_space_pair(line.substr(name_column));
-        if (name_end != std::string_view::npos) name_end += name_column;
+    if (line.size() > name_start) {
+        name_end = find_space_pair(line.substr(name_start));
+        if (name_end != std::string_view::npos) name_end += name_start;
     }
     if (name_end == std::string_view::npos || name_end > sphere_field_start) name_end = sphere_field_start;
-    if (line.size() > name_column) fields.name = trimmed(line.substr(name_column, name_end - name_column));
+    if (line.size() > name_start && name_end > name_start)
+        fields.name = trimmed(line.substr(name_start, name_end - name_start));
     if (line.size() > sphere_field_start) {
         bool seen[256] = {};
         for (char ch : line.substr(sphere_field_start, sphere_field_length)) {
