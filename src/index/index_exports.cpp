@@ -50,16 +50,14 @@ static std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// The sphere letters by byte.
+// The sphere letters by byte: a bit of its own for each, 0 for any other byte.
 struct sphere_letter_table {
-    bool is[256] = {};
+    unsigned bit[256] = {};
     sphere_letter_table() {
-        for (const char* letter = major_sphere_letters; *letter; ++letter) is[static_cast<unsigned char>(*letter)] = true;
+        for (int i = 0; major_sphere_letters[i]; ++i) bit[static_cast<unsigned char>(major_sphere_letters[i])] = 1u << i;
     }
 };
 static const sphere_letter_table sphere_letters;
-
-static bool is_sphere_letter(char ch) { return sphere_letters.is[static_cast<unsigned char>(ch)]; }
 
 entry_fields read_entry_fields(std::string_view line) {
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
@@ -80,11 +78,11 @@ entry_fields read_entry_fields(std::string_view line) {
     if (line.size() > name_start && name_end > name_start)
         fields.name = trimmed(line.substr(name_start, name_end - name_start));
     if (line.size() > sphere_field_start) {
-        bool seen[256] = {};
+        unsigned seen = 0;
         for (char ch : line.substr(sphere_field_start, sphere_field_length)) {
-            unsigned char code = static_cast<unsigned char>(ch);
-            if (is_sphere_letter(ch) && !seen[code]) {
-                seen[code] = true;
+            unsigned bit = sphere_letters.bit[static_cast<unsigned char>(ch)];
+            if (bit & ~seen) {
+                seen |= bit;
                 fields.spheres += ch;
             }
         }
@@ -288,12 +286,32 @@ void append_json(std::string_view text, bool from_cp437, std::string& out) {
     out += '"';
 }
 
-// CSV quotes a field that holds a comma, a quote, a CR or a LF; in code page 437 text, bytes 13
-// and 10 are glyphs.
+// The bytes that make a CSV field quoted: a comma, a quote, a CR or a LF (in code page 437 text,
+// bytes 13 and 10 are glyphs).
+byte_escapes csv_quoting(bool from_cp437) {
+    byte_escapes marks;
+    const char* bytes = from_cp437 ? ",\"" : ",\"\r\n";
+    for (const char* at = bytes; *at; ++at) {
+        marks.changes[static_cast<unsigned char>(*at)] = true;
+        marks.specials[marks.special_count++] = static_cast<unsigned char>(*at);
+    }
+    return marks;
+}
+
+// Whether a text holds a byte that the table changes.
+bool holds_change(std::string_view text, const byte_escapes& escapes) {
+    const char* at = text.data();
+    const char* end = at + text.size();
+    for (; end - at >= static_cast<long>(lane_count); at += lane_count)
+        if (changing_lanes(at, escapes) != 0) return true;
+    for (; at < end; ++at)
+        if (escapes.changes[static_cast<unsigned char>(*at)]) return true;
+    return false;
+}
+
 void append_csv(std::string_view text, bool from_cp437, std::string& out) {
-    bool quoted = false;
-    for (char ch : text) quoted |= ch == ',' || ch == '"' || (!from_cp437 && (ch == '\r' || ch == '\n'));
-    if (!quoted) {
+    static const byte_escapes quoting[2] = {csv_quoting(false), csv_quoting(true)};
+    if (!holds_change(text, quoting[from_cp437 ? 1 : 0])) {
         append_by_runs(text, table_of(escape_kind::none, from_cp437), out);
         return;
     }
