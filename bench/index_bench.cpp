@@ -12,8 +12,11 @@
 //     copying through read and write (cat copies in the kernel: copy_file_range). Each output
 //     is checked byte for byte: every ASCII index (the C loop's and mawk's too) equals
 //     kvpriest-index's, the copies of cat and dd the database.
-//   document: kvpriest-index --document > FILE against kvpriest-index > FILE, at each size asked
-//     for, on the benchmark's own database and on one whose entries vary as hand-made ones do.
+//   document: the four layouts (ASCII Text and Document, in one and in two columns) > FILE, each
+//     Document layout against ASCII Text in as many columns, at each size asked for, on the
+//     benchmark's own database and on one whose entries vary as hand-made ones do.
+//   exports: each of --format html, markdown, csv and json > FILE against the ASCII Text form
+//     > FILE, on both databases at the size asked for (about 100 MB by default).
 //
 // Both databases come from the generator below (deterministic: a fixed seed), and
 // kvpriest-index --check must find no problems in them. Each round runs every command once, in
@@ -24,7 +27,7 @@
 // benchmark with a message and no figure.
 //
 // Usage: kvpriest_index_bench [--build DIR] [--rounds N] [--lines N] [--document-lines N,N...]
-//                             [--kinds plain,varied] [--only peers|document]
+//                             [--export-lines N] [--kinds plain,varied] [--only peers|document|exports]
 //        kvpriest_index_bench --generate plain|varied LINES FILE
 //   DIR   the build folder: DIR/bin/kvpriest-index and DIR/kvpriest_single_pass_peer (default:
 //         the folder this benchmark is in)
@@ -62,7 +65,11 @@ static const size_t generator_chunk = 1 << 20;
 static const double durable_target = 1.0;    // --output against the single-pass loop, both synced
 static const double cat_target = 1.3;        // > FILE against cat
 static const double mawk_target = 0.25;      // > FILE against mawk
-static const double document_target = 1.15;  // Document against ASCII Text
+static const double document_target = 1.1;              // Document against ASCII Text, one column
+static const double document_two_columns_target = 1.2;  // the same in two columns
+static const double export_target = 1.3;                // html, markdown and csv against ASCII Text
+static const double json_target = 2.0;                  // json (about three times the bytes) against it
+static const long default_export_lines = 1750000;       // about 100 MB of the benchmark's own database
 
 static std::string work_dir;               // removed on every exit
 static volatile sig_atomic_t interrupted;  // Ctrl-C or a TERM: the benchmark ends at the next step
@@ -593,10 +600,11 @@ static void measure_peers(const programs& p, database_kind kind, long lines, int
     unlink(database.c_str());
 }
 
+// The four layouts, each checked against its reference: Document against ASCII Text in one
+// column and in two; two columns against one for reference.
 static void measure_document(const programs& p, database_kind kind, long lines, int rounds) {
     std::string database = prepared_database(p, kind, lines);
     std::string ascii = reference_index(p, database, "ascii", {});
-    std::string document = reference_index(p, database, "document", {"--document"});
     // The ASCII index of this database is the single-pass loop's too: both read it alike.
     run_and_check({"single-pass loop",
                    {p.peer, class_name, sphere_code, database},
@@ -605,23 +613,73 @@ static void measure_document(const programs& p, database_kind kind, long lines, 
                    ascii},
                   nullptr);
     unlink((work_dir + "/peer.txt").c_str());
-    std::vector<command> commands = {
-        {"ASCII Text > FILE", index_argv(p, database, {}), work_dir + "/out-ascii.txt", output_mode::standard_output,
-         ascii},
-        {"Document > FILE", index_argv(p, database, {"--document"}), work_dir + "/out-document.txt",
-         output_mode::standard_output, document},
+    struct layout {
+        const char* name;
+        const char* file;
+        std::vector<std::string> options;
     };
+    const layout layouts[] = {{"ASCII Text > FILE", "ascii", {}},
+                              {"ASCII Text, two columns > FILE", "ascii2", {"--columns", "2"}},
+                              {"Document > FILE", "document", {"--document"}},
+                              {"Document, two columns > FILE", "document2", {"--document", "--columns", "2"}}};
+    std::vector<command> commands;
+    std::vector<std::string> references;
+    for (const layout& l : layouts) {
+        std::string reference = l.options.empty() ? ascii : reference_index(p, database, l.file, l.options);
+        if (!l.options.empty()) references.push_back(reference);
+        commands.push_back({l.name, index_argv(p, database, l.options), work_dir + "/out-" + l.file + ".txt",
+                            output_mode::standard_output, reference});
+    }
     std::map<std::string, std::vector<timing>> t = run_rounds(commands, rounds);
-    printf("\nDocument, %s (%s): %s lines, %s; ASCII Text %s, Document %s; medians of %d rounds\n", kind_name(kind),
+    printf("\nlayouts, %s (%s): %s lines, %s; ASCII Text %s, Document %s; medians of %d rounds\n", kind_name(kind),
            kind_description(kind), with_commas(lines).c_str(), megabytes(database).c_str(), megabytes(ascii).c_str(),
-           megabytes(document).c_str(), rounds);
+           megabytes(references[1]).c_str(), rounds);
     print_table_head();
-    print_row("Document against ASCII Text, " + with_commas(lines) + " lines, " + kind_description(kind),
-              t["Document > FILE"], t["ASCII Text > FILE"], "ASCII Text", document_target);
+    std::string about = with_commas(lines) + " lines, " + kind_description(kind);
+    print_row("Document against ASCII Text, one column, " + about, t["Document > FILE"], t["ASCII Text > FILE"],
+              "ASCII Text", document_target);
+    print_row("Document against ASCII Text, two columns, " + about, t["Document, two columns > FILE"],
+              t["ASCII Text, two columns > FILE"], "ASCII Text, two columns", document_two_columns_target);
+    print_row("ASCII Text, two columns against one, " + about, t["ASCII Text, two columns > FILE"],
+              t["ASCII Text > FILE"], "one column", 0);
+    print_row("Document, two columns against one, " + about, t["Document, two columns > FILE"], t["Document > FILE"],
+              "one column", 0);
     print_cpu(t);
     for (const command& c : commands) unlink(c.output.c_str());
+    for (const std::string& reference : references) unlink(reference.c_str());
     unlink(ascii.c_str());
-    unlink(document.c_str());
+    unlink(database.c_str());
+}
+
+// Each export against the ASCII Text form, each output checked against its own first run.
+static void measure_exports(const programs& p, database_kind kind, long lines, int rounds) {
+    std::string database = prepared_database(p, kind, lines);
+    std::string ascii = reference_index(p, database, "ascii", {});
+    const char* const formats[] = {"html", "markdown", "csv", "json"};
+    std::vector<command> commands = {{"ASCII Text > FILE", index_argv(p, database, {}), work_dir + "/out-ascii.txt",
+                                      output_mode::standard_output, ascii}};
+    std::vector<std::string> references;
+    for (const char* format : formats) {
+        std::vector<std::string> options = {"--format", format};
+        references.push_back(reference_index(p, database, format, options));
+        commands.push_back({std::string("--format ") + format + " > FILE", index_argv(p, database, options),
+                            work_dir + "/out-" + format + ".txt", output_mode::standard_output, references.back()});
+    }
+    std::map<std::string, std::vector<timing>> t = run_rounds(commands, rounds);
+    printf("\nexports, %s (%s): %s lines, %s; ASCII Text %s; medians of %d rounds\n", kind_name(kind),
+           kind_description(kind), with_commas(lines).c_str(), megabytes(database).c_str(), megabytes(ascii).c_str(),
+           rounds);
+    print_table_head();
+    for (size_t i = 0; i < references.size(); ++i) {
+        std::string format = formats[i];
+        print_row("`--format " + format + "` (" + megabytes(references[i]) + ") against ASCII Text",
+                  t["--format " + format + " > FILE"], t["ASCII Text > FILE"], "ASCII Text",
+                  format == "json" ? json_target : export_target);
+    }
+    print_cpu(t);
+    for (const command& c : commands) unlink(c.output.c_str());
+    for (const std::string& reference : references) unlink(reference.c_str());
+    unlink(ascii.c_str());
     unlink(database.c_str());
 }
 
@@ -631,7 +689,7 @@ static void measure_document(const programs& p, database_kind kind, long lines, 
     fprintf(stderr,
             "kvpriest_index_bench: %s\n"
             "usage: kvpriest_index_bench [--build DIR] [--rounds N] [--lines N] [--document-lines N,N...]\n"
-            "                            [--kinds plain,varied] [--only peers|document]\n"
+            "                            [--export-lines N] [--kinds plain,varied] [--only peers|document|exports]\n"
             "       kvpriest_index_bench --generate plain|varied LINES FILE\n",
             why.c_str());
     exit(2);
@@ -686,7 +744,8 @@ int main(int argc, char** argv) {
     long lines = default_lines;
     std::vector<long> document_lines = {1000000, 10000000};
     std::vector<database_kind> kinds = {database_kind::plain, database_kind::varied};
-    bool peers = true, document = true;
+    long export_lines = default_export_lines;
+    bool peers = true, document = true, exports = true;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
         if (option.compare(0, 2, "--") != 0) usage("unknown argument " + option);
@@ -695,6 +754,7 @@ int main(int argc, char** argv) {
         if (option == "--build") build = value;
         else if (option == "--rounds") rounds = static_cast<int>(number_of(value, option));
         else if (option == "--lines") lines = number_of(value, option);
+        else if (option == "--export-lines") export_lines = number_of(value, option);
         else if (option == "--document-lines") {
             document_lines.clear();
             for (const std::string& part : split(value)) document_lines.push_back(number_of(part, option));
@@ -702,14 +762,17 @@ int main(int argc, char** argv) {
             kinds.clear();
             for (const std::string& part : split(value)) kinds.push_back(kind_of(part));
         } else if (option == "--only") {
-            if (value != "peers" && value != "document") usage("--only takes peers or document");
+            if (value != "peers" && value != "document" && value != "exports")
+                usage("--only takes peers, document or exports");
             peers = value == "peers";
             document = value == "document";
+            exports = value == "exports";
         } else {
             usage("unknown option " + option);
         }
     }
     if (lines < least_lines) usage("--lines: at least " + std::to_string(least_lines));
+    if (export_lines < least_lines) usage("--export-lines: at least " + std::to_string(least_lines));
     for (long n : document_lines)
         if (n < least_lines) usage("--document-lines: at least " + std::to_string(least_lines));
     programs p = {build + "/bin/kvpriest-index", build + "/kvpriest_single_pass_peer"};
@@ -739,6 +802,11 @@ int main(int argc, char** argv) {
                 measure_document(p, kind, n, rounds);
                 fflush(stdout);
             }
+    if (exports)
+        for (database_kind kind : kinds) {
+            measure_exports(p, kind, export_lines, rounds);
+            fflush(stdout);
+        }
     fs::remove_all(work_dir);
     return 0;
 }

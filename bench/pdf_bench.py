@@ -3,13 +3,15 @@
 """The PDF filter's benchmark: kvpriest-pdf on printer streams of about 1,000 and 8,000 pages in
 both layouts, measured from outside, against groff -Tpdf on the same text where groff is there.
 
-  pdf_bench.py [BUILD [RUNS]] [--against FILTER]
+  pdf_bench.py [BUILD [RUNS]] [--against FILTER] [--long-pages PAGES]
       BUILD    the build folder (default build): its bin/kvpriest-index makes the streams, its
                installation/kvpriest-pdf renders them, each run started by its
                kvpriest_measured_run (bench/measured_run.cpp)
       RUNS     timed runs of each command, interleaved (default 5)
       FILTER   another kvpriest-pdf (an earlier build): each stream's PDF from both must read
                back the same in pdftotext -bbox (every word, its page and its box)
+      PAGES    the length of the one long run, ASCII Text, whose peak memory is measured
+               against its own target (default 200,000; 0 leaves it out)
 
 The streams are the index's own printer form (kvpriest-index --printer into a plain file) for a
 class with access to every sphere, over the shipped database with each level's spells repeated
@@ -32,6 +34,9 @@ import tempfile
 PAGE_TARGETS = (1000, 8000)
 RSS_TARGET_KB = 25 * 1024  # at any length
 PAGES_PER_SECOND_TARGET = 800  # at 1,000 pages
+DOCUMENT_TARGET = 1.2  # the Document form's time, at most this times the ASCII Text form's
+LONG_PAGES = 200000
+LONG_RSS_TARGET_KB = 12 * 1024  # peak memory of the long run
 TARGET_PAGES_FOR_RATE = 1000
 CLASS_NAME, SPHERES = "Bench Caller", "AEFWC"  # every spell of the database is listed
 CALIBRATION_REPEATS = 100
@@ -160,6 +165,13 @@ def main():
             fail("--against needs a FILTER")
         against = arguments[at + 1]
         del arguments[at:at + 2]
+    long_pages = LONG_PAGES
+    if "--long-pages" in arguments:
+        at = arguments.index("--long-pages")
+        if at + 1 >= len(arguments) or not arguments[at + 1].isdigit():
+            fail("--long-pages needs a number of pages")
+        long_pages = int(arguments[at + 1])
+        del arguments[at:at + 2]
     build = arguments[0] if arguments else "build"
     runs = int(arguments[1]) if len(arguments) > 1 else 5
     index = os.path.join(build, "bin", "kvpriest-index")
@@ -218,6 +230,21 @@ def main():
                 measured[i].append(run(command, stream, output))
                 if pdf_pages(output) != pages:
                     fail(f"{name}: {pdf_pages(output)} pages where the first run made {pages}")
+
+        # One long run: its peak memory, and a PDF that pdfinfo and pdftotext still read whole.
+        long_run = None
+        if long_pages:
+            stream = printer_stream(index, folder, round(long_pages / pages_per_repeat), False)
+            output = os.path.join(folder, "long.pdf")
+            seconds, rss_kb = run([filter_path], stream, output)
+            pages = pdf_pages(output)
+            last = subprocess.run(["pdftotext", "-f", str(pages), "-l", str(pages), output, "-"],
+                                  capture_output=True, text=True)
+            if last.returncode != 0 or not last.stdout.strip():
+                fail(f"pdftotext cannot read the last of the long PDF's {pages} pages")
+            long_run = (pages, seconds, rss_kb, os.path.getsize(stream), os.path.getsize(output))
+            os.unlink(stream)
+            os.unlink(output)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -247,6 +274,26 @@ def main():
             print(f"  {statistics.median(seconds):.3f} s [{spread(seconds, 1, 3)}], "
                   f"{median_rate:,.0f} pages/s [{spread(rate)}]{rate_verdict}")
         print(f"  peak resident {median_rss / 1024:.1f} MB [{spread(rss, 1 / 1024, 1)}]{rss_verdict}")
+    # The Document form against the ASCII Text form of the same spells: the median of the ratios
+    # within each round.
+    for target in PAGE_TARGETS:
+        by_layout = {}
+        for i, (name, _, _, _, pages, case_target, _) in enumerate(cases):
+            if case_target == target and name.startswith("kvpriest-pdf"):
+                by_layout[name.split(", ")[1]] = (pages, [s for s, _ in measured[i]])
+        text_pages, text_seconds = by_layout["ASCII Text"]
+        document_pages, document_seconds = by_layout["Document"]
+        ratios = [d / t for d, t in zip(document_seconds, text_seconds)]
+        ratio = round(statistics.median(ratios), 2)
+        verdict = "met" if ratio <= DOCUMENT_TARGET else "MISSED"
+        print(f"Document ({document_pages:,} pages) against ASCII Text ({text_pages:,} pages): {ratio:.2f}x "
+              f"[{min(ratios):.2f}x-{max(ratios):.2f}x] (target at most {DOCUMENT_TARGET}x: {verdict})")
+    if long_run:
+        pages, seconds, rss_kb, stream_bytes, pdf_bytes = long_run
+        verdict = "met" if rss_kb <= LONG_RSS_TARGET_KB else "MISSED"
+        print(f"kvpriest-pdf, ASCII Text, {pages:,} pages ({stream_bytes / 1e6:,.0f} MB in, {pdf_bytes / 1e6:,.0f} MB "
+              f"out), one run: {seconds:.1f} s, peak resident {rss_kb / 1024:.1f} MB "
+              f"(target at most {LONG_RSS_TARGET_KB // 1024} MB: {verdict}); pdfinfo and pdftotext read it")
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The real binary on a terminal, measured in one run against its targets:
 #   start to painted desktop, on a pty of its own, against a trivial curses program started the
-#     same way (bench/curses_peer.c): interleaved runs, medians, their ratio;
+#     same way (bench/curses_peer.c), and through the launcher against the program started
+#     directly: interleaved runs, medians, their ratios;
 #   resident memory (VmRSS) once the desktop is drawn, and the shared libraries mapped then;
 #   wake-ups while idle: context switches over a stretch, and the system calls strace counts
 #     over another (where strace is installed);
@@ -34,6 +35,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 template=$here/../template
 idle_seconds=2
 start_target=1.2     # start to painted desktop, at most this times the peer's
+launcher_target=1.2  # started through the launcher, at most this times the program started directly
 rss_target_kb=4096   # resident memory at idle, under this
 allowed_libraries='^(ld-linux[-a-z0-9_]*\.so\.[0-9]+|libc\.so\.6|libm\.so\.6|libgcc_s\.so\.1|libstdc\+\+\.so\.6[.0-9]*)$'
 
@@ -55,16 +57,24 @@ cp "$template/DATA/KVSPELLS.TXT" "$work/DATA/"
 # kvpriest, any key the peer.
 program="kvpriest:$work:Alt-X Quit:\\x1bx:$binary"
 peer_program="peer:$work/peer:Peer ready:q:$peer"
+# The same program started through the build tree's launcher, in a user folder of its own (set up
+# by the untimed round), as a user starts it.
+launcher=$(realpath "$build/bin/kvpriest")
+mkdir -p "$work/launcher-home"
+launcher_program="launcher:$work/launcher-home:Alt-X Quit:\\x1bx:$launcher"
 pty_bench() { python3 "$here/pty_bench.py" "$@" || fail "pty_bench.py $1 failed"; }
 verdict() { calc -v r="$1" -v t="$2" 'BEGIN { print (r <= t) ? "met" : "MISSED" }'; }
 figure() { calc -v key="$1" '$1 == key { $1 = ""; sub(/^ /, ""); print; found = 1 } END { exit !found }' <<<"$2" ||
   fail "no $1 in the figures: $2"; }
 
 # (a) Start to painted desktop, interleaved with the peer.
-starts=$(pty_bench start "$runs" "$program" "$peer_program")
+starts=$(pty_bench start "$runs" "$program" "$peer_program" "$launcher_program")
 own_ms=$(figure kvpriest "$starts" | cut -d' ' -f1)
 peer_ms=$(figure peer "$starts" | cut -d' ' -f1)
+launcher_ms=$(figure launcher "$starts" | cut -d' ' -f1)
 ratio=$(calc -v a="$own_ms" -v b="$peer_ms" 'BEGIN { printf "%.2f", a / b }')
+launcher_ratio=$(calc -v a="$launcher_ms" -v b="$own_ms" 'BEGIN { printf "%.2f", a / b }')
+launcher_peer_ratio=$(calc -v a="$launcher_ms" -v b="$peer_ms" 'BEGIN { printf "%.2f", a / b }')
 
 # (b) to (d) At idle, once the desktop is drawn; the peer's figures beside them.
 idle=$(pty_bench idle "$idle_seconds" "$program")
@@ -144,6 +154,7 @@ fi
 
 echo "start to painted desktop (pty, medians of $runs interleaved runs): kvpriest ${own_ms} ms, curses peer ${peer_ms} ms"
 echo "  kvpriest / peer = $ratio (target at most $start_target: $(verdict "$ratio" "$start_target"))"
+echo "start through the launcher \`kvpriest\`: ${launcher_ms} ms; launcher / program = $launcher_ratio (target at most $launcher_target: $(verdict "$launcher_ratio" "$launcher_target")); launcher / peer = $launcher_peer_ratio"
 echo "resident memory at idle: ${rss_kb} kB (peer ${peer_rss_kb} kB; target under $rss_target_kb kB: $(verdict "$rss_kb" $((rss_target_kb - 1))))"
 if [ -z "$others" ]; then
   echo "shared libraries at start: $libraries (target libc, libstdc++, libm, libgcc_s only: met)"

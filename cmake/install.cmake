@@ -9,6 +9,7 @@
 #   libexec/kvpriest/kvpriest            the program; kvpriest-pdf beside it
 #   share/kvpriest/DATA/KVSPELLS.TXT     the shipped spell database, copied into user folders
 #   share/kvpriest/web/kvpriest.html     the page for the browser, where it was built (make web)
+#   share/kvpriest/kvpriest-index.schema.json   the JSON Schema of kvpriest-index's JSON form
 #   share/man/man1/kvpriest.1.gz         the man page
 #   share/man/man1/kvpriest-index.1.gz   the command-line index's man page, with the index
 #   share/man/man1/kvpriest-pdf.1.gz     the PDF filter's man page, with the filter
@@ -129,6 +130,7 @@ function(kvpriest_install_late)
   if(TARGET kvpriest-index)
     install(TARGETS kvpriest-index RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES ${kvpriest_index_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${PROJECT_SOURCE_DIR}/dist/kvpriest-index.schema.json DESTINATION ${KVPRIEST_SHARE_DIR})
     list(APPEND programs ${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:kvpriest-index>)
   endif()
   if(TARGET kvpriest-pdf)

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Sets up and runs every test: installs what the tests need, builds from nothing with warnings as
 # errors, runs all tests, then runs them again in an AddressSanitizer and UBSan build, and runs
-# each fuzz target for a short while. Each suite's full output goes to a log file; the end is a
+# the fuzz targets side by side for a short while. Each suite's full output goes to a log file; the end is a
 # summary: per suite its passed, failed and skipped tests, the fuzz targets' executions, and the
 # names of the tests that failed.
 set -euo pipefail
@@ -13,7 +13,7 @@ started=$SECONDS
 packages=(cmake ninja-build g++ libgtest-dev tmux libcups2-dev cups-daemon cups-client
   pkgconf libcairo2-dev fonts-dejavu-core poppler-utils locales clang strace
   dpkg-dev mandoc groff-base lintian desktop-file-utils bash-completion
-  screen xvfb xterm rxvt-unicode xdotool imagemagick x11-utils python3 tidy chromium cmark emscripten nodejs python3-websocket zsh fish)
+  screen xvfb xterm rxvt-unicode xdotool imagemagick x11-utils python3 python3-jsonschema tidy chromium cmark emscripten nodejs python3-websocket zsh fish)
 # What the tests need from packages whose names differ between releases: a check that it is
 # there, and the packages that may bring it, the one to prefer first. The clang runtime with
 # libFuzzer is named after clang's version; older releases have it in clang's common files.
@@ -100,17 +100,26 @@ jobs=${TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}
 summary=()
 failures=()
 
-# Builds a suite from nothing and runs its tests; all output goes to the log. Usage:
-# run_suite NAME FOLDER CMAKE-OPTIONS...
-run_suite() {
-  local name=$1 dir=$2 log junit counts total failed skipped disabled
+# Builds a suite from nothing; all output goes to its log, and "built" beside it when the build
+# succeeded. Usage: build_suite NAME FOLDER CMAKE-OPTIONS...
+build_suite() {
+  local name=$1 dir=$2
   shift 2
-  log=$dir/test.log
-  junit=$dir/junit.xml
   rm -rf "$dir"
   mkdir -p "$dir"
-  echo "== $name: building $dir (log: $log) =="
-  if ! { cmake -S . -B "$dir" -G Ninja "$@" && cmake --build "$dir" -- -j "$jobs"; } >"$log" 2>&1; then
+  echo "== $name: building $dir (log: $dir/test.log) =="
+  if { cmake -S . -B "$dir" -G Ninja "$@" && cmake --build "$dir" -- -j "$jobs"; } >"$dir/test.log" 2>&1; then
+    : >"$dir/built"
+  fi
+}
+
+# Runs the tests of a suite that build_suite built; their output goes to the log too. Usage:
+# run_suite NAME FOLDER
+run_suite() {
+  local name=$1 dir=$2 log junit counts total failed skipped disabled
+  log=$dir/test.log
+  junit=$dir/junit.xml
+  if [ ! -f "$dir/built" ]; then
     tail -n 30 "$log"
     summary+=("$name: the build failed (see $log)")
     failures+=("$name: the build")
@@ -135,21 +144,35 @@ run_suite() {
   done < <(grep -o '<testcase name="[^"]*"[^>]*status="fail"' "$junit" | sed 's/<testcase name="\([^"]*\)".*/\1/')
 }
 
-run_suite tests build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVPRIEST_WERROR=ON
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite sanitize build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKVPRIEST_SANITIZE=ON -DKVPRIEST_WERROR=ON
+# The fuzz targets, built and run by tests/fuzz/run.sh into build-fuzz/fuzz.log.
+: "${FUZZ_SECONDS:=15}"
+run_fuzz() {
+  rm -rf build-fuzz
+  have_libfuzzer || return 0
+  mkdir -p build-fuzz
+  echo "== fuzz: ${FUZZ_SECONDS} s each, side by side (log: build-fuzz/fuzz.log) =="
+  FUZZ_SECONDS=$FUZZ_SECONDS bash tests/fuzz/run.sh >build-fuzz/fuzz.log 2>&1 || true
+}
+
+# The suites overlap where one waits for the other: the sanitizer build is made while the first
+# suite's tests run (most of their time is spent waiting on terminals and servers), and the fuzz
+# targets run while the sanitizer suite's tests do.
+build_suite tests build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVPRIEST_WERROR=ON
+build_suite sanitize build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKVPRIEST_SANITIZE=ON -DKVPRIEST_WERROR=ON &
+sanitize_build=$!
+run_suite tests build-test
+wait "$sanitize_build" || true
+run_fuzz &
+fuzzing=$!
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite sanitize build-sanitize
+wait "$fuzzing" || true
 
 # The fuzz targets: each a test that passes when it ran its time without a finding.
-: "${FUZZ_SECONDS:=15}"
 fuzz_lines=()
-rm -rf build-fuzz
 if ! have_libfuzzer; then
   summary+=("fuzz: 0 passed, 0 failed, 1 skipped")
   fuzz_lines+=("  skipped: clang's libFuzzer is not installed")
 else
-  mkdir -p build-fuzz
-  echo "== fuzz: ${FUZZ_SECONDS} s each (log: build-fuzz/fuzz.log) =="
-  FUZZ_SECONDS=$FUZZ_SECONDS bash tests/fuzz/run.sh >build-fuzz/fuzz.log 2>&1 || true
   passed=0 failed=0
   for target in $(sed -n 's/^== fuzzing \([a-z_]*\) for .*/\1/p' build-fuzz/fuzz.log); do
     if grep -q "^fuzz target $target failed" build-fuzz/fuzz.log; then

@@ -46,6 +46,11 @@ TEST(index_exports, an_entry_line_read_into_its_fields) {
         {"a line that ends inside the sphere field", "__ Short" + std::string(28, ' ') + "E F\n", "", "Short", "EF", "",
          false},
         {"(R) anywhere marks it reversible", database_entry("Mark (R) Here", "E"), "", "Mark (R) Here", "E", "", true},
+        {"blanks before a name are no part of it", "__   Lead  Blank" + std::string(20, ' ') + "E\n", "",
+         "Lead", "E", "", false},
+        {"nor one blank", "__  Lead Blank" + std::string(22, ' ') + "E\n", "", "Lead Blank", "E", "", false},
+        {"a name field of blanks alone", "__" + std::string(34, ' ') + "E" + std::string(10, ' ') + "x\n", "", "", "E", "x",
+         false},
     };
     for (const auto& c : cases) {
         entry_fields fields = read_entry_fields(c.line);
@@ -163,6 +168,38 @@ TEST(index_exports, each_formats_escapes) {
         std::string out;
         c.escape(c.text, out);
         EXPECT_EQ(out, c.escaped) << c.format << ": " << c.text;
+    }
+}
+
+// The escapes of database text in one step give the bytes of the escape of its UTF-8 form, for
+// every byte, for each format's special characters at a text's start, middle and end, and for
+// runs that end where a byte is escaped.
+TEST(index_exports, database_text_escaped_in_one_step_as_its_utf8_form) {
+    struct {
+        void (*utf8)(std::string_view, std::string&);
+        void (*cp437)(std::string_view, std::string&);
+        const char* format;
+    } formats[] = {
+        {append_html_escaped, append_cp437_html, "html"},
+        {append_json_string, append_cp437_json_string, "json"},
+        {append_csv_field, append_cp437_csv_field, "csv"},
+        {append_markdown_escaped, append_cp437_markdown, "markdown"},
+    };
+    std::vector<std::string> texts = {"", "plain", "12. x", "12", "-a", "=", "a,b", "\"qu\"",
+                                      "tail&", "<>&'\"", std::string("\x00\r\n\x1b\xff", 5), "3)\x82*"};
+    for (int byte = 0; byte < 256; ++byte) {
+        std::string one(1, static_cast<char>(byte));
+        texts.push_back(one);
+        texts.push_back("x" + one + "yz" + one);
+        texts.push_back(std::string(20, 'a') + one + std::string(17, 'b') + one);
+    }
+    for (const auto& f : formats) {
+        for (const std::string& text : texts) {
+            std::string expected, out;
+            f.utf8(cp437_as_utf8(text), expected);
+            f.cp437(text, out);
+            EXPECT_EQ(out, expected) << f.format << ": " << text;
+        }
     }
 }
 

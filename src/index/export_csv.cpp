@@ -23,15 +23,15 @@ public:
     void entry(std::string_view line, bool underline_line, int level, long line_number, std::string& out) override {
         if (underline_line) return;
         entry_fields fields = read_entry_fields(line);
-        out += std::to_string(level);
+        append_number(level, out);
         out += ',';
-        append_csv_field(cp437_as_utf8(fields.name), out);
+        append_cp437_csv_field(fields.name, out);
         out += ',';
         out += fields.spheres;
         out += fields.reversible ? ",true," : ",false,";
-        append_csv_field(cp437_as_utf8(fields.rest), out);
+        append_cp437_csv_field(fields.rest, out);
         out += ',';
-        out += std::to_string(line_number);
+        append_number(line_number, out);
         out += line_end_;
     }
 

@@ -2,8 +2,8 @@
 // The index as one self-contained HTML page: UTF-8, its style inline, no script and nothing
 // fetched from elsewhere. The title, a section per level under the Level line's own text, a list
 // item per spell (its name, sphere letters and the rest of its line; a reversible spell's name in
-// italics) and a rule for each underline line. Two columns are CSS columns; printed, a heading
-// stays with its first spells.
+// italics) and a rule for each underline line. Two columns are CSS columns, one on a narrow
+// screen; printed, a heading stays with its first spells.
 #include "index/index_exports.h"
 
 namespace {
@@ -28,6 +28,9 @@ const char page_style[] =
     ".spheres { font-family: \"DejaVu Sans Mono\", monospace; margin-left: 0.6em; }\n"
     ".rest { margin-left: 0.6em; }\n"
     "li.rule hr { border: 0; border-top: 1px solid #666; margin: 0.5em 0; }\n"
+    "@media (max-width: 30em) {\n"
+    "  body.columns-2 ul.spells { columns: 1; }\n"
+    "}\n"
     "@media print {\n"
     "  body { max-width: none; margin: 0; font-size: 11pt; }\n"
     "  h2 { break-after: avoid; page-break-after: avoid; break-inside: avoid; }\n"
@@ -114,7 +117,7 @@ private:
         list_open_ = section_open_ = false;
     }
     static void append_text(std::string_view bytes, std::string& out) {
-        append_html_escaped(cp437_as_utf8(bytes), out);
+        append_cp437_html(bytes, out);
     }
 };
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The index as one JSON document for scripts: the class (its name, sphere code and access to
+// The index as one JSON document for scripts: its format's name and version, the class (its name, sphere code and access to
 // each sphere), the database, the Underline option, and the levels in order, each with its
 // heading and its entries; each entry with its fields, its database line and the class's spheres
 // that admit it. The field names are stable; kvpriest-index(1) describes each.
@@ -7,13 +7,19 @@
 
 namespace {
 
+// The version of the document's shape: raised whenever a field is added, changes or goes away
+// (share/kvpriest/kvpriest-index.schema.json describes version 1).
+const long json_format_version = 1;
+
 class json_form : public index_form {
 public:
     explicit json_form(const export_request& request)
         : request_(request), selection_(prepare_export_selection(request.sphere_code)) {}
 
     void title(std::string& out) override {
-        out += "{\n  \"class\": {\n    \"name\": ";
+        out += "{\n  \"format\": \"kvpriest-index\",\n  \"version\": ";
+        append_number(json_format_version, out);
+        out += ",\n  \"class\": {\n    \"name\": ";
         append_json_string(name_as_utf8(request_.class_name), out);
         out += ",\n    \"sphere_code\": ";
         append_json_string(name_as_utf8(request_.sphere_code), out);
@@ -34,8 +40,10 @@ public:
     void level_line(std::string_view line, int level, long line_number, std::string& out) override {
         close_level(out);
         open_level(level, out);
-        append_json_string(cp437_as_utf8(heading_text(line)), out);
-        out += ",\n      \"line\": " + std::to_string(line_number) + ",\n      \"entries\": [";
+        append_cp437_json_string(heading_text(line), out);
+        out += ",\n      \"line\": ";
+        append_number(line_number, out);
+        out += ",\n      \"entries\": [";
     }
 
     void entry(std::string_view line, bool underline_line, int level, long line_number, std::string& out) override {
@@ -49,32 +57,35 @@ public:
         entry_fields fields = read_entry_fields(line);
         if (underline_line) fields = entry_fields{fields.text, {}, {}, false, {}};
         out += underline_line ? "\"kind\": \"underline\"" : "\"kind\": \"spell\"";
-        out += ", \"line\": " + std::to_string(line_number) + ", \"name\": ";
-        append_json_string(cp437_as_utf8(fields.name), out);
+        out += ", \"line\": ";
+        append_number(line_number, out);
+        out += ", \"name\": ";
+        append_cp437_json_string(fields.name, out);
         out += ", \"spheres\": ";
         append_json_string(fields.spheres, out);
         out += fields.reversible ? ", \"reversible\": true" : ", \"reversible\": false";
         out += ", \"rest\": ";
-        append_json_string(cp437_as_utf8(fields.rest), out);
+        append_cp437_json_string(fields.rest, out);
         out += ", \"admitted_by\": [";
         // An underline line is listed for the Underline option, whatever its sphere field holds.
         if (!underline_line) {
             bool first = true;
-            for (const admitting_sphere& sphere : admitting_spheres(line, level, selection_)) {
+            admitting_spheres_into(line, level, selection_, admitting_);
+            for (const admitting_sphere& sphere : admitting_) {
                 out += first ? "{\"sphere\": " : ", {\"sphere\": ";
                 first = false;
                 const char* name = sphere_name(sphere.letter);
                 if (name) append_json_string(name, out);
                 else out += "null";
                 out += ", \"letter\": ";
-                append_json_string(cp437_as_utf8(std::string_view(&sphere.letter, 1)), out);
+                append_cp437_json_string(std::string_view(&sphere.letter, 1), out);
                 out += ", \"access\": ";
                 append_json_string(access_name(sphere.access), out);
                 out += '}';
             }
         }
         out += "], \"text\": ";
-        append_json_string(cp437_as_utf8(fields.text), out);
+        append_cp437_json_string(fields.text, out);
         out += '}';
     }
 
@@ -87,6 +98,7 @@ public:
 private:
     export_request request_;
     export_selection selection_;
+    std::vector<admitting_sphere> admitting_;  // the spheres that admit the entry at hand
     bool level_open_ = false;
     int levels_ = 0;   // level objects begun
     int entries_ = 0;  // entries of the level open
@@ -94,7 +106,8 @@ private:
     // Up to the heading's value.
     void open_level(int level, std::string& out) {
         out += levels_ ? ",\n    {\n      \"level\": " : "\n    {\n      \"level\": ";
-        out += std::to_string(level) + ",\n      \"heading\": ";
+        append_number(level, out);
+        out += ",\n      \"heading\": ";
         ++levels_;
         level_open_ = true;
         entries_ = 0;

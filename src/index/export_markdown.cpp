@@ -62,7 +62,7 @@ private:
     bool list_open_ = false;
 
     static void append_text(std::string_view bytes, std::string& out) {
-        append_markdown_escaped(cp437_as_utf8(bytes), out);
+        append_cp437_markdown(bytes, out);
     }
 };
 

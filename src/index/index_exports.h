@@ -79,6 +79,9 @@ sphere_access access_of(const export_selection& selection, char letter);
 // level (major at every level, minor under the first three Level lines only).
 std::vector<admitting_sphere> admitting_spheres(std::string_view line, int level_count,
                                                 const export_selection& selection);
+// The same into a list of the caller's, which keeps its room from one line to the next.
+void admitting_spheres_into(std::string_view line, int level_count, const export_selection& selection,
+                            std::vector<admitting_sphere>& found);
 // The name of a sphere letter ("air" for A ...), or null for a character that is no sphere letter.
 const char* sphere_name(char letter);
 const char* access_name(sphere_access access);  // "none", "minor", "major"
@@ -91,8 +94,17 @@ std::string cp437_as_utf8(std::string_view bytes);
 // (its control characters shown as their glyphs), else taken as code page 437.
 std::string name_as_utf8(const std::string& bytes);
 
+// A number in decimal, as std::to_string writes it.
+void append_number(long number, std::string& out);
+
 // The escapes of each format, for UTF-8 text.
 void append_html_escaped(std::string_view text, std::string& out);      // & < > " '
 void append_json_string(std::string_view text, std::string& out);       // quoted, \" \\ and \uXXXX for controls
 void append_csv_field(std::string_view text, std::string& out);         // quoted where RFC 4180 needs it
 void append_markdown_escaped(std::string_view text, std::string& out);  // inline text that starts a block
+// The same escapes for text from the database (code page 437), written as UTF-8 in one step:
+// the same bytes as the escape of cp437_as_utf8(bytes).
+void append_cp437_html(std::string_view bytes, std::string& out);
+void append_cp437_json_string(std::string_view bytes, std::string& out);
+void append_cp437_csv_field(std::string_view bytes, std::string& out);
+void append_cp437_markdown(std::string_view bytes, std::string& out);

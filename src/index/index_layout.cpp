@@ -68,10 +68,10 @@ void layout_title(const index_options& options, const std::string& class_name, b
     }
 }
 
-// Where the first pair of spaces starts, or npos. Thirty-two positions are tested at once (the
-// usual name ends within them, so the test takes no branch on its length), and the first pair is
-// the lowest bit of the mask; the line's last bytes one by one.
-static size_t find_space_pair(std::string_view line) {
+// Thirty-two positions are tested at once (the usual name ends within them, so the test takes no
+// branch on its length), and the first pair is the lowest bit of the mask; the line's last bytes
+// one by one.
+size_t find_space_pair(std::string_view line) {
     const char* data = line.data();
     size_t i = 0;
     for (; i + 2 * lane_count + 1 <= line.size(); i += 2 * lane_count) {

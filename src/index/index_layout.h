@@ -12,6 +12,9 @@
 // The printed characters of a column in two columns: every entry is cut or padded to it.
 constexpr size_t two_column_width = 40;
 
+// Where the first pair of spaces in a line starts, or npos: where the name field ends.
+size_t find_space_pair(std::string_view line);
+
 // The layout options of a run.
 struct index_options {
     bool document = false;     // Document: ESC/P printer codes; else ASCII Text

@@ -11,17 +11,23 @@ forms INDEX WORK DATABASE CLASS CODE [CMARK]
     One database and class: the JSON is parsed, and the HTML page (parsed as HTML), the Markdown
     (rendered by cmark, when given) and the CSV must show exactly its texts; no control character
     and no markup of the database's comes out as anything but text.
+blanks INDEX WORK
+    Names that start with blanks: every export lists them without those blanks, and alike.
+schema SCHEMA FILE...
+    Each JSON file validates against the JSON Schema (draft 2020-12) given.
 long DATABASE
     Writes a database of 80 levels of one to six spells each, every one of them major Earth.
 pages PDF...
     A printed HTML page: no page ends with a level's heading (it stays with its first spells).
-Prints what differs and exits with 1 on the first fault.
+Every JSON document that selection and forms parse is also kept in WORK as json_PID_N.json, for
+schema to validate. Prints what differs and exits with 1 on the first fault.
 """
 
 import csv
 import html.parser
 import io
 import json
+import os
 import random
 import subprocess
 import sys
@@ -35,6 +41,18 @@ DASH = " \u2014 "
 def fail(message):
     print(message)
     sys.exit(1)
+
+
+kept_documents = 0
+
+
+def parsed_json(raw, work):
+    """A JSON export parsed, and kept in the work folder for the schema check."""
+    global kept_documents
+    with open(f"{work}/json_{os.getpid()}_{kept_documents}.json", "wb") as f:
+        f.write(raw)
+    kept_documents += 1
+    return json.loads(raw.decode("utf-8"))
 
 
 def run(index, arguments, cwd):
@@ -106,9 +124,12 @@ def model(data, code, underline):
                  "text": text, "name": b"", "spheres": "", "reversible": b"(R)" in piece, "rest": b"",
                  "admitted_by": []}
         if not is_underline:
-            end = text.find(b"  ", 3)
+            start = 3  # blanks before the name are no part of it
+            while start < min(len(text), 36) and text[start:start + 1] == b" ":
+                start += 1
+            end = text.find(b"  ", start)
             end = 36 if end < 0 or end > 36 else end
-            entry["name"] = trimmed(text[3:end])
+            entry["name"] = trimmed(text[start:end]) if end > start else b""
             entry["spheres"] = "".join(dict.fromkeys(ch for ch in text[36:47].decode("latin-1") if ch in SPHERES))
             entry["rest"] = trimmed(text[47:])
             entry["admitted_by"] = [{"sphere": SPHERE_NAMES.get(u), "letter": u, "access": a} for u, a in admitting]
@@ -224,9 +245,11 @@ def check_selection(index, work, rounds):
         if text != text_form(levels, "Random Class", data, code, underline):
             fail(f"{where}: the model is not the index's own text form")
 
-        document = json.loads(run(index, arguments + ["--format", "json"], work).decode("utf-8"))
+        document = parsed_json(run(index, arguments + ["--format", "json"], work), work)
         wanted = {"name": "Random Class", "sphere_code": code,
                   "access": {SPHERE_NAMES[s]: access_of(code).get(s, "none") for s in SPHERES}}
+        if document["format"] != "kvpriest-index" or document["version"] != 1 or list(document)[:2] != ["format", "version"]:
+            fail(f"{where}: the document does not begin with its format and version: {list(document)[:3]}")
         if document["class"] != wanted:
             fail(f"{where}: class {document['class']} is not {wanted}")
         if document["database"] != database or document["underline"] != underline:
@@ -324,7 +347,9 @@ def spell_line(entry, dash=DASH):
 
 def check_forms(index, work, database, class_name, code, cmark):
     arguments = ["--database", database, "--class", class_name, "--spheres", code]
-    document = json.loads(no_control_bytes("json", run(index, arguments + ["--format", "json"], work)))
+    raw_json = run(index, arguments + ["--format", "json"], work)
+    no_control_bytes("json", raw_json)
+    document = parsed_json(raw_json, work)
     headings = [level["heading"] for level in document["levels"] if level["level"] > 0]
     entries = [e for level in document["levels"] for e in level["entries"]]
     spells = [e for e in entries if e["kind"] == "spell"]
@@ -383,6 +408,52 @@ def check_forms(index, work, database, class_name, code, cmark):
     print(f"{database}: {len(headings)} headings, {len(spells)} spells, {len(entries) - len(spells)} rules")
 
 
+def check_blanks(index, work):
+    names = ["Lead Blank", "Two Words", "Three", "Four Blanks (R)", "Wide  Gap"]
+    lines = ["Level 1"]
+    for blanks, name in enumerate(names):
+        lines.append((("__ " + " " * blanks + name).ljust(36) + "E").ljust(47) + " touch")
+    database = f"{work}/blanks.txt"
+    with open(database, "w") as f:
+        f.write("\r\n".join(lines) + "\r\n")
+    arguments = ["--database", database, "--class", "Blank Caller", "--spheres", "E"]
+    document = parsed_json(run(index, arguments + ["--format", "json"], work), work)
+    listed = [e["name"] for level in document["levels"] for e in level["entries"]]
+    wanted = [name.split("  ")[0] for name in names]
+    if listed != wanted:
+        fail(f"json: names {listed}, not {wanted}")
+    rows = list(csv.reader(io.StringIO(run(index, arguments + ["--format", "csv"], work).decode(), newline="")))
+    if [row[1] for row in rows[1:]] != wanted:
+        fail(f"csv: names {[row[1] for row in rows[1:]]}, not {wanted}")
+    page = run(index, arguments + ["--format", "html"], work).decode()
+    markdown = run(index, arguments + ["--format", "markdown"], work).decode()
+    for name in wanted:
+        shown = f'<span class="name">{name}</span>' if "(R)" not in name else f'<i class="name">{name}</i>'
+        if shown not in page:
+            fail(f"html: no {shown}")
+        item = f"- {name} \u2014" if "(R)" not in name else f"- *{name}* \u2014"
+        if item not in markdown:
+            fail(f"markdown: no {item!r}")
+    print(f"{len(names)} names with 0 to {len(names) - 1} blanks before them, listed alike in every export")
+
+
+def check_schema(schema_path, files):
+    try:
+        import jsonschema
+    except ImportError:
+        fail("python3-jsonschema is not installed")
+    schema = json.load(open(schema_path))
+    validator = jsonschema.Draft202012Validator(schema)
+    validator.check_schema(schema)
+    for path in files:
+        errors = sorted(validator.iter_errors(json.load(open(path, encoding="utf-8"))), key=str)
+        if errors:
+            fail(f"{path}: {errors[0].message} at {list(errors[0].absolute_path)}")
+    if not files:
+        fail("no JSON to validate")
+    print(f"{len(files)} JSON documents valid against {schema_path}")
+
+
 def long_database(path):
     r = random.Random(80)
     lines = []
@@ -415,6 +486,10 @@ def main():
         check_selection(sys.argv[2], sys.argv[3], int(sys.argv[4]))
     elif command == "forms":
         check_forms(*sys.argv[2:7], sys.argv[7] if len(sys.argv) > 7 else "")
+    elif command == "blanks":
+        check_blanks(sys.argv[2], sys.argv[3])
+    elif command == "schema":
+        check_schema(sys.argv[2], sys.argv[3:])
     elif command == "long":
         long_database(sys.argv[2])
     elif command == "pages":

@@ -4,7 +4,8 @@
 # CSV list what a model of the index's selection lists (the model itself checked against the text
 # form, byte for byte); for the example, the shipped and a hostile database, the HTML page (parsed
 # as HTML), the Markdown (rendered by cmark) and the CSV (read by Python's csv module) show exactly
-# the JSON's texts, and database text never comes out as markup or control bytes.
+# the JSON's texts, and database text never comes out as markup or control bytes; names that start
+# with blanks alike in every export; every JSON made valid under the shipped JSON Schema.
 source "$(dirname "$0")/lib.sh" "$@"
 
 build=$(cd "$(dirname "$KV_BINARY")" && pwd)
@@ -39,9 +40,23 @@ every_form_shows_the_jsons_texts() {
   done
 }
 
+names_lose_their_leading_blanks_alike() { python3 "$CHECK" blanks "$INDEX" "$KV_WORK"; }
+
+# Every JSON the checks above made, and the golden ones, against the installed form's schema.
+SCHEMA=$(cd "$(dirname "$0")/../.." && pwd)/dist/kvpriest-index.schema.json
+every_json_validates_against_the_schema() {
+  python3 "$CHECK" schema "$SCHEMA" "$KV_WORK"/json_*.json "$KV_FIXTURES"/golden/*_json*.file
+}
+
 command -v cmark >/dev/null || echo "skipped: cmark is missing, so the Markdown is not rendered"
 kv_check "the JSON and the CSV list what the text form lists, for random databases" \
   random_databases_list_what_the_text_form_lists
 kv_check "HTML, Markdown and CSV show the JSON's texts as text, hostile lines included" \
   every_form_shows_the_jsons_texts
+kv_check "names that start with blanks are listed without them in every export" names_lose_their_leading_blanks_alike
+if python3 -c "import jsonschema" 2>/dev/null; then
+  kv_check "every JSON made validates against the shipped JSON Schema" every_json_validates_against_the_schema
+else
+  echo "skipped: python3-jsonschema is missing, so the JSON is not validated"
+fi
 kv_finish

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # kvpriest-index's HTML page in the tools of the web: tidy finds no error in it; headless
 # Chromium opens it and prints it to PDF, whose text (pdftotext) holds every spell the JSON lists;
-# printed, no page ends with a level's heading. One and two columns, the example, the shipped, a
-# hostile and a long database.
+# printed, no page ends with a level's heading; two columns become one on a phone's width. One and
+# two columns, the example, the shipped, a hostile and a long database.
 source "$(dirname "$0")/lib.sh" "$@"
 
 build=$(cd "$(dirname "$KV_BINARY")" && pwd)
@@ -85,10 +85,45 @@ PYTHON
   done
 }
 
+# The columns Chromium lays the spells in at the width given: a copy of the page, whose script
+# sends the list's computed column count, in a frame of that width (a headless window is never
+# narrower than 500 px), whose page writes what it got into the page Chromium dumps.
+columns_at_width() {
+  local page=$1 width=$2 copy frame profile sandbox=()
+  copy=$KV_WORK/measured-${page##*/}
+  frame=$KV_WORK/frame-$width.html
+  sed 's|</body>|<script>parent.postMessage(getComputedStyle(document.querySelector("ul.spells")).columnCount, "*")</script></body>|' \
+    "$page" >"$copy"
+  printf '%s\n' "<!DOCTYPE html><html><body><iframe src=\"${copy##*/}\" style=\"width: ${width}px; height: 800px\"></iframe>" \
+    '<script>addEventListener("message", function (e) { document.body.setAttribute("data-columns", e.data); });</script>' \
+    '</body></html>' >"$frame"
+  profile=$(mktemp -d "$KV_WORK/chromium-XXXXXX")
+  [ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)
+  timeout 120 chromium --headless --disable-gpu --no-first-run --disable-background-networking \
+    --disable-component-update --disable-sync --user-data-dir="$profile" "${sandbox[@]}" \
+    --virtual-time-budget=5000 --dump-dom "file://$frame" 2>"$KV_WORK/chromium.log" |
+    sed -n 's/.*data-columns="\([^"]*\)".*/\1/p' | head -n 1
+  rm -rf "$profile"
+}
+
+# Two columns stay two at the width of A4 paper (794 px at 96 an inch) and become one on a phone
+# (375 px); one column stays one.
+two_columns_fall_back_to_one_on_a_phone() {
+  local width columns expected
+  for width in 375 794; do
+    columns=$(columns_at_width "$KV_WORK/sand_caller_2.html" "$width")
+    expected=$([ "$width" = 375 ] && echo 1 || echo 2)
+    [ "$columns" = "$expected" ] || { echo "two columns at $width px: column count '$columns', not $expected"; return 1; }
+    columns=$(columns_at_width "$KV_WORK/sand_caller_1.html" "$width")
+    [ "$columns" = auto ] || { echo "one column at $width px: column count '$columns'"; return 1; }
+  done
+}
+
 headings_stay_with_their_first_spells() { python3 "$CHECK" pages "$KV_WORK/long_1.pdf" "$KV_WORK/long_2.pdf"; }
 
 kv_check "the pages are written" write_pages
 kv_check "tidy finds no error in any page" tidy_finds_no_error
 kv_check "Chromium prints every page to PDF, with every spell in its text" chromium_prints_every_spell
 kv_check "printed, no page ends with a heading" headings_stay_with_their_first_spells
+kv_check "two columns become one on a phone's width, and stay two at A4's" two_columns_fall_back_to_one_on_a_phone
 kv_finish

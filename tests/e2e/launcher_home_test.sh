@@ -231,6 +231,21 @@ moved_installation_runs() {
   SHIPPED=$PREFIX/share/kvpriest/DATA/KVSPELLS.TXT
 }
 
+# A start on a prepared user folder starts no command of its own: the only programs executed are
+# the installed launcher and the program (a symbolic link to the launcher costs one readlink).
+normal_start_runs_no_command() {
+  local home trace started
+  command -v strace >/dev/null || { echo "skipped: no strace"; return 0; }
+  home=$(kv_user_dir home-traced)
+  setup_only "$home" "$home/.local/share/kvpriest" || return 1
+  trace=$home/execve.trace
+  starts_in "$home" "$home/.local/share/kvpriest" strace -f -qq -e trace=execve -e signal=none -o "$trace" \
+    "$STUBBED/bin/kvpriest" || return 1
+  started=$(grep -c 'execve(.*) = 0' "$trace")
+  [ "$started" -eq 2 ] && grep -q "execve(\"$STUBBED/libexec/kvpriest/kvpriest\"" "$trace" ||
+    { echo "the launcher ran $started programs:"; cat "$trace"; return 1; }
+}
+
 # The build tree's launcher, which `make run` starts: the program and the database of the build.
 build_tree_launcher_runs() {
   local home=$KV_WORK/build-home
@@ -248,4 +263,5 @@ kv_check "the build tree's launcher runs the build's program in the user folder"
 kv_check "first start from the PATH sets up the user folder; a second keeps the profile and the edited database" \
   first_start_then_a_second_one_keeps_the_users_files
 kv_check "a moved installation runs through a symbolic link on the PATH" moved_installation_runs
+kv_check "a start on a prepared user folder runs no command besides the program" normal_start_runs_no_command
 kv_finish

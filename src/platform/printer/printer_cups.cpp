@@ -28,6 +28,18 @@
 #include "platform/printer/printer_pdf.h"
 
 #include <cerrno>
+#include <cstdlib>
+
+static const long most_job_limit_seconds = 3600;
+
+long cups_job_limit() {
+    const char* setting = getenv("KVPRIEST_CUPS_JOB_LIMIT");
+    if (!setting || !*setting) return cups_job_limit_ms;
+    char* end = nullptr;
+    long seconds = strtol(setting, &end, 10);
+    if (*end || seconds < 1 || seconds > most_job_limit_seconds) return cups_job_limit_ms;
+    return seconds * 1000;
+}
 
 #ifdef KVPRIEST_HAVE_CUPS_HEADERS
 

@@ -14,10 +14,13 @@ constexpr const char* cups_no_default_problem = "no CUPS default destination";
 // nothing for that long fails it at once.
 constexpr long cups_job_limit_ms = 60000;
 constexpr long cups_job_limit_per_megabyte_ms = 10000;
+// The base limit in force: cups_job_limit_ms, or the whole seconds of KVPRIEST_CUPS_JOB_LIMIT
+// when it holds a number from 1 to 3600 (the tests' slow schedulers need not wait a minute).
+long cups_job_limit();
 
 // What a print job has spent of its time with the scheduler.
 struct cups_job_time {
-    long allowed_ms = cups_job_limit_ms;  // grows by the per-megabyte part once the document is known
+    long allowed_ms = cups_job_limit();  // grows by the per-megabyte part once the document is known
     long spent_ms = 0;
 };
 
