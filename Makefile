@@ -11,7 +11,7 @@ PREFIX ?= /usr/local
 
 build:
 	@[ -f $(BUILD)/build.ninja ] || [ -f $(BUILD)/Makefile ] || \
-	  cmake -S . -B $(BUILD) $$(command -v ninja >/dev/null && echo -G Ninja) -DKVPRIEST_TESTS=OFF
+	  cmake -S . -B $(BUILD) $$(command -v ninja >/dev/null && echo -G Ninja) -DKVPRIEST_TESTS=OFF -DKVPRIEST_BENCH=OFF
 	cmake --build $(BUILD)
 
 run: build

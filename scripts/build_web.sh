@@ -16,8 +16,9 @@ out=$(cd "$out" && pwd)
 core_sources=(
   index/database_check.cpp index/export_csv.cpp index/export_html.cpp index/export_json.cpp
   index/export_markdown.cpp index/index_exports.cpp index/index_layout.cpp index/index_run.cpp
-  index/spell_database.cpp profile/profile_format.cpp
-  platform/text_files.cpp platform/replacing_file.cpp platform/glyphs.cpp platform/dos.cpp
+  index/spell_database.cpp profile/profile_file_format.cpp
+  platform/pc/text_files.cpp platform/pc/replacing_file.cpp platform/pc/descriptor_io.cpp platform/glyphs.cpp
+  platform/pc/dos.cpp
   web/web_core.cpp
 )
 exported=(kv_alloc kv_free kv_result_data kv_result_size kv_counts_data kv_counts_size kv_set_database kv_index kv_check kv_check_report kv_read_profile

@@ -25,12 +25,12 @@ TEST(sample_database, keeps_the_column_format) {
         line.pop_back();
         ASSERT_LE(line.size() + 1, 254u) << "line " << number;
         std::string read = line + "\n";
-        int kind = classify_line(read);
-        if (kind == line_level) {
+        line_kind kind = classify_line(read);
+        if (kind == line_kind::level) {
             ++levels;
             continue;
         }
-        if (kind == line_ignored) continue;
+        if (kind == line_kind::ignored) continue;
         ASSERT_GE(line.size(), 47u) << "line " << number << " reaches column 47";
         if (is_underline_line(read)) {
             ++underlines;

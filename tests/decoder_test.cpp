@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The input decoder against the byte sequences terminals send.
-#include "platform/key_decoder.h"
-
 #include "harness.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
+#include "platform/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "app/shell.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
+#include "profile/sphere_model.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,12 @@ long add_class(std::vector<memory_event>& script, long at, const std::string& ma
     at += 20 + 10 * static_cast<long>(name.size());
     script.push_back(key_at(at, key_esc));
     return at + 20;
+}
+
+std::vector<int> sphere_levels() {
+    std::vector<int> levels;
+    for (sphere_access access : current_class.sphere_flags) levels.push_back(static_cast<int>(access));
+    return levels;
 }
 
 std::vector<memory_event> class_script(long at, const std::string& marks, const std::string& name) {

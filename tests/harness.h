@@ -109,6 +109,8 @@ bool desktop_shows_at(const screen_snapshot& s, int column, int row);
 long add_class(std::vector<memory_event>& script, long at, const std::string& marks, const std::string& name);
 // The same as a script of its own.
 std::vector<memory_event> class_script(long at, const std::string& marks, const std::string& name);
+// The class profile's access per sphere, in sphere order: 0 none, 1 minor, 2 major.
+std::vector<int> sphere_levels();
 // The Sand Caller class of the example database, major Earth and minor Fire, named as given
 // ("" leaves it unnamed). Returns the time after it.
 long add_sand_caller(std::vector<memory_event>& script, long at, const std::string& name = "Sand Caller");

@@ -3,9 +3,10 @@
 // databases that are no files, read-only targets, linked folders, folders that loop or cannot be
 // listed, and a mouse whose release never comes. After each, the program still answers keys and
 // no file has appeared outside its folder.
+#include "app/profile_dialogs.h"
+#include "domain/name_characters.h"
 #include "harness.h"
 #include "platform/keys.h"
-#include "profile/profile_file.h"
 #include "screen/line_input.h"
 
 #include <gtest/gtest.h>
@@ -253,15 +254,15 @@ TEST_F(hostile, the_open_dialog_stays_inside_the_profile_folder) {
     // LOOP leads back to KORVALEN itself: no parent entry, nothing above it listed.
     memory_run r = run({ext_at(10, scan_f3), snap_at(50, "top"), key_at(60, key_enter), snap_at(150, "loop")});
     EXPECT_EQ(shot(r, "top").text(15, 4, 9), "<LOOP>");
-    EXPECT_EQ(profile_dir, root + "/KORVALEN/");
-    EXPECT_EQ(profile_dir_depth, 0);
+    EXPECT_EQ(profile_folder.profile_dir, root + "/KORVALEN/");
+    EXPECT_EQ(profile_folder.profile_dir_depth, 0);
     EXPECT_EQ(shot(r, "loop").text(15, 4, 9), "<LOOP>") << "the same folder again, without a parent entry";
     EXPECT_EQ(shot(r, "loop").text(17, 4, 7), "DUNE");
     // SUB/UP leads out of KORVALEN: it is not entered.
     r = run({ext_at(10, scan_f3), ext_at(60, scan_down), key_at(80, key_enter), ext_at(150, scan_down),
              key_at(160, key_enter), snap_at(250, "sub")});
-    EXPECT_EQ(profile_dir, root + "/KORVALEN/SUB/");
-    EXPECT_EQ(profile_dir_depth, 1);
+    EXPECT_EQ(profile_folder.profile_dir, root + "/KORVALEN/SUB/");
+    EXPECT_EQ(profile_folder.profile_dir_depth, 1);
     EXPECT_EQ(shot(r, "sub").text(15, 4, 7), "<..>");
     EXPECT_EQ(shot(r, "sub").text(16, 4, 7), "<UP>");
 }
@@ -276,7 +277,7 @@ TEST_F(hostile, a_folder_that_cannot_be_listed_is_not_entered) {
         memory_run r = run_in(root, {ext_at(10, scan_f3), key_at(60, key_enter), snap_at(150, "again"),
                                      key_at(200, key_esc), ext_at(300, scan_f3), snap_at(400, "later")});
         bool ok = shot(r, "again").text(15, 4, 11) == "<LOCKED>" && shot(r, "later").text(16, 4, 7) == "DUNE" &&
-                  profile_dir_depth == 0;
+                  profile_folder.profile_dir_depth == 0;
         if (!ok)
             fprintf(stderr, "again: %s\nlater: %s\n", shot(r, "again").text(15).c_str(),
                     shot(r, "later").text(16).c_str());

@@ -5,7 +5,7 @@
 // every wrong command line; where the default database is found; files that cannot be read,
 // reads that fail part way, printers that are not ready and why; PDF files through the
 // installation's filter; --check with and without a class.
-#include "app/index_command.h"
+#include "cli/index_command.h"
 
 #include "harness.h"
 #include "platform/keys.h"

@@ -21,17 +21,17 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(selection, line_kinds) {
-    const std::pair<std::string, int> cases[] = {
-        {"Level 1\n", line_level},
-        {"  Level\n", line_level},
-        {database_entry("Levelled Ground", "E"), line_level},
-        {"level 1\n", line_entry},
-        {"\n", line_ignored},
-        {"x\n", line_ignored},
-        {"xy\n", line_entry},
-        {"xy", line_ignored},
-        {database_entry("Ember Ward", "F"), line_entry},
-        {std::string(50, '_') + "\n", line_entry},
+    const std::pair<std::string, line_kind> cases[] = {
+        {"Level 1\n", line_kind::level},
+        {"  Level\n", line_kind::level},
+        {database_entry("Levelled Ground", "E"), line_kind::level},
+        {"level 1\n", line_kind::entry},
+        {"\n", line_kind::ignored},
+        {"x\n", line_kind::ignored},
+        {"xy\n", line_kind::entry},
+        {"xy", line_kind::ignored},
+        {database_entry("Ember Ward", "F"), line_kind::entry},
+        {std::string(50, '_') + "\n", line_kind::entry},
     };
     for (const auto& c : cases) EXPECT_EQ(classify_line(c.first), c.second) << c.first;
     EXPECT_TRUE(is_underline_line(std::string(50, '_') + "\n"));
@@ -396,7 +396,7 @@ TEST_F(spell_index, printer_not_ready) {
         EXPECT_EQ(dismissed.text(25, 1, 9), " F2 Save ") << status;
         EXPECT_TRUE(print_menu_closed(dismissed)) << status;
         EXPECT_EQ(r.printer_runs, 0) << status;
-        EXPECT_EQ(last_key, key_extended) << "the extended key's first byte";
+        EXPECT_EQ(screen_state.last_key, key_extended) << "the extended key's first byte";
     }
 }
 

@@ -29,7 +29,7 @@ void run_field() {
     reset_shell_state();
     field_left = field_result();
     console_set_line_wrap(0);
-    if (mouse_reset() == 0) mouse_present = 1;
+    if (mouse_reset() == 0) pointer.mouse_present = 1;
     console_window(36, 6, 74, 22);
     console_background(colour_light_grey);
     console_goto(18, 7);
@@ -266,7 +266,7 @@ TEST(line_input_field, click_on_the_menu_bar) {
         EXPECT_EQ(field_text(), "Ab");
         EXPECT_EQ(field_left.command.letter, c.letter);
         EXPECT_EQ(field_left.exit, field_exit::menu_bar);
-        EXPECT_EQ(last_key, key_esc);
+        EXPECT_EQ(screen_state.last_key, key_esc);
     }
 }
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The mouse driver's queue and visibility counter, pauses on the virtual clock, the keyboard's
 // extended keys, and the DOS services: directory search, letter case, text-mode files, reads that
-// fail, and the file that replaces another only once complete (with the signal path of a program
-// without a terminal).
+// fail, the file that replaces another only once complete (with the signal path of a program
+// without a terminal), and the write loop's limits.
 #include "platform/platform.h"
 
 #include "harness.h"
 #include "platform/keys.h"
-#include "platform/replacing_file.h"
+#include "platform/pc/replacing_file.h"
 #include "pointer/mouse_services.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +95,7 @@ TEST(mouse, drag_moves_the_held_position_and_release_wait_ends_on_release) {
     run_with(script, [&] {
         platform_start();
         mouse_reset();
-        mouse_present = 1;
+        pointer.mouse_present = 1;
         int x = 0, y = 0;
         EXPECT_EQ(read_pointer(x, y), 1);
         EXPECT_EQ(x, 0);
@@ -594,6 +594,67 @@ TEST_F(dos, an_ending_signal_removes_the_temporary_file) {
         EXPECT_TRUE(names_here().empty()) << "signal " << sig;
     }
     replacing_files_may_be_unnamed(true);
+}
+
+// The one write loop under each of its policies, on a pipe whose reader takes nothing, reads all,
+// or is gone: a limit that runs out is -ETIMEDOUT, a reader gone is -EPIPE, and a slow reader
+// gets every byte without a limit.
+TEST(descriptors, the_write_loop_keeps_its_limits) {
+    struct write_case {
+        const char* name;
+        int stall_ms;
+        long deadline_in_ms;  // from now; -1: none
+        int busy_pause_ms;
+        bool reader_reads;
+        bool reader_gone;
+        int expected;
+    };
+    const write_case cases[] = {
+        {"a stall limit, nothing read", 50, -1, 0, false, false, -ETIMEDOUT},
+        {"a stall limit and a busy pause, nothing read", 50, -1, 20, false, false, -ETIMEDOUT},
+        {"a deadline, nothing read", -1, 50, 0, false, false, -ETIMEDOUT},
+        {"no limit, a reader that reads all", -1, -1, 0, true, false, 0},
+        {"a stall limit, a reader that reads all", 5000, -1, 20, true, false, 0},
+        {"no limit, the reader gone", -1, -1, 0, false, true, -EPIPE},
+    };
+    const std::string bytes(1 << 20, 'x');  // far more than a pipe holds
+    void (*pipe_signal)(int) = signal(SIGPIPE, SIG_IGN);
+    for (const write_case& c : cases) {
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+        if (c.reader_gone) close(ends[0]);
+        std::string received;
+        pid_t reader = -1;
+        if (c.reader_reads) {
+            reader = fork();
+            ASSERT_GE(reader, 0);
+            if (reader == 0) {
+                close(ends[1]);
+                char chunk[4096];
+                size_t total = 0;
+                for (ssize_t got; (got = read(ends[0], chunk, sizeof chunk)) > 0;) {
+                    total += static_cast<size_t>(got);
+                    usleep(100);  // a slow reader: the writer must wait for it
+                }
+                _exit(total == bytes.size() ? 0 : 1);
+            }
+            close(ends[0]);
+        }
+        write_limits limits;
+        limits.stall_ms = c.stall_ms;
+        limits.deadline_ms = c.deadline_in_ms < 0 ? -1 : monotonic_clock_ms() + c.deadline_in_ms;
+        limits.busy_pause_ms = c.busy_pause_ms;
+        EXPECT_EQ(descriptor_write_all(ends[1], bytes.data(), bytes.size(), limits), c.expected) << c.name;
+        close(ends[1]);
+        if (!c.reader_reads && !c.reader_gone) close(ends[0]);
+        if (reader > 0) {
+            int status = 0;
+            waitpid(reader, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": the reader got every byte";
+        }
+    }
+    signal(SIGPIPE, pipe_signal);
 }
 
 }  // namespace

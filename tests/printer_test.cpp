@@ -6,8 +6,8 @@
 #include "harness.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
-#include "platform/printer_devices.h"
-#include "platform/replacing_file.h"
+#include "platform/pc/replacing_file.h"
+#include "platform/printer/printer_devices.h"
 
 #include <gtest/gtest.h>
 

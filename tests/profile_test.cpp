@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Profiles on the whole program: the File menu, saving and loading profile files, and the Open
 // dialog's file picker by keys and by mouse.
+#include "app/open_dialog.h"
+#include "app/profile_dialogs.h"
 #include "app/shell.h"
 #include "harness.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
-#include "profile/file_picker.h"
-#include "profile/profile_file.h"
-#include "profile/profile_format.h"
+#include "profile/profile_file_format.h"
 #include "profile/sphere_model.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +83,7 @@ TEST_F(profiles, disabled_save_does_nothing_and_the_menu_stays) {
         script.push_back(snap_at(300, "after"));
         memory_run r = run(script);
         EXPECT_TRUE(file_menu_open(shot(r, "after")));
-        EXPECT_EQ(pending_file_action, file_action::none);
+        EXPECT_EQ(shell.pending_file_action, file_action::none);
     }
 }
 
@@ -91,7 +91,7 @@ TEST_F(profiles, f2_with_an_unnamed_class_leaves_the_menu_open) {
     memory_run r = run({ext_at(10, scan_f2), snap_at(100, "after"), ext_at(200, scan_f2), snap_at(300, "again")});
     EXPECT_TRUE(file_menu_open(shot(r, "after")));
     EXPECT_TRUE(file_menu_open(shot(r, "again")));
-    EXPECT_EQ(pending_file_action, file_action::none);
+    EXPECT_EQ(shell.pending_file_action, file_action::none);
 }
 
 TEST_F(profiles, exit_ends_with_code_zero_and_a_cleared_screen) {
@@ -143,7 +143,7 @@ TEST_F(profiles, ctrl_c_anywhere_else_ends_nothing) {
     // The name field keeps what was typed, and goes on.
     memory_run r = run({ext_at(10, scan_alt_e), key_at(50, key_tab), key_at(60, 'a'), key_at(70, key_ctrl_c),
                         key_at(80, 'b'), key_at(90, key_enter), key_at(100, key_esc), snap_at(150, "desktop")});
-    EXPECT_EQ(class_name, "Ab");
+    EXPECT_EQ(current_class.class_name, "Ab");
     EXPECT_FALSE(r.exited);
 }
 
@@ -185,10 +185,10 @@ TEST_F(profiles, new_starts_an_empty_class) {
         s.push_back(key_at(after(s), letter));
         s.push_back(snap_at(after(s), "new"));
         memory_run r = run(s);
-        EXPECT_EQ(class_name, "");
-        EXPECT_EQ(sphere_code, "");
-        EXPECT_EQ(class_unnamed, 1);
-        EXPECT_EQ(std::vector<int>(sphere_flags, sphere_flags + 5), std::vector<int>(5, 0));
+        EXPECT_EQ(current_class.class_name, "");
+        EXPECT_EQ(current_class.sphere_code, "");
+        EXPECT_EQ(current_class.class_unnamed, 1);
+        EXPECT_EQ(sphere_levels(), std::vector<int>(5, 0));
         const screen_snapshot& shown = shot(r, "new");
         EXPECT_FALSE(file_menu_open(shown));
         EXPECT_EQ(shown.char_at(37, 6), ' ');
@@ -196,7 +196,7 @@ TEST_F(profiles, new_starts_an_empty_class) {
     }
     memory_run r = run({ext_at(10, scan_alt_f), key_at(100, 'n'), snap_at(200, "drawn")});
     EXPECT_TRUE(sphere_window_open(shot(r, "drawn"))) << "New draws the sphere window";
-    EXPECT_EQ(sphere_window_pending, 1);
+    EXPECT_EQ(current_class.sphere_window_pending, 1);
 }
 
 TEST_F(profiles, save_writes_the_two_lines) {
@@ -297,7 +297,7 @@ TEST_F(profiles, an_empty_save_name_is_refused) {
     script.push_back(snap_at(after(script) + 100, "error"));
     memory_run r = run(script);
     EXPECT_EQ(shot(r, "error").text(25, 1, 32), "ERROR: Cannot open output file !");
-    EXPECT_EQ(class_unnamed, 1);
+    EXPECT_EQ(current_class.class_unnamed, 1);
     EXPECT_FALSE(fs::exists(korvalen() + "/.KVP"));
 }
 
@@ -333,11 +333,11 @@ TEST_F(profiles, load_round_trip_and_hand_made_files) {
     };
     for (const auto& c : cases) {
         write("ONE.KVP", c.bytes);
-        class_name = "previous";
+        current_class.class_name = "previous";
         memory_run r = run(open_first());
-        EXPECT_EQ(class_name, c.class_name) << c.name;
-        EXPECT_EQ(sphere_code, c.code) << c.name;
-        EXPECT_EQ(class_unnamed, 0) << c.name;
+        EXPECT_EQ(current_class.class_name, c.class_name) << c.name;
+        EXPECT_EQ(current_class.sphere_code, c.code) << c.name;
+        EXPECT_EQ(current_class.class_unnamed, 0) << c.name;
         const screen_snapshot& s = shot(r, "loaded");
         EXPECT_TRUE(sphere_window_open(s)) << c.name;
         EXPECT_EQ(s.text(12, 53, 52 + static_cast<int>(std::min<size_t>(c.class_name.size(), 20))),
@@ -361,7 +361,7 @@ TEST_F(profiles, a_loaded_code_is_shown_and_normalised_by_the_next_edit) {
     const screen_snapshot& s = shot(r, "loaded");
     EXPECT_EQ(s.char_at(37, 6), '+');
     EXPECT_EQ(s.char_at(37, 9), '-');
-    EXPECT_EQ(sphere_code, "Aw");
+    EXPECT_EQ(current_class.sphere_code, "Aw");
 }
 
 TEST_F(profiles, save_then_open_gives_the_same_profile_back) {
@@ -374,8 +374,8 @@ TEST_F(profiles, save_then_open_gives_the_same_profile_back) {
     script.push_back(ext_at(at + 100, scan_f3));
     script.push_back(key_at(at + 200, ' '));
     run(script);
-    EXPECT_EQ(class_name, "Kor of the deep");
-    EXPECT_EQ(sphere_code, "Afw");
+    EXPECT_EQ(current_class.class_name, "Kor of the deep");
+    EXPECT_EQ(current_class.sphere_code, "Afw");
     EXPECT_EQ(file_bytes(korvalen() + "/KOR_OF_T.KVP"), "Kor of the deep\r\nAfw\r\n");
 }
 
@@ -396,7 +396,7 @@ TEST_F(profiles, a_file_that_disappears_before_it_is_opened) {
     EXPECT_EQ(shot(r, "error").text(25, 1, 31), "ERROR: Cannot open input file !");
     EXPECT_EQ(shot(r, "still").text(25, 1, 31), "ERROR: Cannot open input file !");
     EXPECT_EQ(shot(r, "dismissed").text(25, 1, 9), " F2 Save ");
-    EXPECT_EQ(class_unnamed, 1);
+    EXPECT_EQ(current_class.class_unnamed, 1);
 }
 
 TEST_F(profiles, no_file_in_an_empty_profile_directory) {
@@ -438,7 +438,7 @@ void run_show_current_directory() {
     platform_start();
     reset_shell_state();
     console_set_line_wrap(0);
-    profile_dir = shown_dir;
+    profile_folder.profile_dir = shown_dir;
     console_window(2, 10, 24, 21);
     show_current_directory();
 }
@@ -540,7 +540,7 @@ TEST_F(profiles, links_and_entries_that_are_no_profile) {
     }
     // The last folder's link to a profile, chosen, opens the profile it leads to.
     run({ext_at(10, scan_f3), ext_at(60, scan_end), key_at(80, key_enter)});
-    EXPECT_EQ(class_name, "Dune");
+    EXPECT_EQ(current_class.class_name, "Dune");
     EXPECT_EQ(picked({ext_at(60, scan_end), key_at(80, key_enter)}), "LINKED.KVP");
 }
 
@@ -549,7 +549,7 @@ TEST_F(profiles, long_names_show_twelve_characters_and_open_whole) {
     memory_run r = run({ext_at(10, scan_f3), snap_at(50, "list"), key_at(100, key_enter)});
     EXPECT_EQ(shot(r, "list").char_at(16, 15), ' ') << "nothing written past the list box";
     EXPECT_EQ(shot(r, "list").text(15, 4, 15), "a_profile_na");
-    EXPECT_EQ(class_name, "Long");
+    EXPECT_EQ(current_class.class_name, "Long");
     EXPECT_EQ(picked({key_at(100, 13)}), "a_profile_name_longer_than_twelve.KVP");
 }
 
@@ -661,7 +661,7 @@ TEST_F(profiles, list_clicks) {
             EXPECT_EQ(v.first, c.first) << c.name;
             EXPECT_EQ(v.cursor_row, c.cursor_row) << c.name;
         } else {
-            EXPECT_EQ(class_name, c.loaded) << c.name;
+            EXPECT_EQ(current_class.class_name, c.loaded) << c.name;
             EXPECT_FALSE(file_menu_open(s)) << c.name;
         }
     }
@@ -679,8 +679,8 @@ TEST_F(profiles, walking_down_and_back_up) {
     EXPECT_EQ(shot(r, "deep").text(15, 4, 7), "<..>");
     EXPECT_EQ(shot(r, "deep").text(16, 4, 11), "<DEEPER>");
     EXPECT_TRUE(file_menu_open(shot(r, "deeper"))) << "the File menu stays and runs Open again";
-    EXPECT_EQ(profile_dir, root + "/KORVALEN/DEEP/DEEPER/");
-    EXPECT_EQ(profile_dir_depth, 2);
+    EXPECT_EQ(profile_folder.profile_dir, root + "/KORVALEN/DEEP/DEEPER/");
+    EXPECT_EQ(profile_folder.profile_dir_depth, 2);
     EXPECT_EQ(shot(r, "deeper").text(16, 4, 6), "LOW");
 
     script.push_back(key_at(300, key_enter));  // the parent entry
@@ -690,8 +690,8 @@ TEST_F(profiles, walking_down_and_back_up) {
     script.push_back(key_at(500, key_esc));
     script.push_back(snap_at(550, "closed"));
     r = run(script);
-    EXPECT_EQ(profile_dir, root + "/KORVALEN/");
-    EXPECT_EQ(profile_dir_depth, 0);
+    EXPECT_EQ(profile_folder.profile_dir, root + "/KORVALEN/");
+    EXPECT_EQ(profile_folder.profile_dir_depth, 0);
     EXPECT_EQ(shot(r, "top again").text(15, 4, 9), "<DEEP>") << "no parent entry at the top";
     EXPECT_TRUE(open_dialog_closed(shot(r, "closed")));
     EXPECT_FALSE(file_menu_open(shot(r, "closed")));
@@ -725,8 +725,8 @@ TEST_F(profiles, a_folder_that_went_away_gives_way_to_the_nearest_one_left) {
         script.push_back(key_at(after(script), key_enter));
         memory_run r = run(script);
         std::string root = fs::canonical(installation.root).string();
-        EXPECT_EQ(profile_dir, root + "/KORVALEN/" + c.folder_left) << c.name;
-        EXPECT_EQ(profile_dir_depth, c.depth) << c.name;
+        EXPECT_EQ(profile_folder.profile_dir, root + "/KORVALEN/" + c.folder_left) << c.name;
+        EXPECT_EQ(profile_folder.profile_dir_depth, c.depth) << c.name;
         EXPECT_TRUE(open_dialog_open(shot(r, "after"))) << c.name;
         EXPECT_EQ(shot(r, "after").text(15, 4, c.depth ? 7 : 6), c.depth ? "<..>" : "TOP") << c.name;
         EXPECT_TRUE(fs::exists(korvalen() + "/" + c.folder_left + "DUNE.KVP")) << c.name;
@@ -751,8 +751,8 @@ TEST_F(profiles, a_directory_that_cannot_be_entered_leaves_the_profile_directory
                                         key_at(300, key_esc)};
     memory_run r = run(script);
     std::string root = fs::canonical(installation.root).string();
-    EXPECT_EQ(profile_dir, root + "/KORVALEN/");
-    EXPECT_EQ(profile_dir_depth, 0);
+    EXPECT_EQ(profile_folder.profile_dir, root + "/KORVALEN/");
+    EXPECT_EQ(profile_folder.profile_dir_depth, 0);
     EXPECT_EQ(shot(r, "again").text(15, 4, 8), "<OLD>");
 }
 
@@ -787,9 +787,9 @@ TEST_F(profiles, a_profile_named_at_start_is_loaded_as_open_loads_it) {
         read_profile_file(c.file, starting_profile.class_name, starting_profile.sphere_code);
         memory_run r = run({snap_at(50, "started"), ext_at(100, scan_f3), snap_at(200, "open")});
         starting_profile = start_profile();
-        EXPECT_EQ(class_name, "Sand Caller") << c.file;
-        EXPECT_EQ(sphere_code, "Ef") << c.file;
-        EXPECT_FALSE(class_unnamed) << c.file;
+        EXPECT_EQ(current_class.class_name, "Sand Caller") << c.file;
+        EXPECT_EQ(current_class.sphere_code, "Ef") << c.file;
+        EXPECT_FALSE(current_class.class_unnamed) << c.file;
         // Between the menu bar and the bottom line, which the File menu lit and put back.
         const std::vector<int>& started = shot(r, "started").cells;
         const std::vector<int>& loaded = shot(opened, "loaded").cells;
@@ -797,8 +797,8 @@ TEST_F(profiles, a_profile_named_at_start_is_loaded_as_open_loads_it) {
                                loaded.begin() + screen_columns))
             << c.file;
         EXPECT_EQ(shot(r, "started").text(12, 36, 63), "Character Class: Sand Caller");
-        EXPECT_EQ(profile_dir, c.folder) << c.file;
-        EXPECT_EQ(profile_dir_depth, c.depth) << c.file;
+        EXPECT_EQ(profile_folder.profile_dir, c.folder) << c.file;
+        EXPECT_EQ(profile_folder.profile_dir_depth, c.depth) << c.file;
         EXPECT_EQ(shot(r, "open").text(15, 4, 7), c.depth ? "<..>" : "<DEE") << c.file;
     }
 }

@@ -184,10 +184,10 @@ TEST_F(screen, push_and_pop_restore_cell_for_cell) {
         for (int c = 1; c <= 80; ++c) before.push_back(console_cell(c, r));
     open_frame(colour_light_grey, 10, 2, 19, 8, under_frame::saved);
     open_frame(colour_blue, 1, 9, 25, 22, under_frame::saved);
-    EXPECT_EQ(screen_depth, 2);
+    EXPECT_EQ(screen_state.screen_depth, 2);
     pop_screen_area();
     pop_screen_area();
-    EXPECT_EQ(screen_depth, 0);
+    EXPECT_EQ(screen_state.screen_depth, 0);
     std::vector<int> after;
     for (int r = 1; r <= 25; ++r)
         for (int c = 1; c <= 80; ++c) after.push_back(console_cell(c, r));
@@ -243,14 +243,14 @@ TEST_F(screen, key_bar_click_ranges) {
         {35, 25, no_letter, 0, file_action::none},
     };
     for (const auto& c : cases) {
-        pointer_buttons = button_left;
-        pointer_x = column_x(c.column);
-        pointer_y = row_y(c.row);
+        pointer.buttons = button_left;
+        pointer.x = column_x(c.column);
+        pointer.y = row_y(c.row);
         bar_choice choice = key_bar_click();
         EXPECT_EQ(choice.letter, c.letter) << c.column << "," << c.row;
         EXPECT_EQ(file_item_letter(choice.action), c.item) << c.column << "," << c.row;
         EXPECT_EQ(choice.action, c.action) << c.column << "," << c.row;
-        EXPECT_EQ(pointer_buttons, 0);
+        EXPECT_EQ(pointer.buttons, 0);
     }
 }
 

@@ -3,13 +3,13 @@
 // clicks, the Info box and the Type menu.
 #include "app/shell.h"
 
+#include "app/index_output_command.h"
+#include "app/profile_dialogs.h"
 #include "harness.h"
-#include "index/index_writer.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
-#include "profile/profile_file.h"
 #include "profile/sphere_model.h"
 #include "screen/desktop.h"
 #include "screen/frame.h"
@@ -61,8 +61,8 @@ TEST_F(shell, desktop_cell_by_cell) {
     memory_run r = run({snap_at(100, "desktop")});
     EXPECT_FALSE(r.exited);
     expect_desktop(shot(r, "desktop"));
-    EXPECT_EQ(screen_depth, 0);
-    EXPECT_EQ(mouse_present, 1);
+    EXPECT_EQ(screen_state.screen_depth, 0);
+    EXPECT_EQ(pointer.mouse_present, 1);
     EXPECT_EQ(mouse_visibility_counter(), 0) << "pointer shown while waiting";
 }
 
@@ -70,11 +70,11 @@ TEST_F(shell, start_up_records_the_installation_paths_and_stays_in_the_profile_d
     std::string before = std::filesystem::current_path().string();
     run({snap_at(10, "x")});
     std::string root = std::filesystem::canonical(installation.root).string();
-    EXPECT_EQ(start_dir, root);
-    EXPECT_EQ(database_path, root + "/DATA/KVSPELLS.TXT");
-    EXPECT_EQ(index_dir, root + "/SPECIALT/");
-    EXPECT_EQ(profile_dir, root + "/KORVALEN/");
-    EXPECT_EQ(drive_prefix, "/");
+    EXPECT_EQ(::shell.start_dir, root);
+    EXPECT_EQ(::shell.database_path, root + "/DATA/KVSPELLS.TXT");
+    EXPECT_EQ(::shell.index_dir, root + "/SPECIALT/");
+    EXPECT_EQ(profile_folder.profile_dir, root + "/KORVALEN/");
+    EXPECT_EQ(::shell.drive_prefix, "/");
     EXPECT_EQ(std::filesystem::current_path().string(), before);
 }
 
@@ -144,7 +144,7 @@ TEST_F(shell, top_level_keys_that_run_nothing) {
     script.push_back(snap_at(200, "after"));
     memory_run r = run(script);
     expect_desktop(shot(r, "after"));
-    EXPECT_EQ(pending_file_action, file_action::none);
+    EXPECT_EQ(::shell.pending_file_action, file_action::none);
 }
 
 // Holds a key bar label pressed, so that the lit label can be seen.
@@ -153,9 +153,9 @@ void click_held_on_quit_label() {
     reset_shell_state();
     console_set_line_wrap(0);
     mouse_reset();
-    mouse_present = 1;
+    pointer.mouse_present = 1;
     show_hint(hint_line::key_bar);
-    while (read_pointer(pointer_x, pointer_y) != 1) key_waiting();
+    while (read_pointer(pointer.x, pointer.y) != 1) key_waiting();
     bar_click_letter();
 }
 
@@ -168,7 +168,7 @@ TEST(key_bar, label_lights_while_the_button_is_held) {
     const screen_snapshot& end = shot(r, "end");
     EXPECT_EQ(end.attr_at(24, 25), red_on_light_grey);
     EXPECT_EQ(end.attr_at(23, 25), black_on_light_grey);
-    EXPECT_EQ(pending_file_action, file_action::exit);
+    EXPECT_EQ(::shell.pending_file_action, file_action::exit);
     EXPECT_GE(r.clock, 100) << "waited for the release";
 }
 
@@ -247,7 +247,7 @@ TEST_F(shell, info_box_click_on_another_title_opens_it) {
     EXPECT_TRUE(type_menu_open(s));
     EXPECT_EQ(s.attr_at(33, 1), red_on_green) << "Type title on green";
     EXPECT_EQ(s.attr_at(4, 1), red_on_light_grey) << "Info title back to normal";
-    EXPECT_EQ(screen_depth, 1);
+    EXPECT_EQ(screen_state.screen_depth, 1);
 }
 
 TEST_F(shell, info_box_by_click_and_closing_restores_the_desktop) {
@@ -259,7 +259,7 @@ TEST_F(shell, info_box_by_click_and_closing_restores_the_desktop) {
     memory_run r = run(script);
     EXPECT_TRUE(info_box_open(shot(r, "open")));
     expect_desktop(shot(r, "closed"));
-    EXPECT_EQ(screen_depth, 0);
+    EXPECT_EQ(screen_state.screen_depth, 0);
 }
 
 TEST_F(shell, type_menu_contents_after_start_up) {
@@ -311,9 +311,9 @@ TEST_F(shell, type_menu_choices) {
         script.insert(script.end(), c.keys.begin(), c.keys.end());
         script.push_back(snap_at(500, "after"));
         memory_run r = run(script);
-        EXPECT_EQ(layout_document, c.document) << c.keys[0].key;
-        EXPECT_EQ(layout_two_columns, c.two_columns) << c.keys[0].key;
-        EXPECT_EQ(layout_underline, c.underline) << c.keys[0].key;
+        EXPECT_EQ(layout_options.document, c.document) << c.keys[0].key;
+        EXPECT_EQ(layout_options.two_columns, c.two_columns) << c.keys[0].key;
+        EXPECT_EQ(layout_options.underline, c.underline) << c.keys[0].key;
         EXPECT_EQ(!type_menu_open(shot(r, "after")), c.closes) << c.keys[0].key;
     }
 }
@@ -336,7 +336,7 @@ TEST_F(shell, type_menu_underline_state_texts_cover_each_other) {
                         key_at(400, 'U'), ext_at(500, scan_alt_t), snap_at(600, "on")});
     EXPECT_EQ(shot(r, "off").text(9, 44, 46), "OFF");
     EXPECT_EQ(shot(r, "on").text(9, 44, 47), std::string("ON ") + ' ');
-    EXPECT_EQ(layout_underline, 1);
+    EXPECT_EQ(layout_options.underline, 1);
 }
 
 TEST_F(shell, type_menu_clicks) {
@@ -361,9 +361,9 @@ TEST_F(shell, type_menu_clicks) {
         add_click(script, 100, c.column, c.row);
         script.push_back(snap_at(300, "after"));
         memory_run r = run(script);
-        EXPECT_EQ(layout_document, c.document) << c.column << "," << c.row;
-        EXPECT_EQ(layout_two_columns, c.two_columns) << c.column << "," << c.row;
-        EXPECT_EQ(layout_underline, c.underline) << c.column << "," << c.row;
+        EXPECT_EQ(layout_options.document, c.document) << c.column << "," << c.row;
+        EXPECT_EQ(layout_options.two_columns, c.two_columns) << c.column << "," << c.row;
+        EXPECT_EQ(layout_options.underline, c.underline) << c.column << "," << c.row;
         EXPECT_EQ(!type_menu_open(shot(r, "after")), c.closes) << c.column << "," << c.row;
     }
 }
@@ -382,8 +382,8 @@ TEST_F(shell, type_menu_click_on_another_title_opens_it) {
 TEST_F(shell, works_from_the_keyboard_alone_without_a_mouse) {
     memory_run r =
         run({ext_at(10, scan_alt_t), key_at(100, '2'), ext_at(200, scan_alt_i), snap_at(300, "info")}, false);
-    EXPECT_EQ(mouse_present, 0);
-    EXPECT_EQ(layout_two_columns, 1);
+    EXPECT_EQ(pointer.mouse_present, 0);
+    EXPECT_EQ(layout_options.two_columns, 1);
     EXPECT_TRUE(info_box_open(shot(r, "info")));
 }
 
@@ -474,7 +474,7 @@ TEST_F(shell, a_burst_of_keys_arrives_whole_in_each_name_field) {
     s.push_back(key_at(at + 700, key_ctrl_c));
     memory_run r = run(s);
     ASSERT_TRUE(r.exited);
-    EXPECT_EQ(class_name, "O'neil (x)");
+    EXPECT_EQ(current_class.class_name, "O'neil (x)");
     std::string root = std::filesystem::canonical(installation.root).string();
     EXPECT_EQ(r.standard_error,
               "kvpriest: wrote " + root + "/KORVALEN/Dunes.KVP\nkvpriest: wrote " + root + "/SPECIALT/Lore.TXT\n");

@@ -2,12 +2,12 @@
 // The sphere model (file stems, sphere codes and levels) and the sphere editor of the Edit
 // command, by keys and by mouse, on the whole program.
 #include "app/shell.h"
+#include "app/sphere_editor.h"
+#include "app/sphere_window.h"
 #include "harness.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
-#include "profile/sphere_editor.h"
 #include "profile/sphere_model.h"
-#include "profile/sphere_window.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +36,9 @@ TEST(sphere_model, sphere_code_from_flags) {
         {{2, 2, 2, 2, 2}, "AEFWC"}, {{0, 2, 0, 0, 0}, "E"},   {{0, 0, 0, 1, 2}, "wC"},
     };
     for (const auto& c : cases) {
-        for (int i = 0; i < 5; ++i) sphere_flags[i] = c.first[i];
+        for (int i = 0; i < 5; ++i) current_class.sphere_flags[i] = static_cast<sphere_access>(c.first[i]);
         sphere_code_from_flags();
-        EXPECT_EQ(sphere_code, c.second);
+        EXPECT_EQ(current_class.sphere_code, c.second);
     }
 }
 
@@ -47,8 +47,9 @@ void load_code_and_show() {
     platform_start();
     reset_shell_state();
     console_set_line_wrap(0);
-    sphere_code = loaded_code;
-    flags_from_sphere_code();
+    current_class.sphere_code = loaded_code;
+    sphere_flags_from_code();
+    show_sphere_access();
 }
 
 TEST(sphere_model, flags_from_sphere_code) {
@@ -59,9 +60,9 @@ TEST(sphere_model, flags_from_sphere_code) {
     for (const auto& c : cases) {
         loaded_code = c.first;
         memory_run r = memory_run_program(load_code_and_show, {});
-        EXPECT_EQ(std::vector<int>(sphere_flags, sphere_flags + 5), c.second) << c.first;
-        EXPECT_EQ(sphere_code, c.first) << "the code itself is kept";
-        EXPECT_EQ(sphere_window_pending, 0);
+        EXPECT_EQ(sphere_levels(), c.second) << c.first;
+        EXPECT_EQ(current_class.sphere_code, c.first) << "the code itself is kept";
+        EXPECT_EQ(current_class.sphere_window_pending, 0);
         const screen_snapshot& s = shot(r, "end");
         const int cells[5][2] = {{37, 6}, {37, 7}, {37, 8}, {37, 9}, {60, 6}};
         for (int i = 0; i < 5; ++i) {
@@ -81,7 +82,7 @@ protected:
         events.insert(events.begin(), ext_at(10, scan_alt_e));
         return run(events);
     }
-    static std::vector<int> flags() { return std::vector<int>(sphere_flags, sphere_flags + 5); }
+    static std::vector<int> flags() { return sphere_levels(); }
 };
 
 TEST_F(editor, no_sphere_window_before_the_first_edit) {
@@ -116,7 +117,7 @@ TEST_F(editor, the_first_edit_draws_the_sphere_window) {
     EXPECT_EQ(after.text(25, 1, 33), " F2 Save    F3 Open    Alt-X Quit");
     EXPECT_EQ(after.attr_at(26, 1), red_on_light_grey);
     EXPECT_EQ(after.cursor_shape, 0);
-    EXPECT_EQ(sphere_code, "");
+    EXPECT_EQ(current_class.sphere_code, "");
 }
 
 TEST_F(editor, cursor_moves) {
@@ -162,12 +163,12 @@ TEST_F(editor, marks_by_key_and_the_code_on_leaving) {
     EXPECT_EQ(s.cursor_column, 37);
     EXPECT_EQ(s.cursor_row, 6);
     EXPECT_EQ(flags(), (std::vector<int>{2, 0, 1, 0, 1}));
-    EXPECT_EQ(sphere_code, "Afc");
+    EXPECT_EQ(current_class.sphere_code, "Afc");
 }
 
 TEST_F(editor, space_clears_a_mark_and_enter_leaves_like_esc) {
     edit({key_at(50, '+'), key_at(60, ' '), ext_at(70, scan_down), key_at(80, '+'), key_at(90, key_enter)});
-    EXPECT_EQ(sphere_code, "E");
+    EXPECT_EQ(current_class.sphere_code, "E");
 }
 
 TEST_F(editor, clicks) {
@@ -200,7 +201,7 @@ TEST_F(editor, clicks) {
         EXPECT_EQ(s.cursor_shape == 0, c.ends) << c.name;
         EXPECT_EQ(s.char_at(60, 8), ' ') << c.name << ": nothing written below the Cosmos box";
         if (c.ends) {
-            EXPECT_EQ(command_letter, no_letter) << c.name;
+            EXPECT_EQ(shell.command_letter, no_letter) << c.name;
         }
     }
 }
@@ -226,8 +227,8 @@ TEST_F(editor, class_name_by_tab_and_by_the_name_zone) {
         events.push_back(snap_at(400, "named"));
         events.push_back(key_at(500, key_esc));
         memory_run r = edit(events);
-        EXPECT_EQ(class_name, "Sand caller") << column;
-        EXPECT_EQ(class_unnamed, 0) << column;
+        EXPECT_EQ(current_class.class_name, "Sand caller") << column;
+        EXPECT_EQ(current_class.class_unnamed, 0) << column;
         const screen_snapshot& s = shot(r, "named");
         EXPECT_EQ(s.text(12, 53, 63), "Sand caller");
         EXPECT_EQ(s.cursor_column, 37) << "cursor back on the box";
@@ -238,18 +239,18 @@ TEST_F(editor, class_name_by_tab_and_by_the_name_zone) {
     outside.push_back(key_at(200, 'z'));
     outside.push_back(key_at(300, key_esc));
     edit(outside);
-    EXPECT_EQ(class_name, "") << "column 68 is not the name zone";
+    EXPECT_EQ(current_class.class_name, "") << "column 68 is not the name zone";
 }
 
 TEST_F(editor, emptied_name_sets_class_unnamed) {
     edit({key_at(50, key_tab), key_at(60, 'k'), key_at(70, key_enter), key_at(80, key_tab), key_at(90, key_esc),
           snap_at(150, "cancelled"), key_at(200, key_esc)});
-    EXPECT_EQ(class_name, "");
-    EXPECT_EQ(class_unnamed, 1);
+    EXPECT_EQ(current_class.class_name, "");
+    EXPECT_EQ(current_class.class_unnamed, 1);
     edit({key_at(50, key_tab), key_at(60, 'k'), key_at(70, key_enter), key_at(80, key_tab), key_at(90, key_backspace),
           key_at(100, key_enter), key_at(200, key_esc)});
-    EXPECT_EQ(class_name, "");
-    EXPECT_EQ(class_unnamed, 1);
+    EXPECT_EQ(current_class.class_name, "");
+    EXPECT_EQ(current_class.class_unnamed, 1);
     memory_run r = edit({key_at(50, key_tab), key_at(60, 'k'), key_at(70, key_enter), key_at(80, key_tab),
                          key_at(90, key_esc), snap_at(150, "cancelled"), key_at(200, key_esc)});
     const screen_snapshot& s = shot(r, "cancelled");
@@ -260,13 +261,13 @@ TEST_F(editor, emptied_name_sets_class_unnamed) {
 }
 
 TEST_F(editor, a_typed_name_stops_at_nineteen_characters) {
-    class_name = "";
+    current_class.class_name = "";
     std::vector<memory_event> events = {key_at(50, key_tab)};
     add_text(events, 60, "abcdefghijklmnopqrstuvw" + byte_text(key_enter));
     events.push_back(key_at(400, key_esc));
     events.push_back(snap_at(500, "named"));
     memory_run r = edit(events);
-    EXPECT_EQ(class_name, "Abcdefghijklmnopqrs");
+    EXPECT_EQ(current_class.class_name, "Abcdefghijklmnopqrs");
     EXPECT_EQ(shot(r, "named").text(12, 53, 72), "Abcdefghijklmnopqrs ");
 }
 
@@ -286,8 +287,8 @@ TEST_F(editor, file_keys_end_the_editor_and_run_the_file_command) {
         const screen_snapshot& s = shot(r, "after");
         EXPECT_TRUE(file_menu_open(s)) << "the File menu is open";
         EXPECT_EQ(open_dialog_open(s), c.open_dialog) << "the Open dialog";
-        EXPECT_EQ(sphere_code, "A") << "rebuilt before the file command";
-        EXPECT_EQ(pending_file_action, file_action::none);
+        EXPECT_EQ(current_class.sphere_code, "A") << "rebuilt before the file command";
+        EXPECT_EQ(shell.pending_file_action, file_action::none);
         EXPECT_EQ(s.cursor_shape, 0);
     }
 }
@@ -301,8 +302,8 @@ TEST_F(editor, a_click_on_a_menu_title_ends_the_editor_and_opens_that_menu) {
         memory_run r = edit(events);
         const screen_snapshot& s = shot(r, "after");
         EXPECT_TRUE(type_menu_open(s)) << in_name_field << ": the Type menu is open";
-        EXPECT_EQ(sphere_code, "A");
-        EXPECT_EQ(menu_click_pending, 0);
+        EXPECT_EQ(current_class.sphere_code, "A");
+        EXPECT_EQ(shell.menu_click_pending, 0);
     }
 }
 

@@ -43,7 +43,7 @@ TEST_F(fit, a_paste_is_typed_into_a_name_field_under_its_rules) {
     for (const auto& c : cases) {
         memory_run r = run({ext_at(10, scan_alt_e), key_at(50, key_tab), paste_at(100, c.pasted),
                             snap_at(150, "pasted"), key_at(200, key_enter), key_at(250, key_esc)});
-        EXPECT_EQ(class_name, c.class_name) << c.name;
+        EXPECT_EQ(current_class.class_name, c.class_name) << c.name;
         EXPECT_EQ(shot(r, "pasted").cursor_shape, 1) << c.name << ": still in the field";
     }
 }
@@ -59,7 +59,7 @@ TEST_F(fit, a_paste_anywhere_else_is_dropped_whole) {
     // A paste before a name field opens is not kept for it.
     r = run({paste_at(10, "Early"), ext_at(50, scan_alt_e), key_at(100, key_tab), key_at(150, key_enter),
              key_at(200, key_esc)});
-    EXPECT_EQ(class_name, "");
+    EXPECT_EQ(current_class.class_name, "");
 }
 
 TEST_F(fit, a_class_name_longer_than_its_field_is_kept_whole) {
@@ -77,7 +77,7 @@ TEST_F(fit, a_class_name_longer_than_its_field_is_kept_whole) {
         EXPECT_EQ(field.char_at(75, 12), cp437_double_vertical) << label << ": the window's frame";
     }
     EXPECT_EQ(shot(r, "loaded").text(12, 53, 72), std::string(20, 'w')) << "the window shows the field's 20 cells";
-    EXPECT_EQ(class_name, "W" + name.substr(1)) << "the name is the user's, whole, with its capital once accepted";
+    EXPECT_EQ(current_class.class_name, "W" + name.substr(1)) << "the name is the user's, whole, with its capital once accepted";
 }
 
 // The name loaded from a profile is the name saved and the index's title, whatever its length and
@@ -89,7 +89,7 @@ TEST_F(fit, a_loaded_class_name_survives_the_field_into_the_profile_and_the_inde
                             key_at(300, key_enter), key_at(350, key_esc), ext_at(400, scan_f2), snap_at(450, "save"),
                             key_at(500, key_enter), ext_at(600, scan_alt_p), key_at(650, 'f'), key_at(700, key_enter),
                             snap_at(800, "done")});
-        EXPECT_EQ(class_name, name);
+        EXPECT_EQ(current_class.class_name, name);
         std::string stem = name == "Bard.Priest!" ? "BARDPRIE" : "KEEPER_O";
         EXPECT_EQ(shot(r, "save").text(13, 2, 11 + static_cast<int>(stem.size())), "Savename: " + stem) << name;
         EXPECT_EQ(file_bytes(installation.root + "/KORVALEN/" + stem + ".KVP"), name + "\r\nEf\r\n") << name;
@@ -111,7 +111,7 @@ TEST_F(fit, a_code_page_437_class_name_looks_the_same_everywhere_and_is_kept) {
                         key_at(700, key_enter), snap_at(800, "done")});
     for (const char* label : {"window", "field"})
         EXPECT_EQ(shot(r, label).text(12, 53, 52 + static_cast<int>(name.size())), name) << label;
-    EXPECT_EQ(class_name, name);
+    EXPECT_EQ(current_class.class_name, name);
     EXPECT_EQ(file_bytes(installation.root + "/KORVALEN/PRTRE_DU.KVP"), name + "\r\nEf\r\n");
     std::string index = file_bytes(installation.specialt() + "/PRTRE_DU.TXT");
     EXPECT_EQ(index.rfind(name + " Spells", 0), 0u) << index.substr(0, 60);
@@ -202,8 +202,8 @@ TEST_F(fit, a_profile_with_angle_brackets_in_its_name_opens) {
     write("KORVALEN/x<y>.KVP", "Bracket\r\nW\r\n");
     memory_run r = run({ext_at(10, scan_f3), snap_at(50, "list"), key_at(60, key_enter), snap_at(150, "loaded")});
     EXPECT_EQ(shot(r, "list").text(15, 4, 7), "x<y>");
-    EXPECT_EQ(class_name, "Bracket");
-    EXPECT_EQ(sphere_code, "W");
+    EXPECT_EQ(current_class.class_name, "Bracket");
+    EXPECT_EQ(current_class.sphere_code, "W");
     EXPECT_TRUE(sphere_window_open(shot(r, "loaded")));
 }
 
@@ -211,7 +211,7 @@ TEST_F(fit, names_from_the_disk_show_as_their_glyphs) {
     write("KORVALEN/\xc3\xa9l\xc3\xa8ve.KVP", "\xc3\x89lan \xe2\x82\xac\x07\r\nC\r\n");
     memory_run r = run({ext_at(10, scan_f3), snap_at(50, "list"), key_at(60, key_enter), snap_at(150, "loaded")});
     EXPECT_EQ(shot(r, "list").text(15, 4, 8), "\x82l\x8Ave");
-    EXPECT_EQ(class_name, "\xc3\x89lan \xe2\x82\xac\x07") << "the name is kept as it is in the file";
+    EXPECT_EQ(current_class.class_name, "\xc3\x89lan \xe2\x82\xac\x07") << "the name is kept as it is in the file";
     EXPECT_EQ(shot(r, "loaded").text(12, 53, 59), "\x90lan ?\x07");
 }
 

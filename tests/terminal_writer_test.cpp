@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The terminal writer: only changed cells are sent, colours as ANSI numbers, every byte as its
 // glyph, and the cursor shown where the console has it.
-#include "platform/terminal_writer.h"
+#include "platform/terminal/terminal_writer.h"
 
 #include "harness.h"
 #include "platform/glyphs.h"
 #include "platform/platform.h"
-#include "platform/terminfo.h"
+#include "platform/terminal/terminfo.h"
 
 #include <gtest/gtest.h>
 

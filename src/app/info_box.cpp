@@ -28,9 +28,8 @@ static_assert(sizeof version_text - 1 <= version_line_width, "the version line f
 static const menu_item_row info_rows[] = {{row_y(ok_button_row), key_esc}};
 static const menu_clicks info_clicks = {info_rows, 1, column_x(1), column_x(9)};
 
-void info_box() {
-    open_menu_cycle(hint_line::info, info_title_column, info_title);
-    open_frame(colour_light_grey, info_left, info_top, info_right, info_bottom, under_frame::saved);
+// The box's text and its OK button.
+static void draw_info() {
     std::string version_line = version_text;
     version_line.resize(version_line_width, ' ');
     put_highlighted(colour_black, colour_red, 1, 1, version_line);
@@ -41,22 +40,13 @@ void info_box() {
     console_background(colour_light_green);
     put_highlighted(colour_black, colour_red, 3, 5, "  ~OK ");
     console_background(colour_light_grey);
-    start_menu_loop();
+}
 
-    for (;;) {
-        input_event event = input_wait(click_kind::left_button);
-        if (event == input_event::key) {
-            menu_item_letter = read_key();
-            if (menu_item_letter == key_extended) {
-                read_key();
-                menu_item_letter = no_letter;
-            }
-        } else {
-            menu_item_letter = menu_click_letter(info_clicks);
-        }
-        if (menu_item_letter == key_enter || menu_item_letter == key_esc || upper_letter(menu_item_letter) == 'O')
-            break;
-    }
-
-    close_menu_cycle(info_title_column, info_title);
+void info_box() {
+    pull_down_menu menu{hint_line::info, info_title_column, info_title, info_left, info_top, info_right, info_bottom};
+    menu.draw = draw_info;
+    menu.clicks = info_clicks;
+    // Enter and OK close the box as Esc does.
+    menu.choose = [](int letter) { return letter == key_enter || letter == 'O'; };
+    run_pull_down_menu(menu);
 }

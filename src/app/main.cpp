@@ -5,7 +5,7 @@
 #include "app/shell.h"
 #include "platform/command_line.h"
 #include "platform/platform.h"
-#include "profile/profile_format.h"
+#include "profile/profile_file_format.h"
 #include "version.h"
 
 #include <cerrno>
@@ -57,8 +57,8 @@ int answer_arguments(int argc, char** argv) {
     // Nothing can be typed to end a wait on a stream: the profile is a file.
     if (path == "-") return program_failure(io, path, "the full-screen program reads a profile from a file only");
     std::string name, code;
-    if (read_profile_file(path, name, code) != 0)
-        return program_failure(io, path, errno == EINVAL ? "not a regular file" : std::strerror(errno));
+    int read = read_profile_file(path, name, code);
+    if (read != 0) return program_failure(io, path, read == -EINVAL ? "not a regular file" : std::strerror(-read));
     starting_profile.given = true;
     starting_profile.real_path = dos_real_path(path);
     starting_profile.class_name = name;

@@ -4,29 +4,24 @@
 #include "app/main_loop.h"
 
 #include "app/shell.h"
+#include "app/sphere_editor.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 #include "pointer/pointer_grid.h"
-#include "profile/sphere_editor.h"
 #include "screen/desktop.h"
 #include "screen/frame.h"
 #include "screen/input_wait.h"
 
-int command_letter;
-int menu_item_letter;
-file_action pending_file_action;
-bool quit_requested;
-
 // A file shortcut presets the File menu's item letter and its pending action; none sets nothing.
 static void choose_file_shortcut(file_action action) {
     if (action == file_action::none) return;
-    menu_item_letter = file_item_letter(action);
-    pending_file_action = action;
+    shell.menu_item_letter = file_item_letter(action);
+    shell.pending_file_action = action;
 }
 
 void take_command(const bar_choice& choice) {
-    command_letter = choice.letter;
+    shell.command_letter = choice.letter;
     choose_file_shortcut(choice.action);
 }
 
@@ -44,8 +39,8 @@ int top_level_key(int scan_code) {
     case scan_alt_p: return 'P';
     case scan_alt_f: return 'F';
     case scan_alt_x: choose_file_shortcut(file_action::exit); return 'F';
-    case scan_f2: choose_file_shortcut(file_action::save); return 'F';
-    case scan_f3: choose_file_shortcut(file_action::open); return 'F';
+    case scan_f2:
+    case scan_f3: choose_file_shortcut(file_shortcut_key(scan_code).action); return 'F';
     default: return no_letter;
     }
 }
@@ -62,18 +57,19 @@ void run_command(int letter) {
 }
 
 void main_loop() {
-    while (!quit_requested) {
-        input_event event = input_wait(click_kind::left_button, pending_file_action != file_action::none);
+    while (!shell.quit_requested) {
+        input_event event = input_wait(click_kind::left_button, shell.pending_file_action != file_action::none);
         wait_for_release();
         if (event == input_event::key) {
             int first = read_key();
-            if (first == key_ctrl_c) command_letter = top_level_key(scan_alt_x);  // ends the program as Alt-X does
-            else command_letter = first != key_extended ? no_letter : top_level_key(read_key());
+            if (first == key_ctrl_c)
+                shell.command_letter = top_level_key(scan_alt_x);  // ends the program as Alt-X does
+            else shell.command_letter = first != key_extended ? no_letter : top_level_key(read_key());
         } else if (event == input_event::click) {
-            if (pointer_y == menu_bar_y || (pointer_y == key_bar_y && screen_depth == 0))
-                command_letter = bar_click_letter();
+            if (pointer.y == menu_bar_y || (pointer.y == key_bar_y && screen_state.screen_depth == 0))
+                shell.command_letter = bar_click_letter();
         }
-        command_letter = upper_letter(command_letter);
-        run_command(command_letter);
+        shell.command_letter = upper_letter(shell.command_letter);
+        run_command(shell.command_letter);
     }
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The Print menu: the spell index To File or To Printer, and the printer's readiness test.
 #include "app/files_written.h"
+#include "app/index_output_command.h"
 #include "app/shell.h"
-#include "index/index_writer.h"
 #include "platform/colours.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -29,12 +29,12 @@ bool printer_ready() { return printer_status() == printer_status_ready; }
 // The index run's job: the class profile and the installation's folders.
 static index_job current_job(const std::string& proposed_name) {
     index_job job;
-    job.class_name = class_name;
-    job.sphere_code = sphere_code;
-    job.class_unnamed = class_unnamed;
+    job.class_name = current_class.class_name;
+    job.sphere_code = current_class.sphere_code;
+    job.class_unnamed = current_class.class_unnamed;
     job.proposed_name = proposed_name;
-    job.database_path = database_path;
-    job.index_dir = index_dir;
+    job.database_path = shell.database_path;
+    job.index_dir = shell.index_dir;
     return job;
 }
 
@@ -50,50 +50,32 @@ static void to_file_dialog() {
     show_pointer();
     written_index written = write_spell_index(index_destination::file, current_job(proposed_file_name()));
     // An empty name accepted leaves the class unnamed, as in the other name fields.
-    if (written.name_field.text && written.name_field.text->empty()) class_unnamed = true;
+    if (written.name_field.text && written.name_field.text->empty()) current_class.class_unnamed = true;
     if (field_chose_command(written.name_field)) take_command(written.name_field.command);
     note_file_written(written.path);
     close_name_dialog();
 }
 
-// Writes an item in black with its red letter, or all in dark grey when it is not available.
-static void put_item(int row, const char* text, bool enabled) {
-    if (enabled) put_highlighted(colour_black, colour_red, 1, row, text);
-    else put_highlighted(colour_dark_grey, colour_dark_grey, 1, row, text);
-}
-
 void print_menu() {
-    open_menu_cycle(hint_line::print, print_title_column, print_title);
-    open_frame(colour_light_grey, print_left, print_top, print_right, print_bottom, under_frame::saved);
-    bool file_possible = !class_unnamed && !sphere_code.empty();
-    bool printer_possible = !sphere_code.empty();
-    put_item(2, "To ~Printer", printer_possible);
-    put_item(1, "To ~File", file_possible);
-    start_menu_loop();
-
-    bool done = false;
-    while (!done) {
-        input_event event = input_wait(click_kind::left_button);
-        menu_item_letter = event == input_event::key ? read_key() : menu_click_letter(print_clicks);
-
-        switch (upper_letter(menu_item_letter)) {
-        case key_extended: read_key(); break;
-        case key_esc: done = true; break;
+    bool file_possible = !current_class.class_unnamed && !current_class.sphere_code.empty();
+    bool printer_possible = !current_class.sphere_code.empty();
+    pull_down_menu menu{hint_line::print, print_title_column, print_title, print_left,
+                        print_top,        print_right,        print_bottom};
+    menu.items = {{2, "To ~Printer", printer_possible}, {1, "To ~File", file_possible}};
+    menu.clicks = print_clicks;
+    menu.choose = [&](int letter) {
+        switch (letter) {
         case 'F':
-            if (file_possible) {
-                to_file_dialog();
-                done = true;
-            }
-            break;
+            if (!file_possible) return false;
+            to_file_dialog();
+            return true;
         case 'P':
-            if (!printer_possible) break;
+            if (!printer_possible) return false;
             if (!printer_ready()) show_error(printer_error_blanks, printer_not_ready_message);
             else note_file_written(write_spell_index(index_destination::printer, current_job("")).path);
-            done = true;
-            break;
-        default: break;
+            return true;
+        default: return false;
         }
-    }
-
-    close_menu_cycle(print_title_column, print_title);
+    };
+    run_pull_down_menu(menu);
 }

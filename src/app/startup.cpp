@@ -2,44 +2,31 @@
 // Program start-up: every layer's state reset, the mouse driver, the installation checks with the
 // folders they find, the desktop, then the main loop and the end of the program.
 #include "app/files_written.h"
+#include "app/index_output_command.h"
 #include "app/main_loop.h"
+#include "app/profile_dialogs.h"
 #include "app/shell.h"
-#include "index/index_writer.h"
+#include "app/sphere_editor.h"
 #include "platform/colours.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
-#include "profile/profile_file.h"
-#include "profile/sphere_editor.h"
 #include "profile/sphere_model.h"
-#include "profile/sphere_window.h"
+#include "app/sphere_window.h"
 #include "screen/desktop.h"
 #include "screen/frame.h"
 #include "screen/input_wait.h"
 
-std::string drive_prefix;
-std::string start_dir;
-std::string database_path;
-std::string index_dir;
-bool start_dir_recorded;
+shell_state shell;
 start_profile starting_profile;
 
 void reset_shell_state() {
     reset_pointer_state();
     reset_screen_stack();
-    last_key = 0;
+    screen_state.last_key = 0;
     reset_class_profile();
-    menu_click_pending = false;
     reset_profile_folder();
     reset_layout_options();
-    command_letter = 0;
-    menu_item_letter = 0;
-    pending_file_action = file_action::none;
-    quit_requested = false;
-    drive_prefix.clear();
-    start_dir.clear();
-    database_path.clear();
-    index_dir.clear();
-    start_dir_recorded = false;
+    shell = shell_state();
 }
 
 static const char reinstall_line[] = "\nPlease re-install from the original file.\n\n";
@@ -55,10 +42,10 @@ static const char reinstall_line[] = "\nPlease re-install from the original file
 // Enters a folder of the installation, found by its name in the start-up directory (so that it
 // may be a link to a folder elsewhere), and gives the full path of where it led.
 static bool enter_installation_dir(const char* name, std::string& full_path) {
-    std::string path = start_dir;
+    std::string path = shell.start_dir;
     if (path.empty() || path.back() != '/') path += '/';
     if (dos_change_directory(path + name) != 0) return false;
-    full_path = drive_prefix + dos_current_directory();
+    full_path = shell.drive_prefix + dos_current_directory();
     return true;
 }
 
@@ -69,7 +56,7 @@ void kvpriest_main() {
     console_set_line_wrap(true);
 
     if (mouse_reset() == 0) {
-        mouse_present = true;
+        pointer.mouse_present = true;
         show_pointer();
     }
 
@@ -77,44 +64,44 @@ void kvpriest_main() {
     if (database < 0) installation_failure("ERROR: Cannot find spells data file!\n");
     text_close(database);
 
-    drive_prefix = dos_drive_prefix();
-    start_dir = drive_prefix + dos_current_directory();
-    start_dir_recorded = true;
+    shell.drive_prefix = dos_drive_prefix();
+    shell.start_dir = shell.drive_prefix + dos_current_directory();
+    shell.start_dir_recorded = true;
 
     std::string path;
     if (!enter_installation_dir("DATA", path)) installation_failure("ERROR: Cannot find DATA directory!\n");
-    database_path = path + "/KVSPELLS.TXT";
+    shell.database_path = path + "/KVSPELLS.TXT";
     if (!enter_installation_dir("SPECIALT", path)) installation_failure("ERROR: Cannot find SPECIALT directory!\n");
-    index_dir = path + "/";
+    shell.index_dir = path + "/";
     if (!enter_installation_dir("KORVALEN", path)) installation_failure("ERROR: Cannot find KORVALEN directory!\n");
-    profile_dir = path + "/";
-    profile_root = profile_dir;
+    profile_folder.profile_dir = path + "/";
+    profile_folder.profile_root = profile_folder.profile_dir;
 
-    for (int& flag : sphere_flags) flag = 0;
-    class_name.clear();
-    sphere_code.clear();
+    for (sphere_access& flag : current_class.sphere_flags) flag = sphere_access::none;
+    current_class.class_name.clear();
+    current_class.sphere_code.clear();
 
     console_set_line_wrap(true);
     draw_desktop();
     console_set_line_wrap(false);
     if (starting_profile.given) {
         take_loaded_profile(starting_profile.class_name, starting_profile.sphere_code);
-        flags_from_sphere_code();
+        show_sphere_access();
         start_in_folder_of(starting_profile.real_path);
     }
 
     console_window(1, 1, screen_columns, screen_rows);
     flush_keyboard();
-    quit_requested = false;
+    shell.quit_requested = false;
     main_loop();
 
     end_program(0);
 }
 
 void end_program(int code) {
-    if (start_dir_recorded) dos_change_directory(start_dir);
-    start_dir.clear();
-    start_dir_recorded = false;
+    if (shell.start_dir_recorded) dos_change_directory(shell.start_dir);
+    shell.start_dir.clear();
+    shell.start_dir_recorded = false;
     hide_pointer();
     console_window(1, 1, screen_columns, screen_rows);
     console_background(colour_black);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Type menu: Document or ASCII Text, one or two columns, Underline on or off.
+#include "app/index_output_command.h"
 #include "app/shell.h"
-#include "index/index_writer.h"
 #include "platform/colours.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
@@ -29,7 +29,7 @@ static const menu_clicks type_clicks = {type_rows, 5, column_x(31), column_x(scr
 
 static void write_underline_state() {
     put_highlighted(colour_black, colour_black, underline_state_column, underline_row,
-                    layout_underline ? "ON \r" : "OFF\r");
+                    layout_options.underline ? "ON \r" : "OFF\r");
 }
 
 // Writes one mark of a pair as a single character at the cursor.
@@ -44,75 +44,49 @@ static void move_mark(int from_row, int to_row) {
     write_mark(to_row, true);
 }
 
-void type_menu() {
-    open_menu_cycle(hint_line::type, type_title_column, type_title);
-    open_frame(colour_light_grey, type_left, type_top, type_right, type_bottom, under_frame::saved);
-    console_window(type_left, type_top, type_right, type_bottom);
-    console_set_line_wrap(true);
-    std::string separator = menu_separator(type_right - type_left - 1);
-    put_highlighted(colour_black, colour_black, 1, first_separator_row, separator);
-    put_highlighted(colour_black, colour_black, 1, second_separator_row, separator);
-    console_set_line_wrap(false);
-
-    console_window(items_left, items_top, items_right, items_bottom);
-    put_highlighted(colour_black, colour_red, 1, underline_row, "  ~Underline");
+// The menu's state beside its items: the Underline option's word and a check mark at each pair's
+// choice.
+static void draw_choices() {
     write_underline_state();
-    put_highlighted(colour_black, colour_red, 1, two_columns_row, "  ~2 Columns");
-    put_highlighted(colour_black, colour_red, 1, one_column_row, "  ~1 Column");
-    put_highlighted(colour_black, colour_red, 1, document_row, "  ~Document");
-    put_highlighted(colour_black, colour_red, 1, ascii_row, "  ASCII ~Text");
     const std::string check_mark(1, static_cast<char>(cp437_check_mark));
-    put_highlighted(colour_black, colour_black, 1, layout_two_columns ? two_columns_row : one_column_row, check_mark);
-    put_highlighted(colour_black, colour_black, 1, layout_document ? document_row : ascii_row, check_mark);
-    start_menu_loop();
+    put_highlighted(colour_black, colour_black, 1, layout_options.two_columns ? two_columns_row : one_column_row,
+                    check_mark);
+    put_highlighted(colour_black, colour_black, 1, layout_options.document ? document_row : ascii_row, check_mark);
+}
 
-    bool done = false;
-    while (!done) {
-        input_event event = input_wait(click_kind::left_button);
-        menu_item_letter = event == input_event::key ? read_key() : menu_click_letter(type_clicks);
+// Sets a pair's option to the choice, moving its check mark when it changes.
+static void choose_of_pair(bool& option, bool chosen, int row_when_off, int row_when_on) {
+    if (option == chosen) return;
+    option = chosen;
+    if (chosen) move_mark(row_when_off, row_when_on);
+    else move_mark(row_when_on, row_when_off);
+}
 
-        hide_pointer();
-        console_text_colour(colour_black);
-        switch (upper_letter(menu_item_letter)) {
-        case key_extended: read_key(); break;
-        case key_esc: done = true; break;
+void type_menu() {
+    pull_down_menu menu{hint_line::type, type_title_column, type_title, type_left, type_top, type_right, type_bottom};
+    menu.separator_rows = {first_separator_row, second_separator_row};
+    menu.items_left = items_left, menu.items_top = items_top;
+    menu.items_right = items_right, menu.items_bottom = items_bottom;
+    menu.items = {{underline_row, "  ~Underline"},
+                  {two_columns_row, "  ~2 Columns"},
+                  {one_column_row, "  ~1 Column"},
+                  {document_row, "  ~Document"},
+                  {ascii_row, "  ASCII ~Text"}};
+    menu.draw = draw_choices;
+    menu.clicks = type_clicks;
+    menu.pointer_hidden_while_choosing = true;
+    menu.choose = [](int letter) {
+        switch (letter) {
         case 'U':
-            layout_underline = !layout_underline;
+            layout_options.underline = !layout_options.underline;
             write_underline_state();
-            done = true;
-            break;
-        case 'D':
-            if (!layout_document) {
-                layout_document = true;
-                move_mark(ascii_row, document_row);
-            }
-            done = true;
-            break;
-        case 'T':
-            if (layout_document) {
-                layout_document = false;
-                move_mark(document_row, ascii_row);
-            }
-            done = true;
-            break;
-        case '1':
-            if (layout_two_columns) {
-                layout_two_columns = false;
-                move_mark(two_columns_row, one_column_row);
-            }
-            done = true;
-            break;
-        case '2':
-            if (!layout_two_columns) {
-                layout_two_columns = true;
-                move_mark(one_column_row, two_columns_row);
-            }
-            done = true;
-            break;
-        default: break;
+            return true;
+        case 'D': choose_of_pair(layout_options.document, true, ascii_row, document_row); return true;
+        case 'T': choose_of_pair(layout_options.document, false, ascii_row, document_row); return true;
+        case '1': choose_of_pair(layout_options.two_columns, false, one_column_row, two_columns_row); return true;
+        case '2': choose_of_pair(layout_options.two_columns, true, one_column_row, two_columns_row); return true;
+        default: return false;
         }
-        show_pointer();
-    }
-
-    close_menu_cycle(type_title_column, type_title);
+    };
+    run_pull_down_menu(menu);
 }

@@ -8,6 +8,7 @@
 
 #include "index/index_layout.h"
 #include "index/spell_database.h"
+#include "platform/ascii.h"
 #include "platform/glyphs.h"
 #include "platform/platform.h"
 
@@ -96,8 +97,6 @@ static bool is_control(unsigned char ch) { return ch < 32 || ch == 127; }
 
 static bool is_ascii_letter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
 
-static char upper_case(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
-
 static bool is_sphere_letter(char ch) { return std::string_view(major_sphere_letters).find(ch) != std::string_view::npos; }
 
 // A character as a message shows it: printable ASCII in quotes, anything else by its code.
@@ -145,7 +144,7 @@ static bool has_entry_shape(std::string_view text) {
     if (text[marker_column] != ' ') return false;
     size_t end = std::min(text.size(), sphere_field_end);
     for (size_t i = sphere_field_start; i < end; ++i)
-        if (is_sphere_letter(upper_case(text[i]))) return true;
+        if (is_sphere_letter(ascii_upper(text[i]))) return true;
     return false;
 }
 
@@ -478,15 +477,15 @@ static const char* const continued_level_message =
 // to problems, a later read of a long line that is read as a Level line to continued_levels.
 static void check_read(const database_reader& reader, int& level_count, std::vector<database_problem>& problems,
                        long& continued_levels) {
-    int kind = classify_line(reader.read, reader.holds_level_word);
-    if (kind == line_level) {
+    line_kind kind = classify_line(reader.read, reader.holds_level_word);
+    if (kind == line_kind::level) {
         ++level_count;
         if (reader.continuation) ++continued_levels;
         else check_level_line(reader, level_count, problems);
         return;
     }
     // The report of the long line stands for its continuations.
-    if (kind == line_ignored || reader.continuation) return;
+    if (kind == line_kind::ignored || reader.continuation) return;
     if (level_count == 0)
         problems.push_back({reader.line, problem_before_first_level,
                             "entry line before the first Level line (read as level 0: listed under no heading)"});
@@ -651,12 +650,12 @@ struct listing_text {
 // read that failed), with the heading of the Level line otherwise.
 bool read_level(database_reader& reader, std::string& heading, const std::function<bool(std::string_view)>& entry) {
     while (next_read(reader)) {
-        int kind = classify_line(reader.read, reader.holds_level_word);
-        if (kind == line_level) {
+        line_kind kind = classify_line(reader.read, reader.holds_level_word);
+        if (kind == line_kind::level) {
             heading = shown_heading(without_line_feed(reader.read));
             return true;
         }
-        if (kind == line_ignored || is_underline_line(reader.read)) continue;
+        if (kind == line_kind::ignored || is_underline_line(reader.read)) continue;
         if (!entry(reader.read)) return false;
     }
     return false;
@@ -682,7 +681,7 @@ static listing_result write_listing(const database_source& source, const std::st
     // The same letters with major access: a spell that they get and the code does not is left
     // out by the minor access cap alone.
     std::string major_code = sphere_code;
-    for (char& letter : major_code) letter = upper_case(letter);
+    for (char& letter : major_code) letter = ascii_upper(letter);
     entry_selection selection, major_selection;
     prepare_selection(sphere_code, selection);
     prepare_selection(major_code, major_selection);

@@ -5,6 +5,7 @@
 #include "index/index_exports.h"
 
 #include "index/index_layout.h"
+#include "platform/ascii.h"
 #include "platform/byte_lanes.h"
 #include "platform/glyphs.h"
 
@@ -99,13 +100,11 @@ std::string_view heading_text(std::string_view line) {
 
 // ---- The class's selection ------------------------------------------------------------------
 
-static char upper_case(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
-
 export_selection prepare_export_selection(const std::string& sphere_code) {
     export_selection prepared;
     prepare_selection(sphere_code, prepared.selection);
     for (char ch : sphere_code)
-        if (prepared.letters.find(upper_case(ch)) == std::string::npos) prepared.letters += upper_case(ch);
+        if (prepared.letters.find(ascii_upper(ch)) == std::string::npos) prepared.letters += ascii_upper(ch);
     return prepared;
 }
 

@@ -214,12 +214,12 @@ index_layout_state layout_start(const std::string& sphere_code) {
 }
 
 void layout_line(std::string_view line, const index_options& options, index_layout_state& state, std::string& out) {
-    int kind = classify_line(line);
-    if (kind == line_level) {
+    line_kind kind = classify_line(line);
+    if (kind == line_kind::level) {
         layout_level(line, options, state, out);
         return;
     }
-    if (kind == line_ignored) return;
+    if (kind == line_kind::ignored) return;
     if (!select_prepared(line, state.level_count, state.selection, options.underline ? 1 : 0)) return;
     bool underline_line = is_underline_line(line);
     if (underline_line && !options.underline) return;

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "index/index_run.h"
+#include "platform/pc/replacing_file.h"
 #include "platform/platform.h"
-#include "platform/printer_devices.h"
-#include "platform/replacing_file.h"
+#include "platform/printer/printer_devices.h"
 
 #include <string>
 

@@ -61,7 +61,7 @@ index_result run_index(const index_request& request, index_form& form, index_out
     if (progress) progress(0);
     entry_selection selection;
     prepare_selection(request.sphere_code, selection);
-    const int underline = request.underline ? 1 : 0;
+    const bool underline = request.underline;
     int level = 0;
     long line_number = 0;
     bool line_begins = true;  // the next read begins a physical line
@@ -74,11 +74,11 @@ index_result run_index(const index_request& request, index_form& form, index_out
             std::string_view line = lines[i].text;
             line_number += line_begins;
             line_begins = line.back() == '\n';
-            int kind = classify_line(line, lines[i].holds_word);
-            if (kind == line_level) {
+            line_kind kind = classify_line(line, lines[i].holds_word);
+            if (kind == line_kind::level) {
                 form.level_line(line, ++level, line_number, out);
                 if (progress) progress(level);
-            } else if (kind == line_entry && select_prepared(line, level, selection, underline)) {
+            } else if (kind == line_kind::entry && select_prepared(line, level, selection, underline)) {
                 // A line with an underscore in column 35 and a letter of the class is selected with
                 // Underline off too; it is still an underline line, which the option leaves out.
                 bool underline_line = is_underline_line(line);

@@ -2,6 +2,8 @@
 // classify_line and select_entry: line kinds by their text, selection by sphere letters and level.
 #include "index/spell_database.h"
 
+#include "platform/ascii.h"
+
 #include <cstring>
 
 bool is_reversible(std::string_view line) { return line.find("(R)") != std::string_view::npos; }
@@ -23,7 +25,7 @@ void prepare_selection(const std::string& sphere_code, entry_selection& selectio
     selection = entry_selection();
     for (char letter : sphere_code) {
         bool minor = letter >= 'a' && letter <= 'z';
-        unsigned char wanted = static_cast<unsigned char>(minor ? letter - 'a' + 'A' : letter);
+        unsigned char wanted = static_cast<unsigned char>(ascii_upper(letter));
         selection.admits[wanted] |= minor ? admits_minor : admits_major;
         // Either access admits the character under the first three Level lines, major access below.
         add_quick_letter(selection, selection.near_top, wanted);
@@ -32,7 +34,7 @@ void prepare_selection(const std::string& sphere_code, entry_selection& selectio
     selection.any_letter = !sphere_code.empty();
 }
 
-bool select_entry(std::string_view line, int level_count, const std::string& sphere_code, int underline) {
+bool select_entry(std::string_view line, int level_count, const std::string& sphere_code, bool underline) {
     // The selection of the sphere code last asked about is kept.
     static std::string prepared_code;
     static entry_selection prepared;

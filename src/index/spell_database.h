@@ -3,16 +3,18 @@
 // spells of the current class.
 #pragma once
 
+#include "domain/sphere_letters.h"
 #include "platform/byte_lanes.h"
-#include "platform/sphere_letters.h"
 
 #include <string>
 #include <string_view>
 
 // What a line of the database is.
-constexpr int line_level = 1;    // contains "Level": heads the next level's spells
-constexpr int line_ignored = 2;  // any other line of at most two characters
-constexpr int line_entry = 3;    // every other line: a spell line or an underline line
+enum class line_kind {
+    level,    // contains "Level": heads the next level's spells
+    ignored,  // any other line of at most two characters
+    entry,    // every other line: a spell line or an underline line
+};
 
 // The characters one read of the database takes at most, its line feed included.
 constexpr int database_line_limit = 254;
@@ -21,7 +23,7 @@ constexpr int database_line_limit = 254;
 constexpr size_t underline_column = 34;    // column 35: "_" makes an underline line
 constexpr size_t sphere_field_start = 36;  // columns 37 to 47: the sphere letters
 constexpr size_t sphere_field_length = 11;
-// The sphere field holds the spheres' major letters (platform/sphere_letters.h).
+// The sphere field holds the spheres' major letters (domain/sphere_letters.h).
 
 // The word that makes a line a Level line.
 constexpr std::string_view level_word = "Level";
@@ -29,12 +31,12 @@ constexpr std::string_view level_word = "Level";
 // The kind of a line as read (its line feed included), where whether it holds the level word is
 // known already (the reader looked for it while it read the line). Inline: the index asks for
 // every line.
-inline int classify_line(std::string_view line, bool holds_level_word) {
-    if (holds_level_word) return line_level;
-    if (line.size() <= 2) return line_ignored;
-    return line_entry;
+inline line_kind classify_line(std::string_view line, bool holds_level_word) {
+    if (holds_level_word) return line_kind::level;
+    if (line.size() <= 2) return line_kind::ignored;
+    return line_kind::entry;
 }
-inline int classify_line(std::string_view line) {
+inline line_kind classify_line(std::string_view line) {
     return classify_line(line, line.find(level_word) != std::string_view::npos);
 }
 // An entry line whose 35th character is an underscore (positions past the end of a short line
@@ -46,7 +48,7 @@ inline bool is_underline_line(std::string_view line) {
 bool is_reversible(std::string_view line);
 // The selection rule: whether the class with this sphere code takes the entry line, read while
 // level_count Level lines had been read, with the Underline option as given.
-bool select_entry(std::string_view line, int level_count, const std::string& sphere_code, int underline);
+bool select_entry(std::string_view line, int level_count, const std::string& sphere_code, bool underline);
 
 // The selection rule prepared once for a class: which sphere field characters its letters admit
 // at every level (major access) and which only under the first three Level lines (minor access).
@@ -73,9 +75,9 @@ constexpr unsigned long long sphere_field_positions = ((1ULL << sphere_field_len
 // select_entry with a prepared selection. Each letter of the code, in order: its upper-case form
 // found in the sphere field admits the line (a lower-case letter only while level_count is at
 // most 3); failing that, an underline line is admitted while the Underline option is on.
-inline bool select_prepared(std::string_view line, int level_count, const entry_selection& selection, int underline) {
+inline bool select_prepared(std::string_view line, int level_count, const entry_selection& selection, bool underline) {
     if (!selection.any_letter) return false;
-    if (underline == 1 && is_underline_line(line)) return true;
+    if (underline && is_underline_line(line)) return true;
     if (line.size() <= sphere_field_start) return false;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(line.data());
     if (selection.quick) {

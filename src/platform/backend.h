@@ -36,5 +36,5 @@ void backend_clear_stdout();
 [[noreturn]] void backend_exit(int code);
 
 // The printer services of platform.h (printer_status, printer_open, printer_write,
-// printer_close) are defined by each backend too: the terminal backend hands them to the printer
-// devices (printer_devices.h), the memory backend captures the bytes.
+// printer_close) are defined beside each backend: the real program links the printer
+// destinations' (printer/printer_services.cpp), the memory backend captures the bytes.

@@ -75,7 +75,7 @@ int console_cursor_absolute_row();
 // ---- Keyboard ------------------------------------------------------------------------------
 
 // Key waiting? Answers at once when a key is decoded, else waits briefly for input.
-int key_waiting();
+bool key_waiting();
 // Reads one key byte, waiting for it; an extended key is 0 followed by its scan code.
 int read_key();
 // Drops waiting keys and pending key bytes; mouse reports are kept.
@@ -95,6 +95,9 @@ std::string paste_take();
 void pause_ms(int milliseconds);
 // Milliseconds on the platform's clock (the virtual one on the memory backend).
 long platform_clock_ms();
+// The real monotonic clock in milliseconds, whatever the backend: the time of stall limits and
+// deadlines. Async-signal-safe.
+long monotonic_clock_ms();
 
 // ---- Mouse driver --------------------------------------------------------------------------
 
@@ -208,9 +211,17 @@ int text_write_raw(int handle, std::string_view bytes);
 int text_close(int handle);
 // The path with letter case resolved against the disk where the name is not found as written.
 std::string dos_resolve_path(const std::string& path);
-// Writes every byte to a descriptor (a short write is carried on, one left non-blocking by
-// whoever opened it is waited for); 0, or the negative errno of the write that failed.
-int descriptor_write_all(int fd, const char* bytes, size_t count);
+// How long descriptor_write_all waits for a descriptor that takes nothing.
+struct write_limits {
+    int stall_ms = -1;      // gives up when no byte was taken for this long (-1: waits as long as it takes)
+    long deadline_ms = -1;  // gives up at this time of monotonic_clock_ms() (-1: none)
+    int busy_pause_ms = 0;  // a descriptor that was waited for and took nothing is tried again after this pause
+};
+// Writes every byte to a descriptor (a short write is carried on, an interrupted one retried, one
+// left non-blocking by whoever opened it is waited for in poll(), never spun on), within the
+// limits; 0, or the negative errno of the write that failed (-ETIMEDOUT when a limit ran out).
+// Async-signal-safe.
+int descriptor_write_all(int fd, const char* bytes, size_t count, const write_limits& limits = write_limits());
 
 // Start-up messages: clears the screen (only where standard output is a terminal).
 void stdout_clear_screen();

@@ -5,17 +5,9 @@
 
 #include "platform/platform.h"
 
-bool mouse_present;
-int pointer_x;
-int pointer_y;
-int pointer_buttons;
+pointer_state pointer;
 
-void reset_pointer_state() {
-    mouse_present = false;
-    pointer_x = 0;
-    pointer_y = 0;
-    pointer_buttons = 0;
-}
+void reset_pointer_state() { pointer = pointer_state(); }
 
 // One driver request: service number and the two values (CX, DX) in, CX and DX written back;
 // returns AX for service 0 and BX for every other service.
@@ -55,7 +47,7 @@ static int call_with_bx(int service, int bx_in, int cx_in, int dx_in) {
 int button_release_info(int button) { return call_with_bx(mouse_service_release_info, button, 0, 0); }
 
 void wait_for_release() {
-    if (!mouse_present) return;
+    if (!pointer.mouse_present) return;
     while (button_release_info(1) != 0) {  // the right button's information: all buttons' state
     }
 }

@@ -4,10 +4,13 @@
 #pragma once
 
 // The pointer state that every input loop shares.
-extern bool mouse_present;   // the mouse driver answered at start-up
-extern int pointer_x;        // last position read, in pixels of the 640x200 grid, 8 per cell column
-extern int pointer_y;        // the same, 8 per cell row
-extern int pointer_buttons;  // button state after a wait that ended with a click, else 0
+struct pointer_state {
+    bool mouse_present = false;  // the mouse driver answered at start-up
+    int x = 0;                   // last position read, in pixels of the 640x200 grid, 8 per cell column
+    int y = 0;                   // the same, 8 per cell row
+    int buttons = 0;             // button state after a wait that ended with a click, else 0
+};
+extern pointer_state pointer;
 // Gives the pointer state its start-up values: no mouse, position 0, 0, no buttons.
 void reset_pointer_state();
 

@@ -1,23 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The class profile, file_stem, the proposed file name, and the sphere code made from the five
-// sphere levels.
+// The class profile, file_stem, the proposed file name, and the sphere access in its two forms,
+// each made from the other.
 #include "profile/sphere_model.h"
 
-#include "screen/line_input.h"
+#include "domain/name_characters.h"
+#include "platform/ascii.h"
+#include "platform/platform.h"
 
-std::string class_name;
-std::string sphere_code;
-int sphere_flags[5];
-bool class_unnamed;
-bool sphere_window_pending;
+class_profile current_class;
 
-void reset_class_profile() {
-    class_name.clear();
-    sphere_code.clear();
-    for (int& flag : sphere_flags) flag = 0;
-    class_unnamed = true;
-    sphere_window_pending = true;
-}
+void reset_class_profile() { current_class = class_profile(); }
 
 std::string file_stem(const std::string& name) {
     std::string stem = name;
@@ -30,17 +22,34 @@ std::string file_stem(const std::string& name) {
 }
 
 std::string proposed_file_name() {
-    std::string name = file_stem(accepted_name_characters(class_name));
-    for (char& ch : name)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    std::string name = file_stem(accepted_name_characters(current_class.class_name));
+    for (char& ch : name) ch = ascii_upper(ch);
     return name;
 }
 
 void sphere_code_from_flags() {
-    sphere_code.clear();
+    current_class.sphere_code.clear();
     for (int sphere = 0; sphere < sphere_count; ++sphere) {
-        if (sphere_flags[sphere] == access_none) continue;
-        sphere_code +=
-            sphere_flags[sphere] == access_minor ? minor_sphere_letters[sphere] : major_sphere_letters[sphere];
+        if (current_class.sphere_flags[sphere] == sphere_access::none) continue;
+        current_class.sphere_code += current_class.sphere_flags[sphere] == sphere_access::minor
+                                         ? minor_sphere_letters[sphere]
+                                         : major_sphere_letters[sphere];
     }
+}
+
+void sphere_flags_from_code() {
+    for (sphere_access& flag : current_class.sphere_flags) flag = sphere_access::none;
+    for (char letter : current_class.sphere_code) {
+        for (int sphere = 0; sphere < sphere_count; ++sphere) {
+            if (letter == minor_sphere_letters[sphere]) current_class.sphere_flags[sphere] = sphere_access::minor;
+            else if (letter == major_sphere_letters[sphere]) current_class.sphere_flags[sphere] = sphere_access::major;
+        }
+    }
+}
+
+void take_loaded_profile(const std::string& name, const std::string& code) {
+    current_class.class_name = name;
+    current_class.sphere_code = code;
+    current_class.class_unnamed = false;
+    sphere_flags_from_code();
 }

@@ -4,10 +4,13 @@
 
 #include "platform/colours.h"
 #include "platform/glyphs.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 #include "pointer/pointer_grid.h"
 #include "screen/highlight.h"
+
+screen_shared_state screen_state;
 
 static const char menu_bar[] = "   ~Info   ~File   ~Print   ~Edit   ~Type";
 static const int desktop_top = 2, desktop_bottom = 24;  // the shaded rows
@@ -58,6 +61,14 @@ void show_hint(hint_line line) {
     show_pointer();
 }
 
+bar_choice file_shortcut_key(int scan_code) {
+    bar_choice shortcut;
+    if (scan_code != scan_f2 && scan_code != scan_f3) return shortcut;
+    shortcut.letter = 'F';
+    shortcut.action = scan_code == scan_f2 ? file_action::save : file_action::open;
+    return shortcut;
+}
+
 int file_item_letter(file_action action) {
     switch (action) {
     case file_action::open: return 'O';
@@ -95,12 +106,12 @@ static const title_range titles[] = {
 
 bar_choice key_bar_click() {
     bar_choice result;
-    if (pointer_y == menu_bar_y) {
+    if (pointer.y == menu_bar_y) {
         for (const title_range& title : titles)
-            if (pointer_x >= title.first_x && pointer_x <= title.last_x) result.letter = title.letter;
-    } else if (pointer_y == key_bar_y) {
+            if (pointer.x >= title.first_x && pointer.x <= title.last_x) result.letter = title.letter;
+    } else if (pointer.y == key_bar_y) {
         for (const key_bar_label& label : labels) {
-            if (pointer_x < label.first_x || pointer_x > label.last_x) continue;
+            if (pointer.x < label.first_x || pointer.x > label.last_x) continue;
             hide_pointer();
             console_window(1, 1, screen_columns, screen_rows);
             console_background(colour_blue);
@@ -114,7 +125,7 @@ bar_choice key_bar_click() {
             result.action = label.action;
         }
     }
-    pointer_buttons = 0;
+    pointer.buttons = 0;
     return result;
 }
 

@@ -3,6 +3,13 @@
 // mouse clicks on them and on the current text window.
 #pragma once
 
+// What the screen's loops and windows share.
+struct screen_shared_state {
+    int last_key = 0;      // the key code last read by a dialog loop or by a wait for a key or click
+    int screen_depth = 0;  // the number of saved screen areas on the stack (frame.h)
+};
+extern screen_shared_state screen_state;
+
 // A command letter ("I", "F", "P", "E", "T") or an item letter when nothing is chosen.
 constexpr int no_letter = 255;
 
@@ -15,6 +22,9 @@ struct bar_choice {
     file_action action = file_action::none;  // a file shortcut's action, else none
 };
 
+// The file shortcut of an extended key's scan code: "F" with Save for F2, with Open for F3; none
+// (no_letter) for any other key.
+bar_choice file_shortcut_key(int scan_code);
 // The File menu item letter a file action chooses ("O", "X", "S"), or 0 for none.
 int file_item_letter(file_action action);
 
@@ -25,7 +35,7 @@ enum class hint_line { key_bar, info, file, print, edit, type };
 // Rewrites row 25 with the key bar or a menu's hint; any other value leaves it blank.
 void show_hint(hint_line line);
 // The command of a click on the menu bar or the key bar (letter no_letter where the click chose
-// none); a key bar label is "F" with its file action. Always clears pointer_buttons.
+// none); a key bar label is "F" with its file action. Always clears pointer.buttons.
 bar_choice key_bar_click();
 // Whether the pointer column lies within the text window's columns.
 bool pointer_in_columns(int x);

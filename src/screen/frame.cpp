@@ -19,11 +19,9 @@ struct saved_area {
 
 static std::vector<saved_area> saved_areas;  // entry n - 1 was pushed when the depth became n
 
-int screen_depth;
-
 void reset_screen_stack() {
     saved_areas.clear();
-    screen_depth = 0;
+    screen_state.screen_depth = 0;
 }
 
 void push_screen_area(int left, int top, int right, int bottom) {
@@ -36,18 +34,18 @@ void push_screen_area(int left, int top, int right, int bottom) {
     area.width = right - left + 1;
     area.height = bottom - top + 1;
     console_save(left, top, right, bottom, area.buffer);
-    saved_areas.resize(static_cast<size_t>(screen_depth));
+    saved_areas.resize(static_cast<size_t>(screen_state.screen_depth));
     saved_areas.push_back(area);
-    ++screen_depth;
+    ++screen_state.screen_depth;
     console_window(wl, wt, wr, wb);
 }
 
 void pop_screen_area() {
-    if (screen_depth <= 0 || saved_areas.size() < static_cast<size_t>(screen_depth)) return;
-    saved_area& area = saved_areas[static_cast<size_t>(screen_depth) - 1];
+    if (screen_state.screen_depth <= 0 || saved_areas.size() < static_cast<size_t>(screen_state.screen_depth)) return;
+    saved_area& area = saved_areas[static_cast<size_t>(screen_state.screen_depth) - 1];
     console_restore(area.left, area.top, area.left + area.width - 1, area.top + area.height - 1, area.buffer);
-    saved_areas.resize(static_cast<size_t>(screen_depth) - 1);
-    --screen_depth;
+    saved_areas.resize(static_cast<size_t>(screen_state.screen_depth) - 1);
+    --screen_state.screen_depth;
 }
 
 void open_frame(int background, int left, int top, int right, int bottom, under_frame under) {

@@ -2,10 +2,10 @@
 // Framed windows over a stack of saved screen areas.
 #pragma once
 
+#include "screen/desktop.h"
+
 #include <string>
 
-// The number of saved screen areas on the stack.
-extern int screen_depth;
 // Empties the stack of saved screen areas.
 void reset_screen_stack();
 

@@ -6,28 +6,26 @@
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 
-int last_key;
-
 void flush_keyboard() { drop_waiting_keys(); }
 
 input_event input_wait(click_kind clicks, bool file_action_pending) {
     for (;;) {
         if (file_action_pending) {
-            pointer_buttons = 0;
+            pointer.buttons = 0;
             return input_event::file_action;
         }
         if (key_waiting()) {
-            pointer_buttons = 0;
+            pointer.buttons = 0;
             return input_event::key;
         }
         if (paste_waiting()) {
-            pointer_buttons = 0;
+            pointer.buttons = 0;
             return input_event::paste;
         }
-        if (mouse_present) {
-            int buttons = read_pointer(pointer_x, pointer_y);
+        if (pointer.mouse_present) {
+            int buttons = read_pointer(pointer.x, pointer.y);
             if (clicks == click_kind::any_button ? buttons != 0 : buttons == button_left) {
-                pointer_buttons = buttons;
+                pointer.buttons = buttons;
                 return input_event::click;
             }
         }
@@ -36,7 +34,7 @@ input_event input_wait(click_kind clicks, bool file_action_pending) {
 
 void wait_key_or_click() {
     if (input_wait(click_kind::left_button) == input_event::key) {
-        last_key = read_key();
-        if (last_key == 0) read_key();
+        screen_state.last_key = read_key();
+        if (screen_state.last_key == 0) read_key();
     }
 }

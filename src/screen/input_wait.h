@@ -3,14 +3,13 @@
 // merged into one event, and the wait for one key or one click after a message.
 #pragma once
 
-// The key code last read by a dialog loop or by a wait for a key or click.
-extern int last_key;
+#include "screen/desktop.h"
 
 // What ended an input wait.
 enum class input_event {
     file_action,  // a pending file action
     key,          // a key is waiting
-    click,        // a mouse click, its state in pointer_buttons
+    click,        // a mouse click, its state in pointer.buttons
     paste,        // pasted text for a name field (only while one accepts pastes)
 };
 

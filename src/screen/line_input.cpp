@@ -3,6 +3,8 @@
 // menu bar leave the field for another command.
 #include "screen/line_input.h"
 
+#include "domain/name_characters.h"
+#include "platform/ascii.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -14,26 +16,6 @@
 bool field_chose_command(const field_result& result) {
     return result.exit == field_exit::menu_bar || result.exit == field_exit::save_key ||
            result.exit == field_exit::open_key;
-}
-
-bool name_character_accepted(int key) {
-    if ((key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || (key >= '0' && key <= '9')) return true;
-    return key == ' ' || key == '\'' || key == '-' || key == '(' || key == ')' || key == '_';
-}
-
-std::string accepted_name_characters(const std::string& text) {
-    std::string kept;
-    for (char ch : text)
-        if (name_character_accepted(static_cast<unsigned char>(ch))) kept += ch;
-    return kept;
-}
-
-bool name_accepted(const std::string& name) {
-    // Blanks alone are no name: DOS drops a name's trailing blanks, and of these nothing is left.
-    if (name.find_first_not_of(' ') == std::string::npos) return false;
-    for (char ch : name)
-        if (!name_character_accepted(static_cast<unsigned char>(ch))) return false;
-    return true;
 }
 
 static void write_text_at(int column, int row, const std::string& text) {
@@ -89,7 +71,7 @@ field_result line_input(int background, int text_colour, int column, int row, co
     flush_keyboard();
     for (;;) {
         console_goto(cursor_column, row);
-        pointer_buttons = 0;
+        pointer.buttons = 0;
         input_event event = input_wait(click_kind::any_button);
         if (event == input_event::paste) {
             // Pasted text is typed in character by character, under the field's rules; nothing
@@ -103,23 +85,24 @@ field_result line_input(int background, int text_colour, int column, int row, co
             continue;
         }
         if (event == input_event::click) {
-            if (pointer_y != menu_bar_y) continue;
-            last_key = key_esc;
+            if (pointer.y != menu_bar_y) continue;
+            screen_state.last_key = key_esc;
             result.exit = field_exit::menu_bar;
             result.command = key_bar_click();
             accepted = true;
             break;
         }
         int key = read_key();
-        last_key = key;
+        screen_state.last_key = key;
         if (key == key_extended) {
             int scan = read_key();
-            if (scan == scan_f3 || scan == scan_f2) {
-                result.exit = scan == scan_f3 ? field_exit::open_key : field_exit::save_key;
-                result.command.letter = 'F';
-                result.command.action = scan == scan_f3 ? file_action::open : file_action::save;
-                last_key = key_esc;
-                accepted = scan == scan_f2;
+            bar_choice shortcut = file_shortcut_key(scan);
+            if (shortcut.letter != no_letter) {
+                bool save = shortcut.action == file_action::save;
+                result.exit = save ? field_exit::save_key : field_exit::open_key;
+                result.command = shortcut;
+                screen_state.last_key = key_esc;
+                accepted = save;
                 break;
             }
             continue;
@@ -147,7 +130,7 @@ field_result line_input(int background, int text_colour, int column, int row, co
     console_cursor_shape(cursor_off);
     if (!accepted) return result;
     // An accepted text begins with an upper-case letter, typed or given.
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    if (!text.empty()) text[0] = ascii_upper(text[0]);
     show_field(column, row, text, limit);
     result.text = text;
     return result;

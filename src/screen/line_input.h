@@ -34,15 +34,9 @@ constexpr int field_cells(int limit) { return limit + 2; }
 // The limit of a field for a file name: a DOS file name's stem.
 constexpr int file_name_limit = field_limit_for(dos_stem_length);
 
-// The field's characters: letters, digits, space, apostrophe, hyphen, parentheses, underscore.
-bool name_character_accepted(int key);
-// The text with every character the field would not accept left out.
-std::string accepted_name_characters(const std::string& text);
-// Whether a name can stand in a path: not empty nor blanks alone, and the field's characters alone.
-bool name_accepted(const std::string& name);
-
 // Edits a name at (column, row) of the text window, starting from initial, in a field of
-// limit + 2 cells: typed characters are added up to limit + 1 characters. The initial text is
+// limit + 2 cells: typed characters (the name characters, domain/name_characters.h) are added up
+// to limit + 1 characters. The initial text is
 // kept whole, whatever its length and characters; a longer one shows its end in the field and
 // can only be shortened. An accepted text's first letter (a to z) is made upper case. Gives back
 // the accepted text or none, and the command chosen where the field was left for one.

@@ -9,7 +9,7 @@
 #include "index/index_exports.h"
 #include "index/index_layout.h"
 #include "index/index_run.h"
-#include "profile/profile_format.h"
+#include "profile/profile_file_format.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -151,8 +151,8 @@ int kv_write_profile(const char* class_name, size_t class_length, const char* sp
     web_core.result.clear();
     // The memory file system starts with a mask that leaves a new file unreadable.
     umask(022);
-    if (write_profile_file(profile_path, text_of(class_name, class_length), text_of(sphere_code, code_length)) != 0)
-        return -(errno ? errno : EIO);
+    int written = write_profile_file(profile_path, text_of(class_name, class_length), text_of(sphere_code, code_length));
+    if (written != 0) return written;
     std::FILE* file = std::fopen(profile_path, "rb");
     if (!file) return -(errno ? errno : EIO);
     char piece[4096];

@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The layers of src/ only call down: platform < pointer < screen < profile, index < app, web. A file
-# may include headers of its own folder and of lower layers, with no exemption: shared state lives
-# in the header of the layer that owns it. The platform's core never includes a backend, and no
-# backend includes the other. The PDF filter (pdf/) is a program of its own: it takes nothing from the others but
-# the code page table and the command-line convention. Prints every include that breaks the order and fails when there is one.
+# The layers of src/ only call down: platform < domain < pointer < screen < profile, index < app,
+# cli, web. A file may include headers of its own folder and of lower layers, with no exemption:
+# shared state lives in the header of the layer that owns it. The models (profile, index) know no
+# screen: they include the platform and the domain alone. The platform's core never includes a
+# backend, and no backend includes the other. The PDF filter (pdf/) is a program of its own: it
+# takes nothing from the others but the code page table and the command-line convention. Prints
+# every include that breaks the order and fails when there is one.
 set -u
 src=$(cd "${1:-$(dirname "$0")/../../src}" && pwd)
 
 rank() {
   case $1 in
     platform) echo 0 ;;
-    pointer) echo 1 ;;
-    screen) echo 2 ;;
-    profile | index) echo 3 ;;
-    app | web) echo 4 ;;
+    domain) echo 1 ;;
+    pointer) echo 2 ;;
+    screen) echo 3 ;;
+    profile | index) echo 4 ;;
+    app | cli | web) echo 5 ;;
     *) echo -1 ;;
   esac
 }
@@ -38,16 +41,22 @@ while IFS= read -r file; do
     fi
     [ -e "$src/$header" ] || continue  # a system header
     if [ "$target" = "$folder" ]; then
-      # Within platform: the core knows no backend, a backend not the other.
+      # Within platform: the core (its top folder, pc/ and printer/) knows no backend, a backend
+      # not the other.
       if [ "$folder" = platform ]; then
         tsub=${header#platform/}
         tsub=${tsub%%/*}
         [ "$tsub" = "${header##*/}" ] && tsub=
-        if [ -n "$tsub" ] && [ "$tsub" != "$sub" ]; then
+        if { [ "$tsub" = terminal ] || [ "$tsub" = memory ]; } && [ "$tsub" != "$sub" ]; then
           echo "$rel includes $header: the platform's core and the other backend must not see a backend"
           bad=1
         fi
       fi
+      continue
+    fi
+    if { [ "$folder" = profile ] || [ "$folder" = index ]; } && { [ "$target" = pointer ] || [ "$target" = screen ]; }; then
+      echo "$rel includes $header: the models include the platform and the domain alone"
+      bad=1
       continue
     fi
     from=$(rank "$folder")

@@ -2,9 +2,9 @@
 // Fuzz target: the key decoder on any bytes, in any split across reads and at any clock, must
 // never give a key out of range, a bare 0 byte, a mouse report with unknown buttons, or a paste
 // that runs past its closing bracket or outlasts a pause in its bytes.
-#include "platform/key_decoder.h"
 #include "platform/keys.h"
 #include "platform/platform_internal.h"
+#include "platform/terminal/key_decoder.h"
 
 #include <cstdint>
 #include <cstdlib>

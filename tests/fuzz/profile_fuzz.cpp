@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target: any profile, read from memory by the reader that reads the file, reads as two
 // lines of at most 254 characters, without line ends.
-#include "profile/profile_format.h"
+#include "profile/profile_file_format.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target: any bytes parse as a terminfo entry or as none, without reading outside them; a
 // capability found is a string of the entry's own bytes, never holding its terminating zero.
-#include "platform/terminfo.h"
+#include "platform/terminal/terminfo.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
-#include "platform/printer_devices.h"
+#include "platform/printer/printer_devices.h"
 
 #include <algorithm>
 #include <cerrno>

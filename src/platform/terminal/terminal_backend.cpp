@@ -6,13 +6,12 @@
 #include "platform/backend.h"
 #include "platform/colours.h"
 #include "platform/glyphs.h"
-#include "platform/key_decoder.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
-#include "platform/printer_devices.h"
-#include "platform/terminal_writer.h"
-#include "platform/terminfo.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_writer.h"
+#include "platform/terminal/terminfo.h"
 
 #include <cerrno>
 #include <csignal>
@@ -28,22 +27,6 @@
 
 static const int in_fd = 0;                  // keyboard and mouse reports
 static const int out_fd = 1;                 // the display
-static struct termios saved_termios;         // the terminal's settings as found
-static volatile sig_atomic_t text_mode_on;   // 1 while the terminal is in our full-screen mode
-static volatile sig_atomic_t continued;      // SIGCONT seen: raw mode and screen to be redone
-static volatile sig_atomic_t resized;        // SIGWINCH seen: size to be checked
-static int wake_pipe[2] = {-1, -1};          // the signal handlers wake poll() through it
-static key_decoder decoder;                  // bytes to keys and mouse reports
-static int colour_count = 8;                 // from terminfo: 8 means bright colours are bold
-static terminal_charset charset;             // UTF-8, or the line-drawing set and ASCII
-static bool too_small;                       // the window is under 80x24: notice shown
-static bool grow_asked;                      // the terminal was asked once to grow to 80x25
-static row_layout layout;                    // how the screen's rows stand in the window
-static terminal_front front;                 // what the terminal shows
-static int bells_pending;                    // bells sounded and not sent yet
-static bool mouse_on;                        // a mouse driver answers: settled once at start
-static std::string unsent;                   // control sequences that go out in one write with the next frame
-static std::string frame;                    // the bytes of one frame, kept for its capacity
 static const size_t frame_capacity = 16384;  // room for a whole screen of glyphs, colours and moves
 
 // Entering and leaving full-screen mode: alternate screen, autowrap, cursor, Alt as an Esc
@@ -60,45 +43,46 @@ static const int write_stall_ms = 10000;          // a display that takes nothin
 static const int way_out_ms = 500;                // the writes of the way out give up after this long, all together
 static const int outside_text_mode_wait_ms = 10;  // an endless wait before text mode sleeps this long
 static const int fewest_rows = screen_rows - 1;   // the screen without its row 24 still fits
-static char enter_sequence[128];                  // built when text mode starts, for the signal path too
-static size_t enter_length;                       // its bytes
-static char leave_sequence[128];                  // the way back out, also for the signal path
-static size_t leave_length;                       // its bytes
-static int out_flags_found = -1;                  // the display's and standard error's file status flags as found,
-static int err_flags_found = -1;                  // put back after a write that made them non-blocking
-static bool front_forgotten;                      // the whole screen must be sent again
 
-static long now_ms() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+// The backend's state: the terminal as found and as it stands, what the signal handlers tell the
+// input wait, and what goes out next; the signal path uses the flags, the pipe and the sequences.
+struct terminal_backend_state {
+    struct termios saved_termios = {};       // the terminal's settings as found
+    volatile sig_atomic_t text_mode_on = 0;  // 1 while the terminal is in our full-screen mode
+    volatile sig_atomic_t continued = 0;     // SIGCONT seen: raw mode and screen to be redone
+    volatile sig_atomic_t resized = 0;       // SIGWINCH seen: size to be checked
+    int wake_pipe[2] = {-1, -1};             // the signal handlers wake poll() through it
+    key_decoder decoder = {};                // bytes to keys and mouse reports
+    int colour_count = 8;                    // from terminfo: 8 means bright colours are bold
+    terminal_charset charset = {};           // UTF-8, or the line-drawing set and ASCII
+    bool too_small = false;                  // the window is under 80x24: notice shown
+    bool grow_asked = false;                 // the terminal was asked once to grow to 80x25
+    row_layout layout = {};                  // how the screen's rows stand in the window
+    terminal_front front = {};               // what the terminal shows
+    bool front_forgotten = false;            // the whole screen must be sent again
+    int bells_pending = 0;                   // bells sounded and not sent yet
+    bool mouse_on = false;                   // a mouse driver answers: settled once at start
+    std::string unsent;                      // control sequences that go out in one write with the next frame
+    std::string frame;                       // the bytes of one frame, kept for its capacity
+    char enter_sequence[128] = {};           // built when text mode starts, for the signal path too
+    size_t enter_length = 0;                 // its bytes
+    char leave_sequence[128] = {};           // the way back out, also for the signal path
+    size_t leave_length = 0;                 // its bytes
+    int out_flags_found = -1;                // the display's and standard error's file status flags as found,
+    int err_flags_found = -1;                // put back after a write that made them non-blocking
+};
+static terminal_backend_state terminal;
 
-long backend_now_ms() { return now_ms(); }
+long backend_now_ms() { return monotonic_clock_ms(); }
 
-// Writes all of a buffer, going on after interruptions and waiting (never spinning) while the
-// descriptor takes nothing: at most stall_ms at a time, and never past a deadline on the
-// monotonic clock (-1: none). False when it gave up or the write failed; async-signal-safe.
+// Writes all of a buffer, waiting (never spinning) while the descriptor takes nothing: at most
+// stall_ms since the last byte taken, and never past a deadline on the monotonic clock (-1:
+// none). False when it gave up or the write failed; async-signal-safe.
 static bool write_within(int fd, const char* data, size_t length, int stall_ms, long deadline) {
-    while (length > 0) {
-        ssize_t done = write(fd, data, length);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-            int wait = stall_ms;
-            if (deadline >= 0) {
-                long left = deadline - now_ms();
-                if (left <= 0) return false;
-                if (left < wait) wait = static_cast<int>(left);
-            }
-            struct pollfd ready = {fd, POLLOUT, 0};
-            if (poll(&ready, 1, wait) <= 0) return false;
-            continue;
-        }
-        data += done;
-        length -= static_cast<size_t>(done);
-    }
-    return true;
+    write_limits limits;
+    limits.stall_ms = stall_ms;
+    limits.deadline_ms = deadline;
+    return descriptor_write_all(fd, data, length, limits) == 0;
 }
 
 // Writes all of a buffer to a display that may be slow: a write blocks while it takes nothing,
@@ -128,14 +112,15 @@ static void append_to(char* buffer, size_t& length, size_t size, const char* tex
 
 // The sequences into and out of full-screen mode for this terminal and this mouse setting.
 static void build_sequences(bool mouse) {
-    enter_length = leave_length = 0;
-    append_to(enter_sequence, enter_length, sizeof enter_sequence, enter_modes);
-    if (mouse) append_to(enter_sequence, enter_length, sizeof enter_sequence, enter_mouse);
-    append_to(enter_sequence, enter_length, sizeof enter_sequence, enter_clear);
-    if (!charset.utf8)
-        append_to(enter_sequence, enter_length, sizeof enter_sequence, charset.enable_line_drawing.c_str());
-    if (mouse) append_to(leave_sequence, leave_length, sizeof leave_sequence, leave_mouse);
-    append_to(leave_sequence, leave_length, sizeof leave_sequence, leave_modes);
+    terminal.enter_length = terminal.leave_length = 0;
+    append_to(terminal.enter_sequence, terminal.enter_length, sizeof terminal.enter_sequence, enter_modes);
+    if (mouse) append_to(terminal.enter_sequence, terminal.enter_length, sizeof terminal.enter_sequence, enter_mouse);
+    append_to(terminal.enter_sequence, terminal.enter_length, sizeof terminal.enter_sequence, enter_clear);
+    if (!terminal.charset.utf8)
+        append_to(terminal.enter_sequence, terminal.enter_length, sizeof terminal.enter_sequence,
+                  terminal.charset.enable_line_drawing.c_str());
+    if (mouse) append_to(terminal.leave_sequence, terminal.leave_length, sizeof terminal.leave_sequence, leave_mouse);
+    append_to(terminal.leave_sequence, terminal.leave_length, sizeof terminal.leave_sequence, leave_modes);
 }
 
 // Puts the terminal back as it was found, giving up on the display at the deadline;
@@ -143,23 +128,23 @@ static void build_sequences(bool mouse) {
 // unread input dropped after them (a wait for the output to drain could last for ever on a
 // display that stopped reading).
 static void restore_terminal(long deadline) {
-    if (!text_mode_on) return;
-    write_by(out_fd, out_flags_found, leave_sequence, leave_length, deadline);
-    tcsetattr(in_fd, TCSANOW, &saved_termios);
+    if (!terminal.text_mode_on) return;
+    write_by(out_fd, terminal.out_flags_found, terminal.leave_sequence, terminal.leave_length, deadline);
+    tcsetattr(in_fd, TCSANOW, &terminal.saved_termios);
     tcflush(in_fd, TCIFLUSH);
 }
 
 // Queues control sequences for the terminal; flush_unsent or the next frame sends them.
-static void queue_output(const char* text, size_t length) { unsent.append(text, length); }
+static void queue_output(const char* text, size_t length) { terminal.unsent.append(text, length); }
 
 static void flush_unsent() {
-    if (unsent.empty()) return;
-    write_all(out_fd, unsent.data(), unsent.size());
-    unsent.clear();
+    if (terminal.unsent.empty()) return;
+    write_all(out_fd, terminal.unsent.data(), terminal.unsent.size());
+    terminal.unsent.clear();
 }
 
 static void set_raw_mode() {
-    struct termios raw = saved_termios;
+    struct termios raw = terminal.saved_termios;
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
@@ -171,15 +156,15 @@ static void set_raw_mode() {
 }
 
 static void forget_front() {
-    terminal_front_forget(front);
-    front_forgotten = true;
+    terminal_front_forget(terminal.front);
+    terminal.front_forgotten = true;
 }
 
 // Wakes the input wait, which then does what the signal handlers noted; async-signal-safe.
 static void wake_input_wait() {
-    if (wake_pipe[1] < 0) return;
+    if (terminal.wake_pipe[1] < 0) return;
     char byte = 1;
-    ssize_t ignored = write(wake_pipe[1], &byte, 1);
+    ssize_t ignored = write(terminal.wake_pipe[1], &byte, 1);
     (void)ignored;
 }
 
@@ -201,12 +186,13 @@ static void install_handler(int sig, void (*handler)(int)) {
 // to end (SIGTERM, SIGHUP, SIGINT), the files it wrote are named as at a normal end: the lines
 // were prepared when each file was noted, so only write(2) sends them.
 static void ending_signal(int sig) {
-    long deadline = now_ms() + way_out_ms;
+    long deadline = monotonic_clock_ms() + way_out_ms;
     restore_terminal(deadline);
-    text_mode_on = 0;
+    terminal.text_mode_on = 0;
     if (sig == SIGTERM || sig == SIGHUP || sig == SIGINT) {
         const std::string& farewell = platform_farewell();
-        if (!farewell.empty()) write_by(STDERR_FILENO, err_flags_found, farewell.data(), farewell.size(), deadline);
+        if (!farewell.empty())
+            write_by(STDERR_FILENO, terminal.err_flags_found, farewell.data(), farewell.size(), deadline);
     }
     child_processes_end();
     temporary_files_remove();
@@ -217,7 +203,7 @@ static void ending_signal(int sig) {
 // Ctrl+Z from outside (job control): terminal restored while stopped, taken back afterwards.
 static void stop_signal(int) {
     int saved_errno = errno;
-    restore_terminal(now_ms() + way_out_ms);
+    restore_terminal(monotonic_clock_ms() + way_out_ms);
     signal(SIGTSTP, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -227,7 +213,7 @@ static void stop_signal(int) {
     // Running again: continued after the stop, or never stopped, where no shell could continue
     // the process group (a tmux pane's own command) and the kernel discarded the stop. Either
     // way the terminal is taken back and the screen drawn again, as after SIGCONT.
-    continued = 1;
+    terminal.continued = 1;
     wake_input_wait();
     install_handler(SIGTSTP, stop_signal);
     errno = saved_errno;
@@ -235,30 +221,30 @@ static void stop_signal(int) {
 
 static void wake_signal(int sig) {
     int saved_errno = errno;
-    if (sig == SIGCONT) continued = 1;
-    else resized = 1;
+    if (sig == SIGCONT) terminal.continued = 1;
+    else terminal.resized = 1;
     wake_input_wait();
     errno = saved_errno;
 }
 
 void backend_start() {
-    text_mode_on = 0;
-    too_small = false;
-    bells_pending = 0;
+    terminal.text_mode_on = 0;
+    terminal.too_small = false;
+    terminal.bells_pending = 0;
     int delay = default_esc_delay_ms;
     if (const char* env = getenv("ESCDELAY")) {
         char* end = nullptr;
         long value = strtol(env, &end, 10);
         if (end != env && value >= 0 && value <= 10000) delay = static_cast<int>(value);
     }
-    decoder_init(decoder, delay);
+    decoder_init(terminal.decoder, delay);
     const char* setting = getenv("KVPRIEST_MOUSE");
     const char* term = getenv("TERM");
-    mouse_on = !(setting && strcmp(setting, "0") == 0) && term && *term && strcmp(term, "dumb") != 0 && isatty(in_fd) &&
-               isatty(out_fd);
+    terminal.mouse_on = !(setting && strcmp(setting, "0") == 0) && term && *term && strcmp(term, "dumb") != 0 &&
+                        isatty(in_fd) && isatty(out_fd);
 }
 
-bool backend_mouse_attached() { return mouse_on; }
+bool backend_mouse_attached() { return terminal.mouse_on; }
 
 // The notice shown instead of the program's screen while the window is under 80x24.
 static void show_size_notice(int columns, int rows) {
@@ -277,16 +263,16 @@ static void check_size() {
     struct winsize size;
     memset(&size, 0, sizeof size);
     if (ioctl(out_fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
-        too_small = false;  // size unknown: assume the window fits
-        layout = row_layout::full;
+        terminal.too_small = false;  // size unknown: assume the window fits
+        terminal.layout = row_layout::full;
         return;
     }
     bool small = size.ws_col < screen_columns || size.ws_row < fewest_rows;
-    layout = size.ws_row < screen_rows ? row_layout::without_row_24 : row_layout::full;
-    if (small && !grow_asked) {
+    terminal.layout = size.ws_row < screen_rows ? row_layout::without_row_24 : row_layout::full;
+    if (small && !terminal.grow_asked) {
         // Once, at start-up: the xterm window operation to grow to 80x25 (never to shrink a
         // side that is large enough); a terminal that does not do it ignores it.
-        grow_asked = true;
+        terminal.grow_asked = true;
         char request[32];
         snprintf(request, sizeof request, "\x1b[8;%d;%dt", size.ws_row < screen_rows ? screen_rows : size.ws_row,
                  size.ws_col < screen_columns ? screen_columns : size.ws_col);
@@ -297,30 +283,31 @@ static void check_size() {
     } else {
         queue_output("\x1b[0m\x1b[2J", 8);
     }
-    too_small = small;
+    terminal.too_small = small;
     forget_front();
 }
 
 void backend_enter_text_mode() {
-    if (text_mode_on) return;
+    if (terminal.text_mode_on) return;
     const char* term = getenv("TERM");
     if (!isatty(in_fd) || !isatty(out_fd) || !term || !*term || strcmp(term, "dumb") == 0) {
         stderr_write("kvpriest: no terminal: standard input and output must be a terminal (and TERM not \"dumb\").\n");
         backend_exit(1);
     }
     terminfo_entry entry = terminfo_read(term);
-    colour_count = entry.colours;
-    charset = terminal_charset_for(locale_is_utf8(), entry);
+    terminal.colour_count = entry.colours;
+    terminal.charset = terminal_charset_for(locale_is_utf8(), entry);
     build_sequences(backend_mouse_attached());
-    if (tcgetattr(in_fd, &saved_termios) != 0) {
+    if (tcgetattr(in_fd, &terminal.saved_termios) != 0) {
         stderr_write("kvpriest: cannot read the terminal's settings.\n");
         backend_exit(1);
     }
-    if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) wake_pipe[0] = wake_pipe[1] = -1;
-    out_flags_found = fcntl(out_fd, F_GETFL);
-    err_flags_found = fcntl(STDERR_FILENO, F_GETFL);
+    if (terminal.wake_pipe[0] < 0 && pipe2(terminal.wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        terminal.wake_pipe[0] = terminal.wake_pipe[1] = -1;
+    terminal.out_flags_found = fcntl(out_fd, F_GETFL);
+    terminal.err_flags_found = fcntl(STDERR_FILENO, F_GETFL);
     fflush(stdout);
-    text_mode_on = 1;
+    terminal.text_mode_on = 1;
     // Every signal whose default action ends the program (SIGPIPE is ignored: a failed write).
     for (int sig :
          {SIGTERM, SIGHUP, SIGQUIT, SIGINT,    SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
@@ -332,31 +319,31 @@ void backend_enter_text_mode() {
     install_handler(SIGWINCH, wake_signal);
     set_raw_mode();
     // The way into full-screen mode goes out with the first frame, in the same write.
-    frame.reserve(frame_capacity);
-    queue_output(enter_sequence, enter_length);
+    terminal.frame.reserve(frame_capacity);
+    queue_output(terminal.enter_sequence, terminal.enter_length);
     forget_front();
     check_size();
 }
 
 void backend_present() {
-    if (!text_mode_on) return;
-    if (too_small) {
+    if (!terminal.text_mode_on) return;
+    if (terminal.too_small) {
         flush_unsent();
         return;
     }
     bool changed = console_take_changes();
-    if (!changed && !front_forgotten && bells_pending == 0 && unsent.empty()) return;
-    front_forgotten = false;
-    frame.assign(unsent);
-    unsent.clear();
-    terminal_render_changes(front, colour_count, charset, layout, frame);
-    for (; bells_pending > 0; --bells_pending) frame += '\a';
-    if (!frame.empty()) write_all(out_fd, frame.data(), frame.size());
+    if (!changed && !terminal.front_forgotten && terminal.bells_pending == 0 && terminal.unsent.empty()) return;
+    terminal.front_forgotten = false;
+    terminal.frame.assign(terminal.unsent);
+    terminal.unsent.clear();
+    terminal_render_changes(terminal.front, terminal.colour_count, terminal.charset, terminal.layout, terminal.frame);
+    for (; terminal.bells_pending > 0; --terminal.bells_pending) terminal.frame += '\a';
+    if (!terminal.frame.empty()) write_all(out_fd, terminal.frame.data(), terminal.frame.size());
 }
 
 static void deliver(const std::vector<decoded_input>& events) {
     for (const decoded_input& event : events) {
-        if (too_small) {
+        if (terminal.too_small) {
             // While the notice shows, "q" or Ctrl-C ends the program; every other input is dropped.
             if (event.kind == input_key && (event.key == 'q' || event.key == 'Q' || event.key == key_ctrl_c))
                 backend_exit(1);
@@ -364,35 +351,35 @@ static void deliver(const std::vector<decoded_input>& events) {
         }
         if (event.kind == input_key) input_push_key(event.key);
         else if (event.kind == input_paste) input_push_paste(event.text);
-        else input_push_mouse(event.buttons, event.column, screen_row_of(layout, event.row));
+        else input_push_mouse(event.buttons, event.column, screen_row_of(terminal.layout, event.row));
     }
 }
 
 // Handles what the signal handlers noted: a continued program re-enters raw mode and redraws.
 static void handle_wakeups() {
     char drain[64];
-    while (read(wake_pipe[0], drain, sizeof drain) > 0) {}
-    if (continued) {
-        continued = 0;
+    while (read(terminal.wake_pipe[0], drain, sizeof drain) > 0) {}
+    if (terminal.continued) {
+        terminal.continued = 0;
         set_raw_mode();
-        queue_output(enter_sequence, enter_length);
+        queue_output(terminal.enter_sequence, terminal.enter_length);
         check_size();
     }
-    if (resized) {
-        resized = 0;
+    if (terminal.resized) {
+        terminal.resized = 0;
         check_size();
     }
     flush_unsent();
 }
 
 void backend_attend_signals() {
-    if (!text_mode_on || (!continued && !resized)) return;
+    if (!terminal.text_mode_on || (!terminal.continued && !terminal.resized)) return;
     handle_wakeups();
     backend_present();
 }
 
 void backend_pump(int wait_ms) {
-    if (!text_mode_on) {  // no terminal to read: time passes, nothing comes
+    if (!terminal.text_mode_on) {  // no terminal to read: time passes, nothing comes
         if (wait_ms < 0) wait_ms = outside_text_mode_wait_ms;
         if (wait_ms > 0) {
             struct timespec ts = {wait_ms / 1000, (wait_ms % 1000) * 1000000L};
@@ -403,37 +390,37 @@ void backend_pump(int wait_ms) {
     // poll() blocks on the terminal and the wake pipe, timed only while the decoder holds the
     // start of a sequence (the Esc delay) or the caller has a deadline of its own.
     int timeout = wait_ms < 0 ? -1 : wait_ms;
-    long deadline = decoder_deadline(decoder);
+    long deadline = decoder_deadline(terminal.decoder);
     if (deadline >= 0) {
-        long left = deadline - now_ms();
+        long left = deadline - monotonic_clock_ms();
         if (timeout < 0 || left < timeout) timeout = left < 0 ? 0 : static_cast<int>(left);
     }
-    struct pollfd fds[2] = {{in_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-    int ready = poll(fds, wake_pipe[0] >= 0 ? 2 : 1, timeout);
+    struct pollfd fds[2] = {{in_fd, POLLIN, 0}, {terminal.wake_pipe[0], POLLIN, 0}};
+    int ready = poll(fds, terminal.wake_pipe[0] >= 0 ? 2 : 1, timeout);
     std::vector<decoded_input> events;
-    if (ready > 0 && wake_pipe[0] >= 0 && (fds[1].revents & POLLIN)) handle_wakeups();
+    if (ready > 0 && terminal.wake_pipe[0] >= 0 && (fds[1].revents & POLLIN)) handle_wakeups();
     if (ready > 0 && (fds[0].revents & POLLIN)) {
         unsigned char bytes[4096];
         for (int reads = 0; reads < 16; ++reads) {
             ssize_t got = read(in_fd, bytes, sizeof bytes);
             if (got <= 0) break;
-            decoder_feed(decoder, bytes, static_cast<size_t>(got), now_ms(), events);
+            decoder_feed(terminal.decoder, bytes, static_cast<size_t>(got), monotonic_clock_ms(), events);
             if (got < static_cast<ssize_t>(sizeof bytes)) break;
         }
     } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        restore_terminal(now_ms() + way_out_ms);  // the terminal has gone away
-        text_mode_on = 0;
+        restore_terminal(monotonic_clock_ms() + way_out_ms);  // the terminal has gone away
+        terminal.text_mode_on = 0;
         child_processes_end();
         temporary_files_remove();
         _exit(1);
     }
-    decoder_timeout(decoder, now_ms(), events);
+    decoder_timeout(terminal.decoder, monotonic_clock_ms(), events);
     deliver(events);
 }
 
-void backend_bell() { ++bells_pending; }
+void backend_bell() { ++terminal.bells_pending; }
 
-void backend_drop_partial_keys() { decoder_drop_keys(decoder); }
+void backend_drop_partial_keys() { decoder_drop_keys(terminal.decoder); }
 
 // The way out writes to the display and to standard error by one deadline, with every signal
 // held back (they would only end the program that is ending), so that a display that stopped
@@ -442,16 +429,17 @@ void backend_exit(int code) {
     sigset_t all;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, nullptr);
-    long deadline = now_ms() + way_out_ms;
-    if (text_mode_on) write_by(out_fd, out_flags_found, unsent.data(), unsent.size(), deadline);
-    unsent.clear();
+    long deadline = monotonic_clock_ms() + way_out_ms;
+    if (terminal.text_mode_on)
+        write_by(out_fd, terminal.out_flags_found, terminal.unsent.data(), terminal.unsent.size(), deadline);
+    terminal.unsent.clear();
     restore_terminal(deadline);
-    text_mode_on = 0;
+    terminal.text_mode_on = 0;
     fflush(stdout);
     // What the program has to say at its end goes out once the terminal is the user's again.
     const std::string& farewell = platform_farewell();
     fflush(stderr);
-    write_by(STDERR_FILENO, err_flags_found, farewell.data(), farewell.size(), deadline);
+    write_by(STDERR_FILENO, terminal.err_flags_found, farewell.data(), farewell.size(), deadline);
     exit(code);
 }
 
@@ -468,9 +456,3 @@ void backend_stderr(const std::string& text) {
 void backend_clear_stdout() {
     if (isatty(out_fd)) backend_stdout("\x1b[H\x1b[2J");
 }
-
-// The printer of a program on a terminal is the real one.
-int printer_status() { return printer_device_status(); }
-int printer_open() { return printer_device_open(); }
-int printer_write(const char* bytes, size_t count) { return printer_device_write(bytes, count); }
-int printer_close() { return printer_device_close(); }

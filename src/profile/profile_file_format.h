@@ -8,13 +8,13 @@
 
 // Reads a profile: the first line is the class name, the second the sphere code; a line is read
 // up to 254 characters and loses its line end, and a missing line reads as the empty text. 0, or
-// -1 (errno set) when the file cannot be opened.
+// the negative errno of the open that failed.
 int read_profile_file(const std::string& path, std::string& class_name, std::string& sphere_code);
 // The same where the profile may be a stream: "-" for standard input, a pipe, a FIFO
 // (text_open_stream); two lines are read of it, whatever follows.
 int read_profile_stream(const std::string& path, std::string& class_name, std::string& sphere_code);
 // The same for a profile's bytes in memory (tests and fuzzing), read as a file is.
 void read_profile_bytes(std::string_view bytes, std::string& class_name, std::string& sphere_code);
-// Writes a profile through a temporary file that takes the name only when complete; 0, or -1
-// when it could not be written (an earlier file of that name is then left whole).
+// Writes a profile through a temporary file that takes the name only when complete; 0, or the
+// negative errno of what failed (an earlier file of that name is then left whole).
 int write_profile_file(const std::string& path, const std::string& class_name, const std::string& sphere_code);

@@ -2,12 +2,12 @@
 // The PDF rendering of a printout through the filter kvpriest-pdf, run as a child process of
 // ours (no shell) that ends with the program, with its last message kept for the report of a
 // rendering that failed; and the readiness of a PDF file.
-#include "platform/printer_pdf.h"
+#include "platform/printer/printer_pdf.h"
 
-#include "platform/child_processes.h"
 #include "platform/platform.h"
-#include "platform/printer_devices.h"
-#include "platform/printer_io.h"
+#include "platform/printer/child_processes.h"
+#include "platform/printer/printer_devices.h"
+#include "platform/printer/printer_io.h"
 
 #include <cerrno>
 #include <csignal>
@@ -111,19 +111,19 @@ static int feed_filter(int input, int messages, const std::string& stream, std::
     const char* bytes = stream.data();
     size_t count = stream.size();
     bool messages_open = true;
-    long deadline = printer_clock_ms() + printer_stall_limit();
+    long deadline = monotonic_clock_ms() + printer_stall_limit();
     while (count > 0) {
         size_t chunk = count < pipe_chunk ? count : pipe_chunk;
         ssize_t done = write(input, bytes, chunk);
         if (done > 0) {
             bytes += done;
             count -= static_cast<size_t>(done);
-            deadline = printer_clock_ms() + printer_stall_limit();
+            deadline = monotonic_clock_ms() + printer_stall_limit();
             continue;
         }
         if (done < 0 && errno == EINTR) continue;
         if (done < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return -errno;
-        long left = deadline - printer_clock_ms();
+        long left = deadline - monotonic_clock_ms();
         if (left <= 0) return -ETIMEDOUT;
         pollfd wait_for[2] = {{input, POLLOUT, 0}, {messages, POLLIN, 0}};
         if (poll(wait_for, messages_open ? 2 : 1, static_cast<int>(left)) < 0 && errno != EINTR) return -errno;
@@ -136,9 +136,9 @@ static int feed_filter(int input, int messages, const std::string& stream, std::
 // Takes the filter's messages until it closes its standard error, for at most the stall limit;
 // false when it has not closed it by then.
 static bool wait_for_messages(int messages, std::string& kept) {
-    long deadline = printer_clock_ms() + printer_stall_limit();
+    long deadline = monotonic_clock_ms() + printer_stall_limit();
     while (take_messages(messages, kept)) {
-        long left = deadline - printer_clock_ms();
+        long left = deadline - monotonic_clock_ms();
         if (left <= 0) return false;
         pollfd wait_for = {messages, POLLIN, 0};
         if (poll(&wait_for, 1, static_cast<int>(left)) < 0 && errno != EINTR) return false;

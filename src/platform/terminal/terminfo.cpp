@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Reads a compiled terminfo entry (legacy 16-bit or extended 32-bit number format), looking in
 // the usual places: the colour count, the line-drawing set and the alternate screen.
-#include "platform/terminfo.h"
+#include "platform/terminal/terminfo.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -4,9 +4,6 @@
 
 #include "screen/desktop.h"
 
-// A name field was left by a click on the menu bar: the editor answers that click next.
-extern bool menu_click_pending;
-
 // The Edit command: draws the sphere window the first time, runs the editor, rebuilds the code.
 // Gives back the command chosen on the way out (a menu title clicked, F2 or F3), or none.
 bar_choice edit_command();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // read_profile_file and write_profile_file over the platform's text-mode files (and a profile's
 // bytes in memory read by the same code).
-#include "profile/profile_format.h"
+#include "profile/profile_file_format.h"
 
 #include "platform/platform.h"
 
@@ -24,14 +24,14 @@ static void read_profile(int handle, std::string& class_name, std::string& spher
 
 int read_profile_file(const std::string& path, std::string& class_name, std::string& sphere_code) {
     int handle = text_open_read(path);
-    if (handle < 0) return -1;
+    if (handle < 0) return handle;
     read_profile(handle, class_name, sphere_code);
     return 0;
 }
 
 int read_profile_stream(const std::string& path, std::string& class_name, std::string& sphere_code) {
     int handle = text_open_stream(path);
-    if (handle < 0) return -1;
+    if (handle < 0) return handle;
     read_profile(handle, class_name, sphere_code);
     return 0;
 }
@@ -42,7 +42,7 @@ void read_profile_bytes(std::string_view bytes, std::string& class_name, std::st
 
 int write_profile_file(const std::string& path, const std::string& class_name, const std::string& sphere_code) {
     int handle = text_open_replace(path);
-    if (handle < 0) return -1;
+    if (handle < 0) return handle;
     text_write(handle, class_name + "\n");
     text_write(handle, sphere_code + "\n");
     return text_close(handle);

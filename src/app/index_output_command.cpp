@@ -3,15 +3,16 @@
 // ("Working..." and a dot per Level line), and the messages of a run that failed. The run itself
 // is run_index (index_run.h), into the index file or to the printer of the platform's printer
 // services, in the layout options of the Type menu, which this file owns.
-#include "index/index_writer.h"
+#include "app/index_output_command.h"
 
+#include "domain/name_characters.h"
 #include "index/index_layout.h"
 #include "index/index_outputs.h"
 #include "index/index_run.h"
 #include "platform/colours.h"
 #include "platform/glyphs.h"
 #include "platform/platform.h"
-#include "platform/printer_devices.h"
+#include "platform/printer/printer_devices.h"
 #include "pointer/mouse_services.h"
 #include "screen/desktop.h"
 #include "screen/error_line.h"
@@ -21,15 +22,9 @@
 
 static const int progress_blanks = 62;  // cells the progress line blanks first
 
-bool layout_document;
-bool layout_two_columns;
-bool layout_underline;
+index_options layout_options;
 
-void reset_layout_options() {
-    layout_document = false;
-    layout_two_columns = false;
-    layout_underline = true;
-}
+void reset_layout_options() { layout_options = index_options(); }
 
 // The index file of a To File run, its letter case resolved as DOS names are (an INDEX.TXT
 // replaces an index.txt). An empty name would make a file of the extension alone, which DOS cannot
@@ -97,13 +92,10 @@ written_index write_spell_index(index_destination destination, const index_job& 
                                         job.proposed_name, file_name_limit);
         if (!written.name_field.text) return written;
         name = *written.name_field.text;
-        path = job.index_dir + name + (layout_document ? ".DOC" : ".TXT");
+        path = job.index_dir + name + (layout_options.document ? ".DOC" : ".TXT");
     }
 
-    index_options options;
-    options.document = layout_document;
-    options.two_columns = layout_two_columns;
-    options.underline = layout_underline;
+    index_options options = layout_options;
     options.crlf = to_file;  // the layout writes a file's 13 10 itself
     layout_form form(options, job.class_name, !to_file && job.class_unnamed);
     index_request request;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The kvpriest-index executable: the spell index from the command line. Everything it does lives
-// in the core library (app/index_command.h); it links no terminal backend.
-#include "app/index_command.h"
+// in the core library (cli/index_command.h); it links no terminal backend.
+#include "cli/index_command.h"
 #include "platform/command_line.h"
 #include "platform/platform.h"
 #include "version.h"

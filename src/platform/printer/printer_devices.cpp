@@ -4,12 +4,12 @@
 // and ends a run, and what it says when something was wrong. Ports, devices, files and FIFOs are
 // written without blocking, with the stall limit; CUPS queues and PDF files get the whole
 // printout at its end (printer_cups.cpp, printer_pdf.cpp).
-#include "platform/printer_devices.h"
+#include "platform/printer/printer_devices.h"
 
 #include "platform/platform.h"
-#include "platform/printer_cups.h"
-#include "platform/printer_io.h"
-#include "platform/printer_pdf.h"
+#include "platform/printer/printer_cups.h"
+#include "platform/printer/printer_io.h"
+#include "platform/printer/printer_pdf.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -6,8 +6,8 @@
 // was wrong when anything was.
 #pragma once
 
-#include "platform/printer_cups.h"
-#include "platform/replacing_file.h"
+#include "platform/pc/replacing_file.h"
+#include "platform/printer/printer_cups.h"
 
 #include <cstddef>
 #include <string>

@@ -2,7 +2,7 @@
 // child_process_start and child_process_wait: the fork with the parent-death signal set before the
 // child runs anything of its own, and the fixed slots in which the signal path finds the children
 // still running.
-#include "platform/child_processes.h"
+#include "platform/printer/child_processes.h"
 
 #include "platform/platform_internal.h"
 

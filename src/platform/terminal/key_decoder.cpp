@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Turns what terminals send (plain bytes, UTF-8, ESC sequences of the xterm, VT and Linux console
 // families, SGR and old-style mouse reports) into DOS key codes and mouse reports.
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 #include "platform/keys.h"
 #include "platform/platform_internal.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// draw_sphere_window and flags_from_sphere_code: the sphere window with its boxes, marks and
-// class name field.
-#include "profile/sphere_window.h"
+// draw_sphere_window and show_sphere_access: the sphere window with its boxes, marks and class
+// name field.
+#include "app/sphere_window.h"
 
 #include "platform/colours.h"
 #include "platform/glyphs.h"
@@ -37,28 +37,22 @@ void draw_sphere_window() {
     console_text_colour(colour_black);
     console_goto(name_field_column, name_field_row);
     // A name longer than the field (only from a hand-made profile) shows its first 20 characters.
-    console_write_glyphs(cp437_from_utf8(class_name).substr(0, name_field_width));
+    console_write_glyphs(cp437_from_utf8(current_class.class_name).substr(0, name_field_width));
     show_pointer();
 }
 
-void flags_from_sphere_code() {
+void show_sphere_access() {
     draw_sphere_window();
     hide_pointer();
     console_background(colour_blue);
     console_text_colour(colour_yellow);
-    for (char letter : sphere_code) {
-        for (int sphere = 0; sphere < sphere_count; ++sphere) {
-            if (letter == minor_sphere_letters[sphere]) sphere_flags[sphere] = access_minor;
-            else if (letter == major_sphere_letters[sphere]) sphere_flags[sphere] = access_major;
-        }
-    }
     for (int sphere = 0; sphere < sphere_count; ++sphere) {
-        if (sphere_flags[sphere] == access_none) continue;
+        if (current_class.sphere_flags[sphere] == sphere_access::none) continue;
         int column, row;
         sphere_box_cell(sphere, column, row);
         console_goto(column, row);
-        console_put(sphere_flags[sphere] == access_major ? mark_major : mark_minor);
+        console_put(current_class.sphere_flags[sphere] == sphere_access::major ? mark_major : mark_minor);
     }
     show_pointer();
-    sphere_window_pending = false;
+    current_class.sphere_window_pending = false;
 }

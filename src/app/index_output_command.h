@@ -3,14 +3,14 @@
 // full-screen program's Print menu, in the layout the Type menu chose.
 #pragma once
 
+#include "index/index_layout.h"
 #include "screen/line_input.h"
 
 #include <string>
 
-// The layout options of the Type menu, which every index run of the full-screen program takes.
-extern bool layout_document;     // Document, else ASCII Text
-extern bool layout_two_columns;  // two columns, else one column
-extern bool layout_underline;    // underline lines printed
+// The layout options of the Type menu, which every index run of the full-screen program takes
+// (document, two_columns and underline; each run sets crlf for its destination).
+extern index_options layout_options;
 // Gives the layout options their start-up values: ASCII Text, one column, underline on.
 void reset_layout_options();
 

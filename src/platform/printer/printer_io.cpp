@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Printer writes with a stall limit, the words for what failed, and the folder checks of printers
 // that are files.
-#include "platform/printer_io.h"
+#include "platform/printer/printer_io.h"
 
+#include "platform/platform.h"
 #include "platform/platform_internal.h"
-#include "platform/printer_devices.h"
+#include "platform/printer/printer_devices.h"
 
 #include <cerrno>
 #include <cstring>
@@ -24,42 +25,11 @@ void printer_set_stall_limit_ms(int ms) { stall_limit_ms = ms > 0 ? ms : printer
 
 int printer_stall_limit() { return stall_limit_ms; }
 
-long printer_clock_ms() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 int printer_write_all(int fd, const char* bytes, size_t count) {
-    long deadline = printer_clock_ms() + stall_limit_ms;
-    bool waited = false;  // the last try came after a wait and still took nothing
-    while (count > 0) {
-        ssize_t done = write(fd, bytes, count);
-        if (done > 0) {
-            bytes += done;
-            count -= static_cast<size_t>(done);
-            deadline = printer_clock_ms() + stall_limit_ms;
-            waited = false;
-            continue;
-        }
-        if (done < 0 && errno == EINTR) continue;
-        if (done < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return -errno;
-        long left = deadline - printer_clock_ms();
-        if (left <= 0) {
-            errno = ETIMEDOUT;
-            return -ETIMEDOUT;
-        }
-        if (waited) {
-            poll(nullptr, 0, static_cast<int>(left < busy_device_pause_ms ? left : busy_device_pause_ms));
-            left = deadline - printer_clock_ms();
-            if (left <= 0) continue;
-        }
-        pollfd wait_for = {fd, POLLOUT, 0};
-        if (poll(&wait_for, 1, static_cast<int>(left)) < 0 && errno != EINTR) return -errno;
-        // Whatever poll() said (writable, an error, a reader gone), the next write tells.
-        waited = true;
-    }
-    return 0;
+    write_limits limits;
+    limits.stall_ms = stall_limit_ms;
+    limits.busy_pause_ms = busy_device_pause_ms;
+    return descriptor_write_all(fd, bytes, count, limits);
 }
 
 std::string printer_stall_words() {

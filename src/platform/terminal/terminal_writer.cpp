@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // terminal_render_changes: cursor moves, SGR colours and glyphs for the cells that changed.
-#include "platform/terminal_writer.h"
+#include "platform/terminal/terminal_writer.h"
 
 #include "platform/platform_internal.h"
 

@@ -117,11 +117,11 @@ void input_drop_keys() { key_bytes.clear(); }
 bool input_keys_queued() { return !key_bytes.empty(); }
 bool input_mouse_queued() { return !mouse_queue.empty(); }
 
-int key_waiting() {
-    if (!key_bytes.empty()) return 1;
+bool key_waiting() {
+    if (!key_bytes.empty()) return true;
     backend_present();
     backend_pump(input_wait_ms());
-    return key_bytes.empty() ? 0 : 1;
+    return !key_bytes.empty();
 }
 
 int read_key() {

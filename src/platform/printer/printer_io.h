@@ -13,8 +13,6 @@ constexpr int printer_status_io_error = 0x08;
 
 // The stall limit now (printer_stall_limit_ms unless a test shortened it).
 int printer_stall_limit();
-// Milliseconds on a clock that only goes forward.
-long printer_clock_ms();
 
 // Writes every byte to a descriptor opened without blocking. While it takes nothing the write
 // waits for it with poll(); 0, or a negative errno after an error (-ETIMEDOUT when it took

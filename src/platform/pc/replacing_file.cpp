@@ -2,7 +2,7 @@
 // replacing_file: the unnamed file (or the named temporary file) beside its target, its
 // permissions, the writes with their writeback started as they go, the flushes before and after
 // the rename, and the registration with the signal path.
-#include "platform/replacing_file.h"
+#include "platform/pc/replacing_file.h"
 
 #include "platform/platform.h"
 #include "platform/platform_internal.h"

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The Open dialog, show_current_directory and file_picker: a six-row list box with a scroll bar,
 // moved by keys and by the mouse, over the profile directory's files and subdirectories.
-#include "profile/file_picker.h"
+#include "app/open_dialog.h"
 
+#include "app/profile_dialogs.h"
+#include "app/sphere_window.h"
 #include "platform/colours.h"
 #include "platform/glyphs.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "pointer/mouse_services.h"
 #include "pointer/pointer_grid.h"
-#include "profile/profile_file.h"
 #include "profile/sphere_model.h"
-#include "profile/sphere_window.h"
 #include "screen/desktop.h"
 #include "screen/frame.h"
 #include "screen/highlight.h"
@@ -47,7 +47,7 @@ static const int directory_bar_width = 23;
 void show_current_directory() {
     put_highlighted(colour_yellow, colour_yellow, 1, 1, "Current directory:");
     console_background(colour_cyan);
-    std::string shown = cp437_from_utf8(profile_dir);
+    std::string shown = cp437_from_utf8(profile_folder.profile_dir);
     if (shown.size() > directory_shown_whole) shown = "..." + shown.substr(shown.size() - directory_tail);
     put_highlighted(colour_cyan, colour_cyan, 1, 2, std::string(directory_bar_width - 1, ' '));
     console_text_colour(colour_black);
@@ -69,7 +69,7 @@ std::vector<std::string> picker_entries(const std::string& pattern) {
     entries.reserve(found.size());
     for (const dos_found_entry& entry : found) {
         if (entry.name == ".") continue;
-        if (entry.name == ".." && profile_dir_depth == 0) continue;
+        if (entry.name == ".." && profile_folder.profile_dir_depth == 0) continue;
         entries.push_back(display_name(entry.name, entry.attribute));
     }
     std::sort(entries.begin(), entries.end());
@@ -145,15 +145,15 @@ static bool move_list(int scan) {
 enum class picker_click { nothing, choose, cancel };
 
 static picker_click handle_click() {
-    int column = pointer_column(pointer_x);
-    int row = pointer_row(pointer_y);
+    int column = pointer_column(pointer.x);
+    int row = pointer_row(pointer.y);
     if (column == bar_column) {
         // The arrows and the track's end cells step like Up, PgUp, PgDn and Down.
         static const struct {
             int row, scan;
         } bar[] = {
             {box_top, scan_up}, {box_top + 1, scan_page_up}, {box_bottom - 1, scan_page_down}, {box_bottom, scan_down}};
-        if (pointer_buttons != button_left) return picker_click::nothing;
+        if (pointer.buttons != button_left) return picker_click::nothing;
         for (const auto& cell : bar) {
             if (cell.row != row) continue;
             pause_ms(scroll_repeat_ms);
@@ -161,11 +161,11 @@ static picker_click handle_click() {
         }
         return picker_click::nothing;
     }
-    window_hit hit = pointer_in_window(pointer_x, pointer_y);
+    window_hit hit = pointer_in_window(pointer.x, pointer.y);
     if (hit == window_hit::outside) return picker_click::cancel;
     if (hit == window_hit::on_bar) return picker_click::nothing;
     if (row >= box_top && row <= box_bottom && column >= row_click_first_column && column <= row_click_last_column &&
-        pointer_buttons == button_left) {
+        pointer.buttons == button_left) {
         int k = row - box_top;
         if (k == cursor_row) return picker_click::choose;
         if (first_shown + k < static_cast<int>(name_table.size())) {
@@ -215,14 +215,14 @@ std::optional<std::string> file_picker(std::vector<std::string>& entries) {
 // is left for the nearest folder above it that can still be listed, KORVALEN at the latest.
 static void leave_a_folder_that_went_away() {
     bool moved = false;
-    while (profile_dir_depth > 0 && !dos_folder_listable(profile_dir)) {
-        size_t cut = profile_dir.find_last_of('/', profile_dir.size() - 2);
+    while (profile_folder.profile_dir_depth > 0 && !dos_folder_listable(profile_folder.profile_dir)) {
+        size_t cut = profile_folder.profile_dir.find_last_of('/', profile_folder.profile_dir.size() - 2);
         if (cut == std::string::npos) break;
-        profile_dir.erase(cut + 1);
-        --profile_dir_depth;
+        profile_folder.profile_dir.erase(cut + 1);
+        --profile_folder.profile_dir_depth;
         moved = true;
     }
-    if (moved) dos_change_directory(profile_dir);
+    if (moved) dos_change_directory(profile_folder.profile_dir);
 }
 
 bool open_dialog() {
@@ -248,16 +248,16 @@ bool open_dialog() {
     console_window(window_left, window_top, window_right, window_bottom);
 
     // Below KORVALEN the list holds ".." at least; at the top an empty list has no file to show.
-    std::vector<std::string> entries = picker_entries(profile_dir + "*.*");
+    std::vector<std::string> entries = picker_entries(profile_folder.profile_dir + "*.*");
     show_pointer();
 
     bool folder_entered = false;
-    if (entries.empty() && profile_dir_depth == 0) {
+    if (entries.empty() && profile_folder.profile_dir_depth == 0) {
         put_highlighted(colour_black, colour_black, 3, 3, "No file.");
         wait_key_or_click();
     } else if (std::optional<std::string> picked = file_picker(entries)) {
         load_result loaded = load_profile(*picked);
-        if (loaded == load_result::profile_read) flags_from_sphere_code();
+        if (loaded == load_result::profile_read) show_sphere_access();
         else if (loaded == load_result::folder_entered) folder_entered = true;
     }
 

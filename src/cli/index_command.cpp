@@ -7,7 +7,7 @@
 // own run (run_index) in the Type menu's layout, so both write the same bytes, or in one of the
 // exports of --format (HTML, Markdown, JSON, CSV) over the same run. Only files and printers are
 // used: no console, no keyboard.
-#include "app/index_command.h"
+#include "cli/index_command.h"
 
 #include "index/database_check.h"
 #include "index/index_exports.h"
@@ -18,8 +18,8 @@
 #include "platform/command_line.h"
 #include "platform/glyphs.h"
 #include "platform/platform.h"
-#include "platform/printer_devices.h"
-#include "profile/profile_format.h"
+#include "platform/printer/printer_devices.h"
+#include "profile/profile_file_format.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -144,7 +144,7 @@ std::string sphere_code_problem(const std::string& code) {
     if (code.empty())
         return "--spheres: the sphere code is empty (one letter per sphere with access: A, E, F, W, C, upper case "
                "major, lower case minor)";
-    bool seen[5] = {false, false, false, false, false};
+    bool seen[sphere_count] = {};
     for (char letter : code) {
         const char* major = letter ? std::strchr(major_sphere_letters, letter) : nullptr;
         const char* minor = letter ? std::strchr(minor_sphere_letters, letter) : nullptr;
@@ -600,8 +600,8 @@ int run_index_command(const std::vector<std::string>& arguments, const std::stri
     bool with_class = r.class_given || !r.profile.empty();
     if (!r.profile.empty()) {
         std::string shown = shown_file(r.profile);
-        if (read_profile_stream(r.profile, class_name, sphere_code) != 0)
-            return failure(io, shown, read_failure_reason(r.profile, errno));
+        int read = read_profile_stream(r.profile, class_name, sphere_code);
+        if (read != 0) return failure(io, shown, read_failure_reason(r.profile, -read));
         if (sphere_code.empty()) return failure(io, shown, "no sphere code: the second line is empty");
         if (class_name.empty() && !printer_form(r) && !r.check)
             return failure(io, shown,

@@ -20,12 +20,12 @@
 // a queue "Local Raw Printer"), or when it does not take application/pdf (its driver could not use
 // the PDF rendering; the printer's own bytes are the best it can get). A raw queue gets the
 // printout's bytes as they are; every other queue gets the PDF rendering.
-#include "platform/printer_cups.h"
+#include "platform/printer/printer_cups.h"
 
-#include "platform/child_processes.h"
 #include "platform/platform.h"
-#include "platform/printer_io.h"
-#include "platform/printer_pdf.h"
+#include "platform/printer/child_processes.h"
+#include "platform/printer/printer_io.h"
+#include "platform/printer/printer_pdf.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -261,7 +261,7 @@ int job_document(int fd, const std::string& stream, bool raw, std::string& probl
 int exchange_in_child(cups_job_time& time, const std::function<std::string()>& exchange, std::string& answer) {
     answer.clear();
     if (time.spent_ms >= time.allowed_ms) return -ETIMEDOUT;
-    long started = printer_clock_ms();
+    long started = monotonic_clock_ms();
     long deadline = started + time.allowed_ms - time.spent_ms;
     int answer_pipe[2];
     if (pipe2(answer_pipe, O_CLOEXEC) != 0) return -errno;
@@ -282,7 +282,7 @@ int exchange_in_child(cups_job_time& time, const std::function<std::string()>& e
     }
     int result = 0;
     for (;;) {
-        long left = deadline - printer_clock_ms();
+        long left = deadline - monotonic_clock_ms();
         if (left <= 0) {
             result = -ETIMEDOUT;
             break;
@@ -307,7 +307,7 @@ int exchange_in_child(cups_job_time& time, const std::function<std::string()>& e
     if (result != 0) kill(child, SIGKILL);
     int status = 0;
     int waited = child_process_wait(child, status);
-    time.spent_ms += printer_clock_ms() - started;
+    time.spent_ms += monotonic_clock_ms() - started;
     if (result == -ETIMEDOUT) time.spent_ms = time.allowed_ms;
     if (result == 0 && waited != 0) result = waited;
     if (result == 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) result = -EIO;

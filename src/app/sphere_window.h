@@ -10,7 +10,7 @@ constexpr int name_field_column = 18, name_field_row = 7, name_field_width = 20;
 
 // Draws the sphere window with empty boxes and the class name in its field.
 void draw_sphere_window();
-// Draws the sphere window, sets sphere_flags from sphere_code and shows them as box marks.
-void flags_from_sphere_code();
+// Draws the sphere window with current_class.sphere_flags as box marks; the window is drawn from then on.
+void show_sphere_access();
 // The mark cell of a sphere's box, in sphere-window coordinates.
 void sphere_box_cell(int sphere, int& column, int& row);

@@ -6,9 +6,9 @@
 // line is found, looked through and handed out in one pass over its bytes. Bytes in memory read
 // as a file through the same code.
 #include "platform/byte_lanes.h"
+#include "platform/pc/replacing_file.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
-#include "platform/replacing_file.h"
 
 #include <cerrno>
 #include <climits>
@@ -370,28 +370,6 @@ int text_read_line_view(int handle, std::string_view& line, int limit, std::stri
 int text_read_line_view(int handle, std::string_view& line, int limit) {
     bool holds_nothing;
     return text_read_line_view(handle, line, limit, std::string_view(), holds_nothing);
-}
-
-int descriptor_write_all(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t done = write(fd, bytes, count);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                struct pollfd ready = {fd, POLLOUT, 0};
-                poll(&ready, 1, -1);
-                continue;
-            }
-            return -errno;
-        }
-        if (done == 0) {
-            errno = EIO;
-            return -EIO;
-        }
-        bytes += done;
-        count -= static_cast<size_t>(done);
-    }
-    return 0;
 }
 
 // Writes bytes to the file; a failure marks the file failed.

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "platform/terminfo.h"
+#include "platform/terminal/terminfo.h"
 
 #include <string>
 
