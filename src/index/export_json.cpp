@@ -11,6 +11,13 @@ namespace {
 // (share/kvpriest/kvpriest-index.schema.json describes version 1).
 const long json_format_version = 1;
 
+// A string of letters alone, quoted.
+void put_plain_string(std::string_view letters, export_row& row) {
+    row.put('"');
+    row.put(letters);
+    row.put('"');
+}
+
 class json_form : public index_form {
 public:
     explicit json_form(const export_request& request)
@@ -63,7 +70,7 @@ public:
         row.put(std::string_view(", \"name\": "));
         append_cp437_json_string(fields.name, row);
         row.put(std::string_view(", \"spheres\": "));
-        append_json_string(fields.spheres, row);
+        put_plain_string(fields.spheres, row);  // sphere letters
         row.put(fields.reversible ? std::string_view(", \"reversible\": true, \"rest\": ")
                                   : std::string_view(", \"reversible\": false, \"rest\": "));
         append_cp437_json_string(fields.rest, row);
@@ -75,13 +82,14 @@ public:
             for (const admitting_sphere& sphere : admitting_) {
                 row.put(first ? std::string_view("{\"sphere\": ") : std::string_view(", {\"sphere\": "));
                 first = false;
+                // The names of spheres and of access are plain lower-case words: nothing to escape.
                 const char* name = sphere_name(sphere.letter);
-                if (name) append_json_string(name, row);
+                if (name) put_plain_string(name, row);
                 else row.put(std::string_view("null"));
                 row.put(std::string_view(", \"letter\": "));
                 append_cp437_json_string(std::string_view(&sphere.letter, 1), row);
                 row.put(std::string_view(", \"access\": "));
-                append_json_string(access_name(sphere.access), row);
+                put_plain_string(access_name(sphere.access), row);
                 row.put('}');
             }
         }

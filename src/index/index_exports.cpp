@@ -78,14 +78,30 @@ entry_fields read_entry_fields(std::string_view line) {
     if (line.size() > name_start && name_end > name_start)
         fields.name = trimmed(line.substr(name_start, name_end - name_start));
     if (line.size() > sphere_field_start) {
+        // Each letter once: at most five, gathered here and put into the field at once.
+        // The field's letters are found sixteen bytes at a time where the line holds them.
+        char letters[8];
+        size_t count = 0;
         unsigned seen = 0;
-        for (char ch : line.substr(sphere_field_start, sphere_field_length)) {
+        std::string_view field = line.substr(sphere_field_start, sphere_field_length);
+        auto take = [&](char ch) {
             unsigned bit = sphere_letters.bit[static_cast<unsigned char>(ch)];
             if (bit & ~seen) {
                 seen |= bit;
-                fields.spheres += ch;
+                letters[count++] = ch;
             }
+        };
+        if (line.size() >= sphere_field_start + lane_count) {
+            byte_lanes lanes = load_lanes(field.data());
+            lane_mask found = {};
+            for (int i = 0; major_sphere_letters[i]; ++i)
+                found |= lanes == static_cast<unsigned char>(major_sphere_letters[i]);
+            unsigned bits = lane_bits(found) & ((1u << sphere_field_length) - 1);
+            for (; bits != 0; bits &= bits - 1) take(field[first_lane(bits)]);
+        } else {
+            for (char ch : field) take(ch);
         }
+        fields.spheres.append(letters, count);
     }
     if (line.size() > sphere_field_start + sphere_field_length)
         fields.rest = trimmed(line.substr(sphere_field_start + sphere_field_length));
@@ -228,7 +244,14 @@ void append_by_runs(std::string_view text, const byte_escapes& escapes, export_r
             unsigned bits = 0;
             while (end - at >= static_cast<long>(lane_count) && (bits = changing_lanes(at, escapes)) == 0)
                 at += lane_count;
-            if (bits != 0) at += first_lane(bits);
+            if (bits != 0) {
+                at += first_lane(bits);
+            } else if (at < end && text.size() >= lane_count) {
+                // The last bytes, in the sixteen that end with the text (the first of them seen already).
+                size_t seen = lane_count - static_cast<size_t>(end - at);
+                bits = changing_lanes(end - lane_count, escapes) >> seen;
+                at = bits != 0 ? at + first_lane(bits) : end;
+            }
         }
         while (at < end && !escapes.changes[static_cast<unsigned char>(*at)]) ++at;
         if (at > run) row.put(run, static_cast<size_t>(at - run));
@@ -314,6 +337,7 @@ bool holds_change(std::string_view text, const byte_escapes& escapes) {
     const char* end = at + text.size();
     for (; end - at >= static_cast<long>(lane_count); at += lane_count)
         if (changing_lanes(at, escapes) != 0) return true;
+    if (at < end && text.size() >= lane_count) return changing_lanes(end - lane_count, escapes) != 0;
     for (; at < end; ++at)
         if (escapes.changes[static_cast<unsigned char>(*at)]) return true;
     return false;

@@ -218,24 +218,10 @@ void layout_level(std::string_view line, const index_options& options, index_lay
     ++state.level_count;
 }
 
-// Whether the line holds the reversible mark "(R)": sixteen positions at a time.
-static bool holds_reversible_mark(std::string_view line) {
-    const char* data = line.data();
-    size_t i = 0;
-    for (; i + lane_count + 2 <= line.size(); i += lane_count) {
-        const char* at = data + i;
-        if (lane_bits((load_lanes(at) == '(') & (load_lanes(at + 1) == 'R') & (load_lanes(at + 2) == ')')) != 0)
-            return true;
-    }
-    for (; i + 2 < line.size(); ++i)
-        if (data[i] == '(' && data[i + 1] == 'R' && data[i + 2] == ')') return true;
-    return false;
-}
-
 // A spell line's Document entry as a cell of the second layout: cut or padded to the column's
 // printed characters, its last three the gap, put together here and appended in one piece.
 static void append_document_cell(std::string_view line, std::string& out) {
-    bool italic = holds_reversible_mark(line);
+    bool italic = is_reversible(line);
     index_options no_line_end;
     document_pieces pieces = document_pieces_of(line, italic, no_line_end);
     size_t length = pieces.length();
