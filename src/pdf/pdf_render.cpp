@@ -224,10 +224,14 @@ struct owned_fd {
     }
 };
 
-// An unnamed temporary file in TMPDIR (or /tmp): -1 with errno set when none can be made.
-int open_unnamed_temporary() {
+// The folder of temporary files: TMPDIR, or /tmp where it is unset or empty.
+const char* temporary_folder() {
     const char* folder = std::getenv("TMPDIR");
-    if (folder == nullptr || *folder == '\0') folder = "/tmp";
+    return folder == nullptr || *folder == '\0' ? "/tmp" : folder;
+}
+
+// An unnamed temporary file in the folder: -1 with errno set when none can be made.
+int open_unnamed_temporary(const char* folder) {
     int fd = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != ENOENT && errno != EINVAL)) return fd;
     std::string name = std::string(folder) + "/kvpriest-pdf-XXXXXX";
@@ -336,7 +340,8 @@ struct pdf_output {
     cairo_font_options_t* options = nullptr;
     paper_size paper{};
     const pdf_writer* write = nullptr;
-    bool refused = false;  // `write` refused bytes, or cairo's output could not be read
+    bool refused = false;  // `write` refused bytes, or the PDF failed otherwise (`problem`)
+    std::string problem;   // what failed, where it was not `write`
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
     cairo_status_t cairo_failure = CAIRO_STATUS_SUCCESS;
@@ -374,14 +379,28 @@ bool emit(pdf_output& output, const char* data, std::size_t length) {
 
 bool emit(pdf_output& output, const std::string& text) { return emit(output, text.data(), text.size()); }
 
+// The PDF fails for a reason other than `write`; false.
+bool fail_with(pdf_output& output, const std::string& problem) {
+    if (output.problem.empty()) output.problem = problem;
+    output.refused = true;
+    return false;
+}
+
+constexpr const char* unreadable_piece = "cairo's PDF could not be read";
+
+bool fail_with_errno(pdf_output& output, const char* what) {
+    return fail_with(output, std::string(what) + ": " + std::strerror(errno));
+}
+
 // The object number `number` starts here in the document.
 bool note_offset(pdf_output& output, long long number) {
     char entry[xref_entry_bytes + 1];
     std::snprintf(entry, sizeof entry, "%010llu 00000 n \n", output.written);
     off_t at = static_cast<off_t>(number) * static_cast<off_t>(xref_entry_bytes);
-    if (pwrite(output.xref.fd, entry, xref_entry_bytes, at) != static_cast<ssize_t>(xref_entry_bytes)) {
-        output.refused = true;
-        return false;
+    ssize_t wrote = pwrite(output.xref.fd, entry, xref_entry_bytes, at);
+    if (wrote != static_cast<ssize_t>(xref_entry_bytes)) {
+        if (wrote >= 0) errno = ENOSPC;
+        return fail_with_errno(output, "cannot write the temporary file");
     }
     if (number > output.highest) output.highest = number;
     return true;
@@ -540,10 +559,7 @@ bool pass_objects(pdf_output& output, bool last) {
     if (last) {
         std::size_t trailer = text.rfind("\ntrailer");
         std::size_t xref = trailer == std::string::npos ? trailer : text.rfind("\nxref\n", trailer);
-        if (xref == std::string::npos) {
-            output.refused = true;
-            return false;
-        }
+        if (xref == std::string::npos) return fail_with(output, unreadable_piece);
         std::vector<pdf_token> words;
         pdf_token token{};
         for (std::size_t i = trailer + 1; next_token(text, i, token); i = token.end) {
@@ -573,7 +589,7 @@ bool pass_objects(pdf_output& output, bool last) {
         }
         bool bad = false;
         if (!read_object(text, at, object, bad) || object.end > stop) {
-            if (bad || last) output.refused = true;
+            if (bad || last) fail_with(output, unreadable_piece);
             break;
         }
         bool page_node = has_type(text, object.words, "/Pages");
@@ -584,7 +600,7 @@ bool pass_objects(pdf_output& output, bool last) {
         }
         if (page_node) {
             long long count = value_of(text, object.words, "/Count");
-            if (count < 0) output.refused = true;
+            if (count < 0) fail_with(output, unreadable_piece);
             output.pages += count;
             output.page_nodes.push_back(object.number + output.base);
         }
@@ -594,7 +610,7 @@ bool pass_objects(pdf_output& output, bool last) {
     text.erase(0, at);
     if (last) {
         text.clear();
-        if (!output.piece_header_read) output.refused = true;
+        if (!output.piece_header_read) fail_with(output, unreadable_piece);
     }
     return !output.refused;
 }
@@ -655,11 +671,10 @@ bool write_document_end(pdf_output& output) {
         std::size_t bytes = entries * xref_entry_bytes;
         off_t from = static_cast<off_t>(number) * static_cast<off_t>(xref_entry_bytes);
         ssize_t got = pread(output.xref.fd, block.data(), bytes, from);
-        if (got < 0) {
-            output.refused = true;
-            return false;
+        if (got != static_cast<ssize_t>(bytes)) {
+            if (got >= 0) errno = EIO;
+            return fail_with_errno(output, "cannot read the temporary file");
         }
-        std::fill(block.begin() + got, block.begin() + bytes, '\0');
         for (std::size_t e = 0; e < entries; ++e) {
             char* entry = block.data() + e * xref_entry_bytes;
             if (entry[0] == '\0') std::memcpy(entry, "0000000000 65535 f \n", xref_entry_bytes);
@@ -692,9 +707,10 @@ pdf_output_ptr pdf_start(const paper_size& paper, const pdf_writer& write, std::
     cairo_font_options_set_hint_style(output->options, CAIRO_HINT_STYLE_NONE);
     cairo_font_options_set_hint_metrics(output->options, CAIRO_HINT_METRICS_OFF);
     if (!load_fonts(output->fonts, output->options, error)) return nullptr;
-    output->xref.fd = open_unnamed_temporary();
+    const char* folder = temporary_folder();
+    output->xref.fd = open_unnamed_temporary(folder);
     if (output->xref.fd < 0) {
-        error = std::string("cannot make a temporary file: ") + std::strerror(errno);
+        error = std::string("cannot make a temporary file in ") + folder + ": " + std::strerror(errno);
         return nullptr;
     }
     if (!start_piece(*output)) {
@@ -719,6 +735,8 @@ bool pdf_finish(pdf_output& output, std::string& error) {
     if (written) return true;
     if (output.cairo_failure != CAIRO_STATUS_SUCCESS) {
         error = std::string("cairo: ") + cairo_status_to_string(output.cairo_failure);
+    } else if (!output.problem.empty()) {
+        error = output.problem;
     } else {
         error = "cannot write the PDF";
     }

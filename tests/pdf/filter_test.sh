@@ -114,6 +114,12 @@ for page in 1 2048 2049 4096 4097 4500; do
   expect "page $page of the pieces" "page $page bold" "$(text_of -f "$page" -l "$page" "$work/pieces.pdf" | grep . | sed 's/ *$//')"
 done
 expect "faces of the pieces" "DejaVuSansMono DejaVuSansMono-Bold " "$(faces_of pieces | tr ' ' '\n' | sort -u | grep . | tr '\n' ' ')"
+# Where no temporary file can be made, the filter says so and writes no PDF.
+printf 'x' | to_pdf no_temporary_folder TMPDIR="$work/missing"
+expect "no temporary folder exit status" 1 "$(cat "$work/no_temporary_folder.rc")"
+expect "no temporary folder message" "kvpriest-pdf: cannot make a temporary file in $work/missing: No such file or directory" \
+  "$(cat "$work/no_temporary_folder.err")"
+expect "no temporary folder output" 0 "$(stat -c %s "$work/no_temporary_folder.pdf")"
 
 printf 'first\fsecond\fthird' | to_pdf form_feeds
 expect_pdf form_feeds
