@@ -94,7 +94,7 @@ entry_fields read_entry_fields(std::string_view line) {
         if (line.size() >= sphere_field_start + lane_count) {
             byte_lanes lanes = load_lanes(field.data());
             lane_mask found = {};
-            for (int i = 0; major_sphere_letters[i]; ++i)
+            for (int i = 0; i < sphere_count; ++i)
                 found |= lanes == static_cast<unsigned char>(major_sphere_letters[i]);
             unsigned bits = lane_bits(found) & ((1u << sphere_field_length) - 1);
             for (; bits != 0; bits &= bits - 1) take(field[first_lane(bits)]);
