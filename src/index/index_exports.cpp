@@ -307,8 +307,8 @@ enum class escape_kind { none, html, json, csv, markdown };
 const byte_escapes escape_tables[2][5] = {
     {escapes_of(keep, false), escapes_of(html_escape, false), escapes_of(json_escape, false),
      escapes_of(csv_escape, false), escapes_of(markdown_escape, false)},
-    {escapes_of(keep, true), escapes_of(html_escape, true), escapes_of(json_escape, true),
-     escapes_of(csv_escape, true), escapes_of(markdown_escape, true)}};
+    {escapes_of(keep, true), escapes_of(html_escape, true), escapes_of(json_escape, true), escapes_of(csv_escape, true),
+     escapes_of(markdown_escape, true)}};
 inline const byte_escapes& table_of(escape_kind kind, bool from_cp437) {
     return escape_tables[from_cp437 ? 1 : 0][static_cast<int>(kind)];
 }

@@ -102,7 +102,7 @@ struct document_pieces {
 };
 
 __attribute__((always_inline)) static inline document_pieces document_pieces_of(std::string_view line, bool italic,
-                                                                              const index_options& options) {
+                                                                                const index_options& options) {
     size_t name_end = find_space_pair(line);
     if (name_end == std::string_view::npos) {
         // No pair of spaces: the name field runs to the end of the line, before its line feed.

@@ -7,13 +7,13 @@
 #include "pdf/page_geometry.h"
 #include "version.h"
 
+#include <algorithm>
 #include <array>
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <cmath>
-#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -250,8 +250,8 @@ struct pdf_token {
 
 bool is_pdf_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
 bool is_pdf_delimiter(char c) {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-           c == '/' || c == '%';
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
+           c == '%';
 }
 
 // The token at `at` in `text`; false when the text ends inside it (more is to come).
@@ -349,10 +349,10 @@ struct pdf_output {
     int piece_pages = 0;
     bool piece_header_read = false;
     bool first_piece = true;
-    long long base = catalog_object;      // added to the object numbers of the piece
-    long long highest = catalog_object;   // the highest object number passed on so far
-    unsigned long long written = 0;       // bytes of the document passed on
-    std::vector<long long> page_nodes;    // each piece's page list
+    long long base = catalog_object;     // added to the object numbers of the piece
+    long long highest = catalog_object;  // the highest object number passed on so far
+    unsigned long long written = 0;      // bytes of the document passed on
+    std::vector<long long> page_nodes;   // each piece's page list
     long long pages = 0;
     long long info = 0;  // the document's information dictionary (the first piece's), or 0
     owned_fd xref;
@@ -476,7 +476,8 @@ bool read_object(const std::string& text, std::size_t at, piece_object& object, 
         return false;
     }
     // The stream ends where the length object that follows it says.
-    for (std::size_t end = text.find(stream_end, data); end != std::string::npos; end = text.find(stream_end, end + 1)) {
+    for (std::size_t end = text.find(stream_end, data); end != std::string::npos;
+         end = text.find(stream_end, end + 1)) {
         std::size_t length_at = end + stream_end.size();
         piece_object length{};
         bool length_bad = false;
@@ -617,7 +618,8 @@ bool pass_objects(pdf_output& output, bool last) {
 
 // The cairo status of the piece being drawn, kept once it failed.
 bool piece_sound(pdf_output& output) {
-    if (output.cairo_failure == CAIRO_STATUS_SUCCESS && output.cr != nullptr) output.cairo_failure = cairo_status(output.cr);
+    if (output.cairo_failure == CAIRO_STATUS_SUCCESS && output.cr != nullptr)
+        output.cairo_failure = cairo_status(output.cr);
     return output.cairo_failure == CAIRO_STATUS_SUCCESS && !output.refused;
 }
 
