@@ -23,16 +23,17 @@ public:
     void entry(std::string_view line, bool underline_line, int level, long line_number, std::string& out) override {
         if (underline_line) return;
         entry_fields fields = read_entry_fields(line);
-        append_number(level, out);
-        out += ',';
-        append_cp437_csv_field(fields.name, out);
-        out += ',';
-        out += fields.spheres;
-        out += fields.reversible ? ",true," : ",false,";
-        append_cp437_csv_field(fields.rest, out);
-        out += ',';
-        append_number(line_number, out);
-        out += line_end_;
+        export_row row(out);
+        append_number(level, row);
+        row.put(',');
+        append_cp437_csv_field(fields.name, row);
+        row.put(',');
+        row.put(fields.spheres);
+        row.put(fields.reversible ? std::string_view(",true,") : std::string_view(",false,"));
+        append_cp437_csv_field(fields.rest, row);
+        row.put(',');
+        append_number(line_number, row);
+        row.put(line_end_);
     }
 
     void end(std::string&) override {}

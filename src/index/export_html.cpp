@@ -81,24 +81,25 @@ public:
             return;
         }
         entry_fields fields = read_entry_fields(line);
-        out += fields.reversible ? "<li class=\"spell reversible\">" : "<li class=\"spell\">";
-        out += fields.reversible ? "<i class=\"name\">" : "<span class=\"name\">";
-        append_text(fields.name, out);
-        out += fields.reversible ? "</i>" : "</span>";
+        export_row row(out);
+        row.put(fields.reversible ? std::string_view("<li class=\"spell reversible\"><i class=\"name\">")
+                                  : std::string_view("<li class=\"spell\"><span class=\"name\">"));
+        append_cp437_html(fields.name, row);
+        row.put(fields.reversible ? std::string_view("</i>") : std::string_view("</span>"));
         if (!fields.spheres.empty()) {
-            out += " <span class=\"spheres\">";
+            row.put(std::string_view(" <span class=\"spheres\">"));
             for (size_t i = 0; i < fields.spheres.size(); ++i) {
-                if (i > 0) out += ' ';
-                out += fields.spheres[i];
+                if (i > 0) row.put(' ');
+                row.put(fields.spheres[i]);
             }
-            out += "</span>";
+            row.put(std::string_view("</span>"));
         }
         if (!fields.rest.empty()) {
-            out += " <span class=\"rest\">";
-            append_text(fields.rest, out);
-            out += "</span>";
+            row.put(std::string_view(" <span class=\"rest\">"));
+            append_cp437_html(fields.rest, row);
+            row.put(std::string_view("</span>"));
         }
-        out += "</li>\n";
+        row.put(std::string_view("</li>\n"));
     }
 
     void end(std::string& out) override {

@@ -11,6 +11,13 @@ namespace {
 // (share/kvpriest/kvpriest-index.schema.json describes version 1).
 const long json_format_version = 1;
 
+// A string of letters alone, quoted.
+void put_plain_string(std::string_view letters, export_row& row) {
+    row.put('"');
+    row.put(letters);
+    row.put('"');
+}
+
 class json_form : public index_form {
 public:
     explicit json_form(const export_request& request)
@@ -52,41 +59,43 @@ public:
             open_level(0, out);
             out += "null,\n      \"line\": null,\n      \"entries\": [";
         }
-        out += entries_ ? ",\n        {" : "\n        {";
+        export_row row(out);
+        row.put(entries_ ? std::string_view(",\n        {") : std::string_view("\n        {"));
         ++entries_;
         entry_fields fields = read_entry_fields(line);
         if (underline_line) fields = entry_fields{fields.text, {}, {}, false, {}};
-        out += underline_line ? "\"kind\": \"underline\"" : "\"kind\": \"spell\"";
-        out += ", \"line\": ";
-        append_number(line_number, out);
-        out += ", \"name\": ";
-        append_cp437_json_string(fields.name, out);
-        out += ", \"spheres\": ";
-        append_json_string(fields.spheres, out);
-        out += fields.reversible ? ", \"reversible\": true" : ", \"reversible\": false";
-        out += ", \"rest\": ";
-        append_cp437_json_string(fields.rest, out);
-        out += ", \"admitted_by\": [";
+        row.put(underline_line ? std::string_view("\"kind\": \"underline\", \"line\": ")
+                               : std::string_view("\"kind\": \"spell\", \"line\": "));
+        append_number(line_number, row);
+        row.put(std::string_view(", \"name\": "));
+        append_cp437_json_string(fields.name, row);
+        row.put(std::string_view(", \"spheres\": "));
+        put_plain_string(fields.spheres, row);  // sphere letters
+        row.put(fields.reversible ? std::string_view(", \"reversible\": true, \"rest\": ")
+                                  : std::string_view(", \"reversible\": false, \"rest\": "));
+        append_cp437_json_string(fields.rest, row);
+        row.put(std::string_view(", \"admitted_by\": ["));
         // An underline line is listed for the Underline option, whatever its sphere field holds.
         if (!underline_line) {
             bool first = true;
             admitting_spheres_into(line, level, selection_, admitting_);
             for (const admitting_sphere& sphere : admitting_) {
-                out += first ? "{\"sphere\": " : ", {\"sphere\": ";
+                row.put(first ? std::string_view("{\"sphere\": ") : std::string_view(", {\"sphere\": "));
                 first = false;
+                // The names of spheres and of access are plain lower-case words: nothing to escape.
                 const char* name = sphere_name(sphere.letter);
-                if (name) append_json_string(name, out);
-                else out += "null";
-                out += ", \"letter\": ";
-                append_cp437_json_string(std::string_view(&sphere.letter, 1), out);
-                out += ", \"access\": ";
-                append_json_string(access_name(sphere.access), out);
-                out += '}';
+                if (name) put_plain_string(name, row);
+                else row.put(std::string_view("null"));
+                row.put(std::string_view(", \"letter\": "));
+                append_cp437_json_string(std::string_view(&sphere.letter, 1), row);
+                row.put(std::string_view(", \"access\": "));
+                put_plain_string(access_name(sphere.access), row);
+                row.put('}');
             }
         }
-        out += "], \"text\": ";
-        append_cp437_json_string(fields.text, out);
-        out += '}';
+        row.put(std::string_view("], \"text\": "));
+        append_cp437_json_string(fields.text, row);
+        row.put('}');
     }
 
     void end(std::string& out) override {

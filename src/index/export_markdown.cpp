@@ -33,26 +33,27 @@ public:
             list_open_ = false;
             return;
         }
-        if (!list_open_) out += '\n';
+        export_row row(out);
+        if (!list_open_) row.put('\n');
         list_open_ = true;
         entry_fields fields = read_entry_fields(line);
-        out += "- ";
+        row.put(std::string_view("- "));
         bool italic = fields.reversible && !fields.name.empty();
-        if (italic) out += '*';
-        append_text(fields.name, out);
-        if (italic) out += '*';
+        if (italic) row.put('*');
+        append_cp437_markdown(fields.name, row);
+        if (italic) row.put('*');
         if (!fields.spheres.empty()) {
-            out += separator;
+            row.put(std::string_view(separator));
             for (size_t i = 0; i < fields.spheres.size(); ++i) {
-                if (i > 0) out += ' ';
-                out += fields.spheres[i];
+                if (i > 0) row.put(' ');
+                row.put(fields.spheres[i]);
             }
         }
         if (!fields.rest.empty()) {
-            out += separator;
-            append_text(fields.rest, out);
+            row.put(std::string_view(separator));
+            append_cp437_markdown(fields.rest, row);
         }
-        out += '\n';
+        row.put('\n');
     }
 
     void end(std::string&) override {}

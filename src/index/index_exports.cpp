@@ -79,14 +79,30 @@ entry_fields read_entry_fields(std::string_view line) {
     if (line.size() > name_start && name_end > name_start)
         fields.name = trimmed(line.substr(name_start, name_end - name_start));
     if (line.size() > sphere_field_start) {
+        // Each letter once: at most five, gathered here and put into the field at once.
+        // The field's letters are found sixteen bytes at a time where the line holds them.
+        char letters[8];
+        size_t count = 0;
         unsigned seen = 0;
-        for (char ch : line.substr(sphere_field_start, sphere_field_length)) {
+        std::string_view field = line.substr(sphere_field_start, sphere_field_length);
+        auto take = [&](char ch) {
             unsigned bit = sphere_letters.bit[static_cast<unsigned char>(ch)];
             if (bit & ~seen) {
                 seen |= bit;
-                fields.spheres += ch;
+                letters[count++] = ch;
             }
+        };
+        if (line.size() >= sphere_field_start + lane_count) {
+            byte_lanes lanes = load_lanes(field.data());
+            lane_mask found = {};
+            for (int i = 0; i < sphere_count; ++i)
+                found |= lanes == static_cast<unsigned char>(major_sphere_letters[i]);
+            unsigned bits = lane_bits(found) & ((1u << sphere_field_length) - 1);
+            for (; bits != 0; bits &= bits - 1) take(field[first_lane(bits)]);
+        } else {
+            for (char ch : field) take(ch);
         }
+        fields.spheres.append(letters, count);
     }
     if (line.size() > sphere_field_start + sphere_field_length)
         fields.rest = trimmed(line.substr(sphere_field_start + sphere_field_length));
@@ -160,9 +176,15 @@ namespace {
 // runs: the bytes up to the next one that changes are copied at once. The bytes that change are
 // all controls (0-31) or none, all of 127 and above or none, and a few printable ASCII ones,
 // so that sixteen bytes are looked at at once.
+// A byte's escape: at most eight bytes (the longest, JSON's \u001b or HTML's &quot;, has six).
+struct escape_text {
+    char bytes[8] = {};
+    unsigned char length = 0;
+};
+
 struct byte_escapes {
     bool changes[256] = {};
-    std::string text[256];
+    escape_text text[256];
     bool controls_change = false;  // bytes 0-31
     bool high_change = false;      // bytes 127-255
     unsigned char specials[lane_count] = {};  // the printable ASCII bytes that change
@@ -186,7 +208,9 @@ template <typename Escape> byte_escapes escapes_of(Escape escape, bool from_cp43
             escaped = as_utf8;
         }
         table.changes[byte] = escaped != std::string(1, ch);
-        table.text[byte] = escaped;
+        if (escaped.size() > sizeof table.text[byte].bytes) escaped.resize(sizeof table.text[byte].bytes);
+        memcpy(table.text[byte].bytes, escaped.data(), escaped.size());
+        table.text[byte].length = static_cast<unsigned char>(escaped.size());
     }
     table.controls_change = table.changes[0];
     table.high_change = table.changes[127];
@@ -210,7 +234,7 @@ inline unsigned changing_lanes(const char* at, const byte_escapes& escapes) {
     return lane_bits(found);
 }
 
-void append_by_runs(std::string_view text, const byte_escapes& escapes, std::string& out) {
+void append_by_runs(std::string_view text, const byte_escapes& escapes, export_row& row) {
     const char* at = text.data();
     const char* end = at + text.size();
     while (at < end) {
@@ -219,12 +243,21 @@ void append_by_runs(std::string_view text, const byte_escapes& escapes, std::str
             unsigned bits = 0;
             while (end - at >= static_cast<long>(lane_count) && (bits = changing_lanes(at, escapes)) == 0)
                 at += lane_count;
-            if (bits != 0) at += first_lane(bits);
+            if (bits != 0) {
+                at += first_lane(bits);
+            } else if (at < end && text.size() >= lane_count) {
+                // The last bytes, in the sixteen that end with the text (the first of them seen already).
+                size_t seen = lane_count - static_cast<size_t>(end - at);
+                bits = changing_lanes(end - lane_count, escapes) >> seen;
+                at = bits != 0 ? at + first_lane(bits) : end;
+            }
         }
         while (at < end && !escapes.changes[static_cast<unsigned char>(*at)]) ++at;
-        if (at > run) out.append(run, static_cast<size_t>(at - run));
+        if (at > run) row.put(run, static_cast<size_t>(at - run));
         if (at == end) break;
-        out += escapes.text[static_cast<unsigned char>(*at)];
+        const escape_text& escape = escapes.text[static_cast<unsigned char>(*at)];
+        memcpy(row.room(sizeof escape.bytes), escape.bytes, sizeof escape.bytes);
+        row.advance(escape.length);
         ++at;
     }
 }
@@ -270,19 +303,19 @@ void markdown_escape(char ch, std::string& out) {
 
 // Each table, made once.
 enum class escape_kind { none, html, json, csv, markdown };
-const byte_escapes& table_of(escape_kind kind, bool from_cp437) {
-    static const byte_escapes tables[2][5] = {
-        {escapes_of(keep, false), escapes_of(html_escape, false), escapes_of(json_escape, false),
-         escapes_of(csv_escape, false), escapes_of(markdown_escape, false)},
-        {escapes_of(keep, true), escapes_of(html_escape, true), escapes_of(json_escape, true),
-         escapes_of(csv_escape, true), escapes_of(markdown_escape, true)}};
-    return tables[from_cp437 ? 1 : 0][static_cast<int>(kind)];
+const byte_escapes escape_tables[2][5] = {
+    {escapes_of(keep, false), escapes_of(html_escape, false), escapes_of(json_escape, false),
+     escapes_of(csv_escape, false), escapes_of(markdown_escape, false)},
+    {escapes_of(keep, true), escapes_of(html_escape, true), escapes_of(json_escape, true), escapes_of(csv_escape, true),
+     escapes_of(markdown_escape, true)}};
+inline const byte_escapes& table_of(escape_kind kind, bool from_cp437) {
+    return escape_tables[from_cp437 ? 1 : 0][static_cast<int>(kind)];
 }
 
-void append_json(std::string_view text, bool from_cp437, std::string& out) {
-    out += '"';
-    append_by_runs(text, table_of(escape_kind::json, from_cp437), out);
-    out += '"';
+void append_json(std::string_view text, bool from_cp437, export_row& row) {
+    row.put('"');
+    append_by_runs(text, table_of(escape_kind::json, from_cp437), row);
+    row.put('"');
 }
 
 // The bytes that make a CSV field quoted: a comma, a quote, a CR or a LF (in code page 437 text,
@@ -303,23 +336,25 @@ bool holds_change(std::string_view text, const byte_escapes& escapes) {
     const char* end = at + text.size();
     for (; end - at >= static_cast<long>(lane_count); at += lane_count)
         if (changing_lanes(at, escapes) != 0) return true;
+    if (at < end && text.size() >= lane_count) return changing_lanes(end - lane_count, escapes) != 0;
     for (; at < end; ++at)
         if (escapes.changes[static_cast<unsigned char>(*at)]) return true;
     return false;
 }
 
-void append_csv(std::string_view text, bool from_cp437, std::string& out) {
-    static const byte_escapes quoting[2] = {csv_quoting(false), csv_quoting(true)};
-    if (!holds_change(text, quoting[from_cp437 ? 1 : 0])) {
-        append_by_runs(text, table_of(escape_kind::none, from_cp437), out);
+const byte_escapes csv_quoting_tables[2] = {csv_quoting(false), csv_quoting(true)};
+
+void append_csv(std::string_view text, bool from_cp437, export_row& row) {
+    if (!holds_change(text, csv_quoting_tables[from_cp437 ? 1 : 0])) {
+        append_by_runs(text, table_of(escape_kind::none, from_cp437), row);
         return;
     }
-    out += '"';
-    append_by_runs(text, table_of(escape_kind::csv, from_cp437), out);
-    out += '"';
+    row.put('"');
+    append_by_runs(text, table_of(escape_kind::csv, from_cp437), row);
+    row.put('"');
 }
 
-void append_markdown(std::string_view text, bool from_cp437, std::string& out) {
+void append_markdown(std::string_view text, bool from_cp437, export_row& row) {
     // What would open a block where the text starts: a list item (-, + or digits and . or )), a
     // setext underline (=). Anywhere: emphasis, code, links, raw HTML, entities, headings' closing
     // #, tables' and strike-through's marks, and the backslash itself.
@@ -327,28 +362,34 @@ void append_markdown(std::string_view text, bool from_cp437, std::string& out) {
     while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
     size_t from = 0;
     if (!text.empty() && (text[0] == '-' || text[0] == '+' || text[0] == '=')) {
-        out += '\\';
-        out += text[0];
+        row.put('\\');
+        row.put(text[0]);
         from = 1;
     } else if (digits > 0 && digits < text.size() && (text[digits] == '.' || text[digits] == ')')) {
-        out.append(text.data(), digits);
-        out += '\\';
-        out += text[digits];
+        row.put(text.data(), digits);
+        row.put('\\');
+        row.put(text[digits]);
         from = digits + 1;
     }
-    append_by_runs(text.substr(from), table_of(escape_kind::markdown, from_cp437), out);
+    append_by_runs(text.substr(from), table_of(escape_kind::markdown, from_cp437), row);
 }
 
 }  // namespace
 
+void append_number(long number, export_row& row) {
+    char* at = row.room(24);
+    std::to_chars_result end = std::to_chars(at, at + 24, number);
+    row.advance(static_cast<size_t>(end.ptr - at));
+}
+
 void append_number(long number, std::string& out) {
-    char digits[24];
-    std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
-    out.append(digits, static_cast<size_t>(end.ptr - digits));
+    export_row row(out);
+    append_number(number, row);
 }
 
 void append_cp437_as_utf8(std::string_view bytes, std::string& out) {
-    append_by_runs(bytes, table_of(escape_kind::none, true), out);
+    export_row row(out);
+    append_by_runs(bytes, table_of(escape_kind::none, true), row);
 }
 
 std::string cp437_as_utf8(std::string_view bytes) {
@@ -368,16 +409,44 @@ std::string name_as_utf8(const std::string& bytes) {
     return out;
 }
 
-void append_html_escaped(std::string_view text, std::string& out) {
-    append_by_runs(text, table_of(escape_kind::html, false), out);
+void append_json_string(std::string_view text, export_row& row) { append_json(text, false, row); }
+void append_cp437_html(std::string_view bytes, export_row& row) {
+    append_by_runs(bytes, table_of(escape_kind::html, true), row);
 }
-void append_json_string(std::string_view text, std::string& out) { append_json(text, false, out); }
-void append_csv_field(std::string_view text, std::string& out) { append_csv(text, false, out); }
-void append_markdown_escaped(std::string_view text, std::string& out) { append_markdown(text, false, out); }
+void append_cp437_json_string(std::string_view bytes, export_row& row) { append_json(bytes, true, row); }
+void append_cp437_csv_field(std::string_view bytes, export_row& row) { append_csv(bytes, true, row); }
+void append_cp437_markdown(std::string_view bytes, export_row& row) { append_markdown(bytes, true, row); }
+
+void append_html_escaped(std::string_view text, std::string& out) {
+    export_row row(out);
+    append_by_runs(text, table_of(escape_kind::html, false), row);
+}
+void append_json_string(std::string_view text, std::string& out) {
+    export_row row(out);
+    append_json(text, false, row);
+}
+void append_csv_field(std::string_view text, std::string& out) {
+    export_row row(out);
+    append_csv(text, false, row);
+}
+void append_markdown_escaped(std::string_view text, std::string& out) {
+    export_row row(out);
+    append_markdown(text, false, row);
+}
 
 void append_cp437_html(std::string_view bytes, std::string& out) {
-    append_by_runs(bytes, table_of(escape_kind::html, true), out);
+    export_row row(out);
+    append_cp437_html(bytes, row);
 }
-void append_cp437_json_string(std::string_view bytes, std::string& out) { append_json(bytes, true, out); }
-void append_cp437_csv_field(std::string_view bytes, std::string& out) { append_csv(bytes, true, out); }
-void append_cp437_markdown(std::string_view bytes, std::string& out) { append_markdown(bytes, true, out); }
+void append_cp437_json_string(std::string_view bytes, std::string& out) {
+    export_row row(out);
+    append_cp437_json_string(bytes, row);
+}
+void append_cp437_csv_field(std::string_view bytes, std::string& out) {
+    export_row row(out);
+    append_cp437_csv_field(bytes, row);
+}
+void append_cp437_markdown(std::string_view bytes, std::string& out) {
+    export_row row(out);
+    append_cp437_markdown(bytes, row);
+}

@@ -9,6 +9,7 @@
 #include "index/index_run.h"
 #include "index/spell_database.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -94,8 +95,54 @@ std::string cp437_as_utf8(std::string_view bytes);
 // (its control characters shown as their glyphs), else taken as code page 437.
 std::string name_as_utf8(const std::string& bytes);
 
+// A row of an export put together in a buffer of its own and appended to the output in one
+// piece when it goes (or when the buffer is full: a row of any length is written whole).
+class export_row {
+public:
+    explicit export_row(std::string& out) : out_(out) {}
+    export_row(const export_row&) = delete;
+    export_row& operator=(const export_row&) = delete;
+    ~export_row() { flush(); }
+
+    void put(char ch) {
+        if (at_ == buffer_ + capacity) flush();
+        *at_++ = ch;
+    }
+    void put(const char* bytes, size_t count) {
+        if (count > static_cast<size_t>(buffer_ + capacity - at_)) {
+            spill(bytes, count);
+            return;
+        }
+        memcpy(at_, bytes, count);
+        at_ += count;
+    }
+    void put(std::string_view text) { put(text.data(), text.size()); }
+    // Room for `count` (at most 64) bytes from the returned place on; advance() then takes those
+    // of them that were written.
+    char* room(size_t count) {
+        if (count > static_cast<size_t>(buffer_ + capacity - at_)) flush();
+        return at_;
+    }
+    void advance(size_t count) { at_ += count; }
+    void flush() {
+        out_.append(buffer_, static_cast<size_t>(at_ - buffer_));
+        at_ = buffer_;
+    }
+
+private:
+    static constexpr size_t capacity = 4096;
+    void spill(const char* bytes, size_t count) {
+        flush();
+        out_.append(bytes, count);
+    }
+    std::string& out_;
+    char buffer_[capacity];
+    char* at_ = buffer_;
+};
+
 // A number in decimal, as std::to_string writes it.
 void append_number(long number, std::string& out);
+void append_number(long number, export_row& row);
 
 // The escapes of each format, for UTF-8 text.
 void append_html_escaped(std::string_view text, std::string& out);      // & < > " '
@@ -108,3 +155,9 @@ void append_cp437_html(std::string_view bytes, std::string& out);
 void append_cp437_json_string(std::string_view bytes, std::string& out);
 void append_cp437_csv_field(std::string_view bytes, std::string& out);
 void append_cp437_markdown(std::string_view bytes, std::string& out);
+// The same into a row.
+void append_json_string(std::string_view text, export_row& row);
+void append_cp437_html(std::string_view bytes, export_row& row);
+void append_cp437_json_string(std::string_view bytes, export_row& row);
+void append_cp437_csv_field(std::string_view bytes, export_row& row);
+void append_cp437_markdown(std::string_view bytes, export_row& row);

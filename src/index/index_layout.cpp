@@ -6,6 +6,7 @@
 #include "index/spell_database.h"
 #include "platform/byte_lanes.h"
 
+#include <cstdint>
 #include <cstring>
 
 // ESC/P codes of the Document layout.
@@ -100,7 +101,8 @@ struct document_pieces {
     }
 };
 
-static document_pieces document_pieces_of(std::string_view line, bool italic, const index_options& options) {
+__attribute__((always_inline)) static inline document_pieces document_pieces_of(std::string_view line, bool italic,
+                                                                                const index_options& options) {
     size_t name_end = find_space_pair(line);
     if (name_end == std::string_view::npos) {
         // No pair of spaces: the name field runs to the end of the line, before its line feed.
@@ -121,6 +123,37 @@ static document_pieces document_pieces_of(std::string_view line, bool italic, co
 
 // The bytes a name is copied in at once, where the line and the destination have them.
 static const size_t name_copy = 2 * lane_count;
+
+// Moves `count` bytes (the ranges may overlap): up to 64 as two loads of a fixed size that
+// overlap, both taken before either is stored, without a call and without touching a byte
+// outside the two ranges; more by memmove.
+__attribute__((always_inline)) static inline void move_short(char* to, const char* from, size_t count) {
+    if (count > 4 * lane_count) {
+        memmove(to, from, count);
+    } else if (count >= 2 * lane_count) {
+        byte_lanes a = load_lanes(from), b = load_lanes(from + lane_count);
+        byte_lanes c = load_lanes(from + count - 2 * lane_count), d = load_lanes(from + count - lane_count);
+        memcpy(to, &a, lane_count);
+        memcpy(to + lane_count, &b, lane_count);
+        memcpy(to + count - 2 * lane_count, &c, lane_count);
+        memcpy(to + count - lane_count, &d, lane_count);
+    } else if (count >= lane_count) {
+        byte_lanes a = load_lanes(from), b = load_lanes(from + count - lane_count);
+        memcpy(to, &a, lane_count);
+        memcpy(to + count - lane_count, &b, lane_count);
+    } else if (count >= 4) {
+        uint64_t a = 0, b = 0;
+        size_t half = count >= 8 ? 8 : 4;
+        memcpy(&a, from, half);
+        memcpy(&b, from + count - half, half);
+        memcpy(to, &a, half);
+        memcpy(to + count - half, &b, half);
+    } else {
+        char bytes[3];
+        for (size_t i = 0; i < count; ++i) bytes[i] = from[i];
+        for (size_t i = 0; i < count; ++i) to[i] = bytes[i];
+    }
+}
 
 // Writes the pieces to `to`, which has room for their length, and for name_copy bytes from the
 // name's place on where room_behind is set. Built into its caller, where room_behind is known.
@@ -143,7 +176,8 @@ __attribute__((always_inline)) static inline void write_document_entry(const doc
     }
     put(double_strike_off, code_length);
     if (pieces.italic) put(italic_off, code_length);
-    put(pieces.rest.data(), pieces.rest.size());
+    move_short(to, pieces.rest.data(), pieces.rest.size());
+    to += pieces.rest.size();
     if (pieces.line_end) put("\r\n", 2);
 }
 
@@ -184,19 +218,42 @@ void layout_level(std::string_view line, const index_options& options, index_lay
     ++state.level_count;
 }
 
+// A spell line's Document entry as a cell of the second layout: cut or padded to the column's
+// printed characters, its last three the gap, put together here and appended in one piece.
+static void append_document_cell(std::string_view line, std::string& out) {
+    bool italic = is_reversible(line);
+    index_options no_line_end;
+    document_pieces pieces = document_pieces_of(line, italic, no_line_end);
+    size_t length = pieces.length();
+    size_t width = two_column_width + (italic ? 4 * code_length : 2 * code_length);
+    static const size_t widest = two_column_width + 4 * code_length;
+    char cell[2 * database_line_limit + name_copy + widest];
+    if (length > 2 * database_line_limit) {
+        size_t start = out.size();
+        append_document_entry(line, italic, no_line_end, out);
+        out.resize(start + width, ' ');
+        out.replace(out.size() - 3, 3, column_gap);
+        return;
+    }
+    write_document_entry(pieces, cell, true);
+    memset(cell + length, ' ', widest);  // a fixed size: the padding any shorter entry needs
+    memcpy(cell + width - 3, column_gap, 3);
+    out.append(cell, width);
+}
+
 // One selected entry in two columns: without its line feed, cut or padded to the column's 40
 // printed characters; a spell line's last three become the gap; the right column ends the row.
 static void layout_column(std::string_view line, bool underline_line, const index_options& options,
                           index_layout_state& state, std::string& out) {
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    size_t start = out.size();
-    int control_bytes = 0;
-    if (options.document && !underline_line)
-        control_bytes = append_document_entry(line, is_reversible(line), options, out);
-    else out.append(line.data(), line.size());
-    size_t width = two_column_width + static_cast<size_t>(control_bytes);
-    out.resize(start + width, ' ');
-    if (!underline_line) out.replace(out.size() - 3, 3, column_gap);
+    if (options.document && !underline_line) {
+        append_document_cell(line, out);
+    } else {
+        size_t start = out.size();
+        out.append(line.data(), line.size());
+        out.resize(start + two_column_width, ' ');
+        if (!underline_line) out.replace(out.size() - 3, 3, column_gap);
+    }
     if (state.next_is_left) {
         state.next_is_left = false;
         state.row_open = true;

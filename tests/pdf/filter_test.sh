@@ -103,6 +103,24 @@ wait "$streaming_filter"
 expect "streaming exit status" 0 $?
 expect "streaming pages" 500 "$(pages_of streaming)"
 
+# A printout longer than cairo is given at once (2,048 pages): one document, one page tree, every
+# page in its place and every object where the cross-reference table says (poppler tells on
+# standard error of each one it has to look for).
+for page in $(seq 1 4500); do printf 'page %d \033Ebold\033F\f' "$page"; done | to_pdf pieces
+expect_pdf pieces
+expect "pages over several pieces" 4500 "$(pages_of pieces)"
+expect "no object looked for" "" "$(pdftotext "$work/pieces.pdf" /dev/null 2>&1)"
+for page in 1 2048 2049 4096 4097 4500; do
+  expect "page $page of the pieces" "page $page bold" "$(text_of -f "$page" -l "$page" "$work/pieces.pdf" | grep . | sed 's/ *$//')"
+done
+expect "faces of the pieces" "DejaVuSansMono DejaVuSansMono-Bold " "$(faces_of pieces | tr ' ' '\n' | sort -u | grep . | tr '\n' ' ')"
+# Where no temporary file can be made, the filter says so and writes no PDF.
+printf 'x' | to_pdf no_temporary_folder TMPDIR="$work/missing"
+expect "no temporary folder exit status" 1 "$(cat "$work/no_temporary_folder.rc")"
+expect "no temporary folder message" "kvpriest-pdf: cannot make a temporary file in $work/missing: No such file or directory" \
+  "$(cat "$work/no_temporary_folder.err")"
+expect "no temporary folder output" 0 "$(stat -c %s "$work/no_temporary_folder.pdf")"
+
 printf 'first\fsecond\fthird' | to_pdf form_feeds
 expect_pdf form_feeds
 expect "three pages by form feeds" 3 "$(pages_of form_feeds)"
