@@ -9,84 +9,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
 
-# The Debian packages the tests need, by the same name on every release.
-packages=(cmake ninja-build g++ libgtest-dev tmux libcups2-dev cups-daemon cups-client
-  pkgconf libcairo2-dev fonts-dejavu-core poppler-utils locales clang strace
-  dpkg-dev mandoc groff-base lintian desktop-file-utils bash-completion
-  screen xvfb xterm rxvt-unicode xdotool imagemagick x11-utils python3 python3-jsonschema tidy chromium cmark emscripten nodejs python3-websocket zsh fish)
-# What the tests need from packages whose names differ between releases: a check that it is
-# there, and the packages that may bring it, the one to prefer first. The clang runtime with
-# libFuzzer is named after clang's version; older releases have it in clang's common files.
-tools=("have_hardening_check|hardening-check devscripts")
-late_tools=("have_libfuzzer|libclang-rt-CLANG-dev libclang-common-CLANG-dev")
+source scripts/packages.sh
 
-have_hardening_check() { command -v hardening-check >/dev/null; }
-clang_major() { clang --version 2>/dev/null | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1; }
-have_libfuzzer() {
-  command -v clang++ >/dev/null || return 1
-  local dir status=0
-  dir=$(mktemp -d)
-  printf '%s\n' '#include <cstddef>' '#include <cstdint>' \
-    'extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }' >"$dir/probe.cpp"
-  clang++ -fsanitize=fuzzer,address "$dir/probe.cpp" -o "$dir/probe" >/dev/null 2>&1 || status=1
-  rm -rf "$dir"
-  return "$status"
-}
-
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
-available() { LC_ALL=C apt-cache policy "$1" 2>/dev/null | grep -q 'Candidate: [^(]'; }
-unavailable=()
-updated=false
-
-# Installs what is missing of the packages and tools given (tools as check|candidates); what this
-# release lacks is named, and the tests that need it skip themselves.
-set_up() {
-  local wanted=() package entry candidates candidate found
-  local -a missing_packages=() missing_tools=()
-  for entry in "$@"; do
-    if [[ $entry == *"|"* ]]; then
-      "${entry%%|*}" || missing_tools+=("$entry")
-    else
-      installed "$entry" || missing_packages+=("$entry")
-    fi
-  done
-  [ $((${#missing_packages[@]} + ${#missing_tools[@]})) -gt 0 ] || return 0
-  if [ "$(id -u)" -ne 0 ]; then
-    local names=("${missing_packages[@]}")
-    for entry in "${missing_tools[@]}"; do
-      candidates=${entry#*|}
-      names+=("${candidates// / or }")
-    done
-    echo "The tests need these Debian packages: ${names[*]}" >&2
-    echo "Install them (apt-get install, as root) and run this again." >&2
-    exit 1
-  fi
-  $updated || { apt-get update -qq; updated=true; }
-  for package in "${missing_packages[@]}"; do
-    if available "$package"; then wanted+=("$package"); else unavailable+=("$package"); fi
-  done
-  for entry in "${missing_tools[@]}"; do
-    found=false
-    for candidate in ${entry#*|}; do
-      if ! installed "$candidate" && available "$candidate"; then
-        wanted+=("$candidate")
-        found=true
-        break
-      fi
-    done
-    candidates=${entry#*|}
-    $found || unavailable+=("${candidates// / or }")
-  done
-  if [ ${#wanted[@]} -gt 0 ]; then
-    echo "== installing ${wanted[*]} =="
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${wanted[@]}" >/dev/null
-  fi
-}
-
-set_up "${packages[@]}" "${tools[@]}"
+set_up "The tests" "${test_packages[@]}" "${test_tools[@]}" || exit 1
 major=$(clang_major)
 if [ -n "$major" ]; then
-  set_up "${late_tools[@]//CLANG/$major}"
+  set_up "The tests" "${test_late_tools[@]//CLANG/$major}" || exit 1
 fi
 for package in ${unavailable[@]+"${unavailable[@]}"}; do
   echo "not on this release: $package; the tests that need it are skipped" >&2
