@@ -36,10 +36,10 @@ std::string pdf_filter_path() {
     return program_relative_file({"kvpriest-pdf", "../libexec/kvpriest/kvpriest-pdf", "../installation/kvpriest-pdf"});
 }
 
-// Why no PDF can be made where printing to PDF was left out of the build and no filter was
-// chosen; empty otherwise.
+// Why no PDF can be made where printing to PDF was left out of the build and no filter is found
+// all the same; empty otherwise.
 static std::string pdf_not_built() {
-    if (!KVPRIEST_PDF_BUILT && chosen_filter.empty())
+    if (!KVPRIEST_PDF_BUILT && pdf_filter_path().empty())
         return "this kvpriest was built without printing to PDF (configured with -DKVPRIEST_PDF=OFF)";
     return "";
 }
@@ -223,8 +223,6 @@ int pdf_render(const std::string& stream, int out_fd, std::string& problem) {
 }
 
 int pdf_file_ready(const std::string& path, std::string& problem) {
-    problem = pdf_not_built();
-    if (!problem.empty()) return -ENOTSUP;
     struct stat info;
     if (stat(path.c_str(), &info) == 0) {
         // An existing file that this user may not write is refused, not replaced.
@@ -247,6 +245,10 @@ int pdf_file_ready(const std::string& path, std::string& problem) {
         return -error;
     }
     int folder = printer_folder_lets_create(path);
-    if (folder != 0) problem = printer_folder_problem(path, -folder);
-    return folder;
+    if (folder != 0) {
+        problem = printer_folder_problem(path, -folder);
+        return folder;
+    }
+    problem = pdf_not_built();
+    return problem.empty() ? 0 : -ENOTSUP;
 }
