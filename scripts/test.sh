@@ -70,6 +70,33 @@ run_suite() {
   while IFS= read -r test; do
     failures+=("$name: $test")
   done < <(grep -o '<testcase name="[^"]*"[^>]*status="fail"' "$junit" | sed 's/<testcase name="\([^"]*\)".*/\1/')
+  if [ "${CI:-}" = true ]; then
+    while IFS=$'\t' read -r test output; do
+      excused "$output" || failures+=("$name: $test was skipped ($(skip_reason "$output"))")
+    done < <(awk '
+      /<testcase name="[^"]*".*status="notrun"/ {
+        name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name); inside = 1; out = ""; next }
+      inside && /<\/testcase>/ { print name "\t" out; inside = 0; next }
+      inside { gsub(/\t/, " "); out = out " " $0 }' "$junit")
+  fi
+}
+
+# With CI=true a skipped test fails the run, unless what it said names a package that this
+# release does not have (as reported above); the skip's words, for the list of failures.
+excused() {
+  local entry package
+  for entry in ${unavailable[@]+"${unavailable[@]}"}; do
+    for package in ${entry// or / }; do
+      [[ $1 != *"$package"* ]] || return 0
+    done
+  done
+  return 1
+}
+skip_reason() {
+  local reason
+  # From the word that a skip starts with (a test's own "skipped:" or googletest's "Skipped").
+  reason=$(sed 's/<[^>]*>//g; s/^ *//; s/  */ /g; s/^.*\([Ss]kipped\)/\1/' <<<"$1" | cut -c1-120)
+  echo "CI=true, and no package that this release lacks excuses it: ${reason:-no reason given}"
 }
 
 # The fuzz targets, built and run by tests/fuzz/run.sh into build-fuzz/fuzz.log.
@@ -100,6 +127,8 @@ fuzz_lines=()
 if ! have_libfuzzer; then
   summary+=("fuzz: 0 passed, 0 failed, 1 skipped")
   fuzz_lines+=("  skipped: clang's libFuzzer is not installed")
+  [ "${CI:-}" != true ] || [[ " ${unavailable[*]-} " == *libclang* || " ${unavailable[*]-} " == *" clang "* ]] ||
+    failures+=("fuzz: skipped (CI=true, and clang's libFuzzer is on this release)")
 else
   passed=0 failed=0
   for target in $(sed -n 's/^== fuzzing \([a-z_]*\) for .*/\1/p' build-fuzz/fuzz.log); do
