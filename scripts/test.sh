@@ -11,10 +11,10 @@ started=$SECONDS
 
 source scripts/packages.sh
 
-set_up "The tests" "${test_packages[@]}" "${test_tools[@]}" || exit 1
+set_up "make test" "${test_packages[@]}" "${test_tools[@]}" || exit 1
 major=$(clang_major)
 if [ -n "$major" ]; then
-  set_up "The tests" "${test_late_tools[@]//CLANG/$major}" || exit 1
+  set_up "make test" "${test_late_tools[@]//CLANG/$major}" || exit 1
 fi
 for package in ${unavailable[@]+"${unavailable[@]}"}; do
   echo "not on this release: $package; the tests that need it are skipped" >&2
