@@ -35,16 +35,20 @@ if [ "${1:-}" = --inside ]; then
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TEST_JOBS="$jobs" \
       bash -c "$1"
   }
-  # Runs one step: its name, then the function; its output goes to its log, whose end is shown
-  # when it fails. Later steps still run unless the step is needed (NEEDED=true).
+  # Runs one step: its name, then the function; its output goes to its log, of which the lines
+  # that say what is being done are shown as they come, and the end when it fails. Later steps
+  # still run unless the step is needed (NEEDED=true).
   step_number=0
   step() {
-    local name=$1 needed=$2 started=$SECONDS log status=0
+    local name=$1 needed=$2 started=$SECONDS log status
     shift 2
     step_number=$((step_number + 1))
     log=$work/logs/$step_number.log
     echo "== step $step_number: $name (log: $log) =="
-    "$@" >"$log" 2>&1 || status=$?
+    set +e
+    "$@" 2>&1 | tee "$log" | { grep --line-buffered -E '^(== |installing |fresh_pty: )' | sed -u 's/^/   /'; true; }
+    status=${PIPESTATUS[0]}
+    set -e
     if [ "$status" -eq 0 ]; then
       echo "ok $name ($((SECONDS - started)) s)" | tee -a "$results"
     else
@@ -92,9 +96,12 @@ if [ "${1:-}" = --inside ]; then
       grep -qF "Built with printing to CUPS queues." <<<"$out"
       grep -qF "Built with printing to PDF (kvpriest-pdf)." <<<"$out"
       kvpriest-index --database /usr/share/kvpriest/DATA/KVSPELLS.TXT --check
-      printf "Level 1\r\n\x1b" >/tmp/stream
-      /usr/libexec/kvpriest/kvpriest-pdf </tmp/stream >/tmp/index.pdf
-      head -c 5 /tmp/index.pdf | grep -qF "%PDF-"'
+      kvpriest-index --database /usr/share/kvpriest/DATA/KVSPELLS.TXT --class "Sand Caller" --spheres Ef \
+        --document >/tmp/index.prn
+      grep -qF "Sand Caller" /tmp/index.prn
+      /usr/libexec/kvpriest/kvpriest-pdf </tmp/index.prn >/tmp/index.pdf
+      [ "$(head -c 5 /tmp/index.pdf)" = "%PDF-" ]
+      echo "kvpriest-pdf: $(wc -c </tmp/index.pdf) bytes of PDF"'
   }
   removed_without_a_trace() {
     in_system 'apt-get purge -y kvpriest || exit 1
