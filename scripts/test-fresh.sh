@@ -141,7 +141,13 @@ mirror=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | sed -n 's/^URIs:[[:
 commit=$(git rev-parse --short HEAD)
 echo "== make test-fresh: Debian $release from $mirror, commit $commit (what is not committed is not tried) =="
 
+# One run at a time for each release: apt locks the downloaded packages that runs share.
 mkdir -p "$cache"
+exec 9>"$cache/$release.lock"
+if ! flock -n 9; then
+  echo "== another make test-fresh of $release is running: waiting for it =="
+  flock 9
+fi
 work=$(mktemp -d /var/tmp/kvpriest-fresh.XXXXXX)
 root=$work/root
 inner=
@@ -150,8 +156,11 @@ inner=
 clean_up() {
   local status=$?
   trap - EXIT INT TERM HUP
+  case $status in 129 | 130 | 143) echo "== interrupted: removing the system ==" >&2 ;; esac
   if [ -n "$inner" ]; then
-    kill -TERM "$inner" 2>/dev/null || true
+    # unshare passes no signal on; its child is the namespace's first process, whose end by
+    # SIGKILL ends every process in the namespace.
+    kill -KILL $(ps -o pid= --ppid "$inner") 2>/dev/null || true
     wait "$inner" 2>/dev/null || true
   fi
   if grep -qF " $work/" /proc/self/mountinfo; then
