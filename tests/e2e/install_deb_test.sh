@@ -22,10 +22,12 @@ chmod 755 "$ROOT"
 PROGRAMS=(usr/bin/kvpriest-index usr/libexec/kvpriest/kvpriest)
 [ ! -e "$ROOT/usr/libexec/kvpriest/kvpriest-pdf" ] || PROGRAMS+=(usr/libexec/kvpriest/kvpriest-pdf)
 
-# A check that needs a tool the machine lacks is reported as skipped, not passed.
+# A check that needs a tool the machine lacks is reported as skipped, not passed: so is then the
+# whole test (kv_finish).
 skip_without() {
   command -v "$1" >/dev/null && return 1
   echo "skip - $2: $1 is not installed (${3:-$1})"
+  KV_SKIPPED=1
 }
 
 field() { dpkg-deb --field "$PACKAGE" "$1"; }
