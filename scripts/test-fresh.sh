@@ -24,6 +24,9 @@ inside() {
   jobs=${TEST_JOBS:-8}
   results=$work/results
   : >"$results"
+  # The system's root a mount point of its own, as a real one is: a mount namespace made inside
+  # it (a test's unshare -m) can then change its propagation.
+  mount --bind "$root" "$root"
   mount -t proc proc "$root/proc"
   mount --rbind /sys "$root/sys" && mount --make-rslave "$root/sys"
   mount --rbind /dev "$root/dev" && mount --make-rslave "$root/dev"
