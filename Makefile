@@ -1,24 +1,34 @@
 # SPDX-License-Identifier: MIT
-# The commands of the project: `make run` builds (if needed) and starts kvpriest through its
-# launcher, in the user's own folder; `make test` sets up and runs every test; `make deb` builds
-# the Debian package; `make install` installs under PREFIX, `make uninstall` removes what it
-# installed; `make fuzz` runs the fuzz targets; `make screenshots` makes the README's pictures of
-# the program in a real xterm; `make web` builds the page for the browser, build/web/kvpriest.html.
+# The commands of the project: `make run` installs what it needs (as root; otherwise it names the
+# command), builds (if needed) and starts kvpriest through its launcher, in the user's own folder;
+# `make test` sets up and runs every test; `make deb` builds the Debian package; `make install`
+# installs under PREFIX, `make uninstall` removes what it installed; `make fuzz` runs the fuzz
+# targets; `make screenshots` makes the README's pictures of the program in a real xterm; `make
+# web` builds the page for the browser, build/web/kvpriest.html; `make test-fresh` tries `make
+# run` and `make test` on a new minimal Debian system.
 BUILD ?= build
 PREFIX ?= /usr/local
 
-.PHONY: run build test deb install uninstall fuzz screenshots web web-screenshots
+.PHONY: run build test test-fresh deb install uninstall fuzz screenshots web web-screenshots
 
 build:
 	@[ -f $(BUILD)/build.ninja ] || [ -f $(BUILD)/Makefile ] || \
 	  cmake -S . -B $(BUILD) $$(command -v ninja >/dev/null && echo -G Ninja) -DKVPRIEST_TESTS=OFF -DKVPRIEST_BENCH=OFF
 	cmake --build $(BUILD)
 
-run: build
+# The set-up runs first, on its own: nothing is built when it fails.
+run:
+	@bash scripts/run-setup.sh
+	@$(MAKE) --no-print-directory build
 	$(BUILD)/bin/kvpriest
 
 test:
 	bash scripts/test.sh
+
+# The README's commands as a newcomer runs them, on a minimal Debian system made for the run
+# (FRESH_RELEASE=bookworm, the default, or trixie); as root.
+test-fresh:
+	bash scripts/test-fresh.sh
 
 deb: build
 	@command -v dpkg-shlibdeps >/dev/null || \

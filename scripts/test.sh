@@ -9,84 +9,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
 
-# The Debian packages the tests need, by the same name on every release.
-packages=(cmake ninja-build g++ libgtest-dev tmux libcups2-dev cups-daemon cups-client
-  pkgconf libcairo2-dev fonts-dejavu-core poppler-utils locales clang strace
-  dpkg-dev mandoc groff-base lintian desktop-file-utils bash-completion
-  screen xvfb xterm rxvt-unicode xdotool imagemagick x11-utils python3 python3-jsonschema tidy chromium cmark emscripten nodejs python3-websocket zsh fish)
-# What the tests need from packages whose names differ between releases: a check that it is
-# there, and the packages that may bring it, the one to prefer first. The clang runtime with
-# libFuzzer is named after clang's version; older releases have it in clang's common files.
-tools=("have_hardening_check|hardening-check devscripts")
-late_tools=("have_libfuzzer|libclang-rt-CLANG-dev libclang-common-CLANG-dev")
+source scripts/packages.sh
 
-have_hardening_check() { command -v hardening-check >/dev/null; }
-clang_major() { clang --version 2>/dev/null | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1; }
-have_libfuzzer() {
-  command -v clang++ >/dev/null || return 1
-  local dir status=0
-  dir=$(mktemp -d)
-  printf '%s\n' '#include <cstddef>' '#include <cstdint>' \
-    'extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }' >"$dir/probe.cpp"
-  clang++ -fsanitize=fuzzer,address "$dir/probe.cpp" -o "$dir/probe" >/dev/null 2>&1 || status=1
-  rm -rf "$dir"
-  return "$status"
-}
-
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
-available() { LC_ALL=C apt-cache policy "$1" 2>/dev/null | grep -q 'Candidate: [^(]'; }
-unavailable=()
-updated=false
-
-# Installs what is missing of the packages and tools given (tools as check|candidates); what this
-# release lacks is named, and the tests that need it skip themselves.
-set_up() {
-  local wanted=() package entry candidates candidate found
-  local -a missing_packages=() missing_tools=()
-  for entry in "$@"; do
-    if [[ $entry == *"|"* ]]; then
-      "${entry%%|*}" || missing_tools+=("$entry")
-    else
-      installed "$entry" || missing_packages+=("$entry")
-    fi
-  done
-  [ $((${#missing_packages[@]} + ${#missing_tools[@]})) -gt 0 ] || return 0
-  if [ "$(id -u)" -ne 0 ]; then
-    local names=("${missing_packages[@]}")
-    for entry in "${missing_tools[@]}"; do
-      candidates=${entry#*|}
-      names+=("${candidates// / or }")
-    done
-    echo "The tests need these Debian packages: ${names[*]}" >&2
-    echo "Install them (apt-get install, as root) and run this again." >&2
-    exit 1
-  fi
-  $updated || { apt-get update -qq; updated=true; }
-  for package in "${missing_packages[@]}"; do
-    if available "$package"; then wanted+=("$package"); else unavailable+=("$package"); fi
-  done
-  for entry in "${missing_tools[@]}"; do
-    found=false
-    for candidate in ${entry#*|}; do
-      if ! installed "$candidate" && available "$candidate"; then
-        wanted+=("$candidate")
-        found=true
-        break
-      fi
-    done
-    candidates=${entry#*|}
-    $found || unavailable+=("${candidates// / or }")
-  done
-  if [ ${#wanted[@]} -gt 0 ]; then
-    echo "== installing ${wanted[*]} =="
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${wanted[@]}" >/dev/null
-  fi
-}
-
-set_up "${packages[@]}" "${tools[@]}"
+set_up "make test" "${test_packages[@]}" "${test_tools[@]}" || exit 1
 major=$(clang_major)
 if [ -n "$major" ]; then
-  set_up "${late_tools[@]//CLANG/$major}"
+  set_up "make test" "${test_late_tools[@]//CLANG/$major}" || exit 1
 fi
 for package in ${unavailable[@]+"${unavailable[@]}"}; do
   echo "not on this release: $package; the tests that need it are skipped" >&2
@@ -142,6 +70,33 @@ run_suite() {
   while IFS= read -r test; do
     failures+=("$name: $test")
   done < <(grep -o '<testcase name="[^"]*"[^>]*status="fail"' "$junit" | sed 's/<testcase name="\([^"]*\)".*/\1/')
+  if [ "${CI:-}" = true ]; then
+    while IFS=$'\t' read -r test output; do
+      excused "$output" || failures+=("$name: $test was skipped ($(skip_reason "$output"))")
+    done < <(awk '
+      /<testcase name="[^"]*".*status="notrun"/ {
+        name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name); inside = 1; out = ""; next }
+      inside && /<\/testcase>/ { print name "\t" out; inside = 0; next }
+      inside { gsub(/\t/, " "); out = out " " $0 }' "$junit")
+  fi
+}
+
+# With CI=true a skipped test fails the run, unless what it said names a package that this
+# release does not have (as reported above); the skip's words, for the list of failures.
+excused() {
+  local entry package
+  for entry in ${unavailable[@]+"${unavailable[@]}"}; do
+    for package in ${entry// or / }; do
+      [[ $1 != *"$package"* ]] || return 0
+    done
+  done
+  return 1
+}
+skip_reason() {
+  local reason
+  # From the word that a skip starts with (a test's own "skipped:" or googletest's "Skipped").
+  reason=$(sed 's/<[^>]*>//g; s/^ *//; s/  */ /g; s/^.*\([Ss]kipped\)/\1/' <<<"$1" | cut -c1-120)
+  echo "CI=true, and no package that this release lacks excuses it: ${reason:-no reason given}"
 }
 
 # The fuzz targets, built and run by tests/fuzz/run.sh into build-fuzz/fuzz.log.
@@ -172,6 +127,8 @@ fuzz_lines=()
 if ! have_libfuzzer; then
   summary+=("fuzz: 0 passed, 0 failed, 1 skipped")
   fuzz_lines+=("  skipped: clang's libFuzzer is not installed")
+  [ "${CI:-}" != true ] || [[ " ${unavailable[*]-} " == *libclang* || " ${unavailable[*]-} " == *" clang "* ]] ||
+    failures+=("fuzz: skipped (CI=true, and clang's libFuzzer is on this release)")
 else
   passed=0 failed=0
   for target in $(sed -n 's/^== fuzzing \([a-z_]*\) for .*/\1/p' build-fuzz/fuzz.log); do

@@ -145,11 +145,13 @@ memory_run run_with_file_size_limit(const std::string& dir, const std::vector<me
     return run;
 }
 
-const screen_snapshot& shot(const memory_run& run, const std::string& label) {
+const screen_snapshot& shot(const memory_run& run, const char* label) {
     for (const screen_snapshot& s : run.snapshots)
         if (s.label == label) return s;
-    throw std::runtime_error("no snapshot " + label);
+    throw std::runtime_error("no snapshot " + std::string(label));
 }
+
+const screen_snapshot& shot(const memory_run& run, const std::string& label) { return shot(run, label.c_str()); }
 
 std::string describe_cell(const screen_snapshot& s, int column, int row) {
     char text[64];

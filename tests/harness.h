@@ -127,7 +127,9 @@ long add_print(std::vector<memory_event>& script, long at, int letter);
 constexpr int unprivileged_skip = 77;
 int as_unprivileged_user(const std::string& folder, const std::function<bool()>& check);
 
-// The snapshot of a run with this label.
+// The snapshot of a run with this label. A label written in the call takes the first form, with
+// no temporary string, which newer compilers would warn of as a possibly dangling reference.
+const screen_snapshot& shot(const memory_run& run, const char* label);
 const screen_snapshot& shot(const memory_run& run, const std::string& label);
 // The cell of a snapshot as text for messages: character and attribute.
 std::string describe_cell(const screen_snapshot& s, int column, int row);

@@ -7,6 +7,7 @@
 // installation's filter; --check with and without a class.
 #include "cli/index_command.h"
 
+#include "build_features.h"
 #include "harness.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -1042,8 +1043,12 @@ TEST_F(index_cli, pdf_files_through_the_installed_filter) {
     };
     outcome no_filter = run(arguments({"--pdf", "index.pdf"}));
     EXPECT_EQ(no_filter.status, 1);
-    EXPECT_EQ(no_filter.err, "kvpriest-index: index.pdf: kvpriest-pdf was not found beside " + at("prefix/bin") +
-                                 ", nor in ../libexec/kvpriest/ or ../installation/ from there\n");
+    EXPECT_EQ(no_filter.err,
+              "kvpriest-index: index.pdf: " +
+                  (KVPRIEST_PDF_BUILT ? "kvpriest-pdf was not found beside " + at("prefix/bin") +
+                                            ", nor in ../libexec/kvpriest/ or ../installation/ from there\n"
+                                      : std::string("this kvpriest was built without printing to PDF (configured "
+                                                    "with -DKVPRIEST_PDF=OFF)\n")));
 
     install_pdf_filter("exec cat\n");
     outcome direct = run(arguments({"--pdf", "index.pdf"}));

@@ -3,6 +3,7 @@
 // creating nothing) and what those that are not say; stuck and vanished readers; PDF files through
 // the filter and the filter's own message when it fails; the bytes a print run sends,
 // untranslated.
+#include "build_features.h"
 #include "harness.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -145,7 +146,7 @@ TEST(printer, which_destinations_are_ready) {
         {"a FIFO without a reader", lonely_fifo, false, false},
         {"a FIFO with a reader", read_fifo, true, false},
         {"/dev/null: a device that answers no printer status", "/dev/null", true, false},
-        {"pdf: in a folder this user may write", "pdf:" + root + "/writable/index.pdf", true, false},
+        {"pdf: in a folder this user may write", "pdf:" + root + "/writable/index.pdf", KVPRIEST_PDF_BUILT != 0, false},
         {"pdf: in a folder this user may not write", "pdf:" + root + "/locked/index.pdf", false, true},
         {"pdf: over a file this user may not write", "pdf:" + root + "/shared/read-only", false, true},
         {"pdf: in a missing folder", "pdf:" + root + "/missing/index.pdf", false, false},
@@ -180,17 +181,24 @@ TEST(printer, a_destination_that_is_not_ready_says_why) {
     fs::create_directory(root + "/folder");
     ASSERT_EQ(mkfifo((root + "/fifo").c_str(), 0600), 0);
     scoped_env cups_server("CUPS_SERVER", root + "/no-scheduler.sock");
-    const std::pair<std::string, std::string> cases[] = {
+    const std::string no_scheduler =
+        KVPRIEST_CUPS_BUILT ? "the CUPS scheduler " + root + "/no-scheduler.sock does not answer"
+                            : "this kvpriest was built without printing to CUPS queues (configured with -DKVPRIEST_CUPS=OFF)";
+    std::vector<std::pair<std::string, std::string>> cases = {
         {root + "/missing/paper", "its folder " + root + "/missing does not exist"},
         {root + "/fifo", "a FIFO that nobody reads"},
         {root + "/folder", "a folder, not a file"},
         {"pdf:" + root + "/missing/index.pdf", "its folder " + root + "/missing does not exist"},
         {"pdf:" + root + "/folder", "a folder, not a file"},
         {"pdf:" + root + "/folder/", "a folder, not a file"},
-        {"cups:kvtest", "the CUPS scheduler " + root + "/no-scheduler.sock does not answer"},
-        {"cups-raw:kvtest", "the CUPS scheduler " + root + "/no-scheduler.sock does not answer"},
+        {"cups:kvtest", no_scheduler},
+        {"cups-raw:kvtest", no_scheduler},
         {"", "no printer named"},
     };
+    // Where PDF printing was left out, a PDF file that could be written is not ready either.
+    if (!KVPRIEST_PDF_BUILT)
+        cases.push_back({"pdf:" + root + "/index.pdf",
+                         "this kvpriest was built without printing to PDF (configured with -DKVPRIEST_PDF=OFF)"});
     for (const auto& c : cases) {
         printer_job job(printer_destination_named(c.first));
         EXPECT_NE(job.status(), ready) << c.first;
@@ -216,6 +224,7 @@ TEST(printer, where_kvpriest_printer_is_unset_a_printer_is_looked_for) {
 
 // A job that ends without its close delivers nothing it holds: a PDF file is not replaced.
 TEST(printer, an_abandoned_pdf_run_leaves_the_earlier_file) {
+    if (!KVPRIEST_PDF_BUILT) GTEST_SKIP() << "built without printing to PDF (-DKVPRIEST_PDF=OFF)";
     temp_installation dir(false, false, false, false);
     const std::string pdf = dir.root + "/index.pdf";
     write_file(pdf, "the earlier PDF");

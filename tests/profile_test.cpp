@@ -592,7 +592,7 @@ TEST_F(profiles, list_keys) {
     for (const key_case& c : cases) {
         for (const auto& e : fs::directory_iterator(korvalen())) fs::remove_all(e.path());
         for (int i = 1; i <= c.count; ++i) {
-            char name[16];
+            char name[32];  // room for any int, as newer compilers check
             snprintf(name, sizeof name, "E%02d.KVP", i);
             write(name, "");
         }

@@ -3,6 +3,7 @@
 // core library. Arguments, and the profile named by one, are answered before anything touches the
 // terminal.
 #include "app/shell.h"
+#include "build_features.h"
 #include "platform/command_line.h"
 #include "platform/platform.h"
 #include "profile/profile_file_format.h"
@@ -30,6 +31,7 @@ constexpr const char* help_text =
     "  PROFILE.KVP    starts with this class profile loaded, as File > Open loads one\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
+    "\n" KVPRIEST_FEATURE_TEXT
     "\n"
     "Exit status: 0 after File > Exit, 1 on an error, 2 on a wrong argument. See kvpriest(1).\n";
 

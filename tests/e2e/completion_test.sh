@@ -109,5 +109,6 @@ if [ -f "$BASH_COMPLETION" ]; then
   kv_check "an interactive bash with bash-completion completes kvpriest and kvpriest-index" interactive_bash_completes
 else
   echo "skip - an interactive bash completes: bash-completion is not installed"
+  KV_SKIPPED=1
 fi
 kv_finish

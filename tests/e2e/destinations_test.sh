@@ -61,8 +61,9 @@ full_screen() {
 # Two PDF files that are the same but for their creation dates.
 same_pdf() {
   [ "$(head -c 5 "$1")" = "%PDF-" ] || { echo "$1 is not a PDF"; return 1; }
-  cmp <(LC_ALL=C sed -E 's#/CreationDate \(D:[0-9]+Z?\)##' "$1") \
-    <(LC_ALL=C sed -E 's#/CreationDate \(D:[0-9]+Z?\)##' "$2") || { echo "$1 and $2 differ"; return 1; }
+  # Without the dates, which newer cairo keeps in a compressed object stream (pdf_normal.py).
+  cmp <(python3 "$(dirname "$0")/pdf_normal.py" "$1") <(python3 "$(dirname "$0")/pdf_normal.py" "$2") ||
+    { echo "$1 and $2 differ"; return 1; }
 }
 
 to_a_file_and_standard_output() {

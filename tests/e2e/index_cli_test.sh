@@ -137,7 +137,8 @@ version_is_the_programs() {
 # groff's warnings (-ww) and every mandoc message count; the sections a reader looks for.
 man_page_lints_clean() {
   local page=$build/doc/kvpriest-index.1 out sections
-  command -v groff >/dev/null && command -v mandoc >/dev/null || { echo "groff or mandoc is missing"; return 1; }
+  command -v groff >/dev/null && command -v mandoc >/dev/null ||
+    { echo "skipped: groff (groff-base) or mandoc is not installed"; return 77; }
   out=$(groff -man -ww -z "$page" 2>&1) && [ -z "$out" ] || { echo "groff: $out"; return 1; }
   out=$(mandoc -T lint -W all "$page" 2>&1) && [ -z "$out" ] || { echo "mandoc: $out"; return 1; }
   sections=$(sed -n 's/^\.SH //p' "$page" | tr -d '"' | tr '\n' ',')

@@ -22,10 +22,12 @@ chmod 755 "$ROOT"
 PROGRAMS=(usr/bin/kvpriest-index usr/libexec/kvpriest/kvpriest)
 [ ! -e "$ROOT/usr/libexec/kvpriest/kvpriest-pdf" ] || PROGRAMS+=(usr/libexec/kvpriest/kvpriest-pdf)
 
-# A check that needs a tool the machine lacks is reported as skipped, not passed.
+# A check that needs a tool the machine lacks is reported as skipped, not passed: so is then the
+# whole test (kv_finish).
 skip_without() {
   command -v "$1" >/dev/null && return 1
   echo "skip - $2: $1 is not installed (${3:-$1})"
+  KV_SKIPPED=1
 }
 
 field() { dpkg-deb --field "$PACKAGE" "$1"; }
@@ -94,9 +96,13 @@ lintian_finds_nothing() {
 # Hardened as dpkg-buildflags builds (fortify, stack protector, PIE, relro, bind now); control flow
 # protection is not asked for: Debian 12's C start files lack it, so no program there has it.
 programs_are_hardened() {
-  local program out
+  local program out help options=(--nocfprotection)
+  # Branch protection (BTI and PAC) is AArch64's; newer hardening-check asks for it on every
+  # machine unless told not to.
+  help=$(hardening-check --help 2>&1)
+  [ "$(uname -m)" = aarch64 ] || [[ $help != *--nobranchprotection* ]] || options+=(--nobranchprotection)
   for program in "${PROGRAMS[@]}"; do
-    out=$(hardening-check --nocfprotection "$ROOT/$program" 2>&1) || { echo "$out"; return 1; }
+    out=$(hardening-check "${options[@]}" "$ROOT/$program" 2>&1) || { echo "$out"; return 1; }
   done
 }
 

@@ -61,7 +61,8 @@ man_pages=(
 # Every warning counts: groff's (-ww) and every mandoc message, of style too.
 man_page_lints_clean() {
   local page=$PREFIX/share/man/man1/$1.gz wanted=$2 out sections
-  command -v groff >/dev/null && command -v mandoc >/dev/null || { echo "groff or mandoc is missing"; return 1; }
+  command -v groff >/dev/null && command -v mandoc >/dev/null ||
+    { echo "skipped: groff (groff-base) or mandoc is not installed"; return 77; }
   out=$(gzip -dc "$page" | groff -man -ww -z 2>&1) && [ -z "$out" ] || { echo "groff: $out"; return 1; }
   out=$(gzip -dc "$page" | mandoc -T lint -W all 2>&1) && [ -z "$out" ] || { echo "mandoc: $out"; return 1; }
   sections=$(gzip -dc "$page" | sed -n 's/^\.SH //p' | tr -d '"' | tr '\n' ',')

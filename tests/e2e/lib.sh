@@ -235,15 +235,33 @@ kv_edit_sand_caller() {
   kv_wait_for " F2 Save" || return 1
 }
 
+# Runs one check: a function that succeeds, fails, or returns 77 when it cannot run here (a tool
+# or a feature of the build missing), having said why. A script with a skipped check and no
+# failed one reports itself skipped.
+KV_SKIPPED=0
 kv_check() {
-  local name=$1
+  local name=$1 status=0
   shift
-  if "$@"; then
+  "$@" || status=$?
+  if [ "$status" -eq 0 ]; then
     echo "ok - $name"
+  elif [ "$status" -eq 77 ]; then
+    echo "ok - $name # SKIP"
+    KV_SKIPPED=1
   else
     echo "not ok - $name"
     KV_FAILED=1
   fi
 }
 
-kv_finish() { exit "$KV_FAILED"; }
+kv_finish() {
+  [ "$KV_FAILED" -eq 0 ] || exit 1
+  [ "$KV_SKIPPED" -eq 0 ] || exit 77
+  exit 0
+}
+
+# Skips the whole test (exit 77) where the build left out a feature it needs: CUPS or PDF.
+kv_needs_feature() {
+  local variable=KV_$1_BUILT
+  [ "${!variable:-1}" = 1 ] || { echo "skipped: built without $2 (-DKVPRIEST_$1=OFF)"; exit 77; }
+}

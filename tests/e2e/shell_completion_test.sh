@@ -55,10 +55,11 @@ zsh_offers_every_option() {
 # ---- fish --------------------------------------------------------------------------------------
 
 # What fish completes for a command line (the last word the one being completed), one a line,
-# without the descriptions, sorted.
+# without the descriptions, sorted. Only the candidates that start with the word count: newer fish
+# adds fuzzy ones too (--document for --c).
 fish_completions_of() {
   (cd "$W" && env -i HOME="$HOME/shell" TERM=xterm PATH="$PREFIX/bin:/usr/bin:/bin" XDG_DATA_DIRS="$FISH_DATA:/usr/share" \
-    fish -c "complete -C '$1'") | cut -f1 | LC_ALL=C sort
+    fish -c "complete -C '$1'") | cut -f1 | awk -v word="${1##* }" 'index($0, word) == 1' | LC_ALL=C sort
 }
 
 # command line | the completions, separated by commas

@@ -8,6 +8,7 @@ source "$(dirname "$0")/lib.sh" "$@"
 INDEX=$(kv_index_binary)
 [ -x "$INDEX" ] || { echo "not ok - no kvpriest-index at $INDEX"; exit 1; }
 command -v python3 >/dev/null || { echo "skipped: no python3"; exit 77; }
+kv_needs_feature CUPS "printing to CUPS queues"
 
 job_limit=5  # seconds: the base limit of each job in this test
 

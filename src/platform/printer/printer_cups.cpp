@@ -395,7 +395,8 @@ int cups_queue_print(const std::string& queue, bool force_raw, const std::string
 
 #else  // built without the CUPS headers: no CUPS queue is ever ready
 
-static const char* const no_cups = "this kvpriest was built without CUPS";
+static const char* const no_cups =
+    "this kvpriest was built without printing to CUPS queues (configured with -DKVPRIEST_CUPS=OFF)";
 
 int cups_queue_status(const std::string&, cups_job_time&, std::string& problem) {
     problem = no_cups;

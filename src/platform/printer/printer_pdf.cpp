@@ -4,6 +4,7 @@
 // rendering that failed; and the readiness of a PDF file.
 #include "platform/printer/printer_pdf.h"
 
+#include "build_features.h"
 #include "platform/platform.h"
 #include "platform/printer/child_processes.h"
 #include "platform/printer/printer_devices.h"
@@ -33,6 +34,14 @@ void printer_set_pdf_filter(const std::string& path) { chosen_filter = path; }
 std::string pdf_filter_path() {
     if (!chosen_filter.empty()) return chosen_filter;
     return program_relative_file({"kvpriest-pdf", "../libexec/kvpriest/kvpriest-pdf", "../installation/kvpriest-pdf"});
+}
+
+// Why no PDF can be made where printing to PDF was left out of the build and no filter is found
+// all the same; empty otherwise.
+static std::string pdf_not_built() {
+    if (!KVPRIEST_PDF_BUILT && pdf_filter_path().empty())
+        return "this kvpriest was built without printing to PDF (configured with -DKVPRIEST_PDF=OFF)";
+    return "";
 }
 
 std::string pdf_filter_places() {
@@ -149,7 +158,8 @@ static bool wait_for_messages(int messages, std::string& kept) {
 int pdf_render(const std::string& stream, int out_fd, std::string& problem) {
     std::string filter = pdf_filter_path();
     if (filter.empty()) {
-        problem = pdf_filter_places();
+        problem = pdf_not_built();
+        if (problem.empty()) problem = pdf_filter_places();
         return -ENOENT;
     }
     int to_filter[2], from_filter[2];
@@ -235,6 +245,10 @@ int pdf_file_ready(const std::string& path, std::string& problem) {
         return -error;
     }
     int folder = printer_folder_lets_create(path);
-    if (folder != 0) problem = printer_folder_problem(path, -folder);
-    return folder;
+    if (folder != 0) {
+        problem = printer_folder_problem(path, -folder);
+        return folder;
+    }
+    problem = pdf_not_built();
+    return problem.empty() ? 0 : -ENOTSUP;
 }
