@@ -26,11 +26,7 @@ a_written_file_is_shown_until_enter() {
   dir=$home/.local/share/kvpriest
   start_as_the_entry_does "$home" || return 1
   kv_wait_for "Alt-X Quit" || return 1
-  kv_edit_sand_caller || return 1
-  kv_keys F2
-  kv_wait_for "Savename: SAND_CAL" || return 1
-  kv_keys Enter
-  kv_wait_file "$dir/KORVALEN/SAND_CAL.KVP" || return 1
+  kv_save_sand_caller "$dir" || return 1
   kv_wait_gone "Savename:" || return 1
   kv_keys M-x
   kv_wait_for "Press Enter to close this window." || return 1

@@ -68,11 +68,7 @@ signal_names_the_files_written() {
   real=$(realpath "$dir")
   kv_start_watched "$dir"
   kv_wait_for "Alt-X Quit" || return 1
-  kv_edit_sand_caller || return 1
-  kv_keys F2
-  kv_wait_for "Savename: SAND_CAL" || return 1
-  kv_keys Enter
-  kv_wait_file "$dir/KORVALEN/SAND_CAL.KVP" || return 1
+  kv_save_sand_caller "$dir" || return 1
   kv_wait_gone "Savename:" || return 1
   kill -s "$signal" "$(kv_program_pid)"
   kv_wait_for "STTY-SAME" || return 1

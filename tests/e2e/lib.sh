@@ -235,6 +235,16 @@ kv_edit_sand_caller() {
   kv_wait_for " F2 Save" || return 1
 }
 
+# Makes the Sand Caller class and saves it with F2 under its proposed name, into the profile
+# folder of the installation DIR: done once the file is there.
+kv_save_sand_caller() {
+  kv_edit_sand_caller || return 1
+  kv_keys F2
+  kv_wait_for "Savename: SAND_CAL" || return 1
+  kv_keys Enter
+  kv_wait_file "$1/KORVALEN/SAND_CAL.KVP" || return 1
+}
+
 # Runs one check: a function that succeeds, fails, or returns 77 when it cannot run here (a tool
 # or a feature of the build missing), having said why. A script with a skipped check and no
 # failed one reports itself skipped.

@@ -96,11 +96,7 @@ the_same_files_in_both_window_sizes() {
     dir=$(kv_install "$KV_FIXTURES/example_spells.txt")
     kv_start 80 "$rows" "cd $dir && KVPRIEST_PRINTER=$dir/printer.out ./kvpriest; sleep 30"
     kv_wait_for "Alt-X Quit" || return 1
-    kv_edit_sand_caller || return 1
-    kv_keys F2
-    kv_wait_for "Savename: SAND_CAL" || return 1
-    kv_keys Enter
-    kv_wait_file "$dir/KORVALEN/SAND_CAL.KVP" || return 1
+    kv_save_sand_caller "$dir" || return 1
     kv_type M-t d M-p f || return 1
     kv_wait_for "Filename: SAND_CAL" || return 1
     kv_keys Enter
