@@ -177,6 +177,16 @@ kv_check "an XDG folder that cannot be made" refused \
   "kvpriest: cannot create the folder $L/kvpriest$denied$hint" "XDG_DATA_HOME=$L"
 kv_check "no HOME and no chosen folder" refused \
   "kvpriest: HOME is not set: set KVPRIEST_HOME to the folder to use" "HOME="
+# A folder name with control bytes (ESC, the 8-bit CSI 0x9b) is shown with "?" for them, so that
+# the message cannot change the terminal; outside UTF-8 every byte above 127 is a "?" too.
+odd=$(printf 'x\033[31m\2331m\303\251')
+kv_check "a folder name's control bytes are not sent, C locale" refused \
+  "kvpriest: cannot create the folder $L/x?[31m?1m??$denied" "LC_ALL=C" "KVPRIEST_HOME=$L/$odd"
+kv_check "a folder name's control bytes are not sent, UTF-8 locale, broken UTF-8" refused \
+  "kvpriest: cannot create the folder $L/x?[31m?1m??$denied" "LC_ALL=C.UTF-8" "KVPRIEST_HOME=$L/$odd"
+kv_check "a folder name's control bytes are not sent, UTF-8 locale, its letters kept" refused \
+  "kvpriest: cannot create the folder $L/x?[31m?1m$(printf '\303\251')$denied" "LC_ALL=C.UTF-8" \
+  "KVPRIEST_HOME=$L/$(printf 'x\033[31m\302\2331m\303\251')"
 printf 'x' >"$KV_WORK/plain"
 kv_check "a chosen folder that is a file" refused \
   "kvpriest: cannot create the folder $KV_WORK/plain: File exists" "KVPRIEST_HOME=$KV_WORK/plain"
