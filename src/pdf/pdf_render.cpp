@@ -626,6 +626,9 @@ bool piece_sound(pdf_output& output) {
 bool start_piece(pdf_output& output) {
     output.surface = cairo_pdf_surface_create_for_stream(write_to_piece, &output, output.paper.width_points,
                                                          output.paper.height_points);
+    // PDF 1.4 has no object streams, which newer cairo writes from 1.5 on: the pieces are merged
+    // object by object, so each object must stand on its own in the piece.
+    cairo_pdf_surface_restrict_to_version(output.surface, CAIRO_PDF_VERSION_1_4);
     cairo_pdf_surface_set_metadata(output.surface, CAIRO_PDF_METADATA_CREATOR, creator);
     output.cr = cairo_create(output.surface);
     cairo_set_font_options(output.cr, output.options);
