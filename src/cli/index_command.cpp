@@ -477,13 +477,7 @@ int write_index(const request& r, const std::string& class_name, const std::stri
     layout_form layout(options, class_name, printer_form(r) && class_name.empty());
     std::unique_ptr<index_form> exported;
     if (is_export_format(r.format)) {
-        export_request what;
-        what.class_name = class_name;
-        what.sphere_code = sphere_code;
-        what.database = database_path;
-        what.two_columns = options.two_columns;
-        what.underline = options.underline;
-        what.crlf = options.crlf;
+        export_request what = export_request_for(options, class_name, sphere_code, database_path);
         what.bom = r.bom;
         exported = make_export_form(r.format, what);
     }

@@ -28,6 +28,18 @@ bool index_format_named(std::string_view name, index_format& format) {
 
 const char* index_format_name(index_format format) { return format_names[static_cast<int>(format)]; }
 
+export_request export_request_for(const index_options& options, const std::string& class_name,
+                                  const std::string& sphere_code, const std::string& database) {
+    export_request request;
+    request.class_name = class_name;
+    request.sphere_code = sphere_code;
+    request.database = database;
+    request.two_columns = options.two_columns;
+    request.underline = options.underline;
+    request.crlf = options.crlf;
+    return request;
+}
+
 std::unique_ptr<index_form> make_export_form(index_format format, const export_request& request) {
     switch (format) {
     case index_format::html: return make_html_form(request);

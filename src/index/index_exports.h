@@ -6,6 +6,7 @@
 // page 437) written as UTF-8 with each format's escaping.
 #pragma once
 
+#include "index/index_layout.h"
 #include "index/index_run.h"
 #include "index/spell_database.h"
 
@@ -38,6 +39,9 @@ struct export_request {
     bool bom = false;          // csv: a UTF-8 byte order mark first, for spreadsheets that need one
 };
 
+// The request of an export laid out with these choices (columns, Underline, line ends).
+export_request export_request_for(const index_options& options, const std::string& class_name,
+                                  const std::string& sphere_code, const std::string& database);
 // The form of one of the four exports; null for text and document.
 std::unique_ptr<index_form> make_export_form(index_format format, const export_request& request);
 // Each export's own form (export_html.cpp, export_markdown.cpp, export_json.cpp, export_csv.cpp).

@@ -95,14 +95,7 @@ int kv_index(const char* class_name, size_t class_length, const char* sphere_cod
     layout_form layout(options, name, false);
     std::unique_ptr<index_form> exported;
     if (is_export_format(chosen)) {
-        export_request what;
-        what.class_name = name;
-        what.sphere_code = code;
-        what.database = web_core.database_name;
-        what.two_columns = options.two_columns;
-        what.underline = options.underline;
-        what.crlf = options.crlf;
-        exported = make_export_form(chosen, what);
+        exported = make_export_form(chosen, export_request_for(options, name, code, web_core.database_name));
     }
     index_request run;
     run.database_path = web_core.database_name;
