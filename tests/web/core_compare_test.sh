@@ -6,4 +6,9 @@ set -u
 command -v node >/dev/null || { echo "skip - node is missing (apt-get install nodejs)"; exit 77; }
 [ -f "$2/kvpriest_core.js" ] && [ -f "$2/kvpriest_core.wasm" ] ||
   { echo "skip - the page was not built ($2): make web, or a test build with emcc (apt-get install emscripten)"; exit 77; }
-exec node "$(dirname "$0")/core_compare.js" "$1" "$2" "$3" "${KVPRIEST_RANDOM_DATABASES:-300}"
+# A home of its own: nothing the programs or the browser keep lands in the user's.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home"
+export HOME=$work/home KVPRIEST_HOME=$work/kvpriest-home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
+node "$(dirname "$0")/core_compare.js" "$1" "$2" "$3" "${KVPRIEST_RANDOM_DATABASES:-300}"

@@ -9,4 +9,9 @@ command -v chromium >/dev/null || { echo "skip - chromium is missing (apt-get in
   { echo "skip - python3-websocket is missing (apt-get install python3-websocket)"; exit 77; }
 [ -f "$2/kvpriest.html" ] ||
   { echo "skip - the page was not built ($2): make web, or a test build with emcc (apt-get install emscripten)"; exit 77; }
-exec /usr/bin/python3 "$(dirname "$0")/page_chromium.py" "$@"
+# A home of its own: nothing the programs or the browser keep lands in the user's.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home"
+export HOME=$work/home KVPRIEST_HOME=$work/kvpriest-home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
+/usr/bin/python3 "$(dirname "$0")/page_chromium.py" "$@"
