@@ -328,6 +328,8 @@ TEST_F(profiles, load_round_trip_and_hand_made_files) {
         {"one line only", "Lonely\r\n", "Lonely", ""},
         {"an empty file", "", "", ""},
         {"stray letters kept", "X\r\nwAx\r\n", "X", "wAx"},
+        {"a 254-character name", std::string(254, 'n') + "\r\nAf\r\n", std::string(254, 'n'), "Af"},
+        {"a 255-character first line", std::string(255, 'n') + "\r\nAf\r\n", std::string(254, 'n'), "n"},
         {"a 300-character first line", std::string(300, 'n') + "\r\nA\r\n", std::string(254, 'n'),
          std::string(46, 'n')},
     };

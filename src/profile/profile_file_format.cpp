@@ -7,18 +7,25 @@
 
 static const int line_limit = 254;  // characters one read of a profile line takes at most
 
-// Reads one line of a profile without its line end; a missing line reads as the empty text.
-static std::string read_profile_line(int handle) {
+// Reads one line of a profile of at most `limit` characters without its line end; a missing line
+// reads as the empty text.
+static std::string read_profile_line(int handle, int limit) {
     std::string line;
-    if (text_read_line(handle, line, line_limit) != 0) return "";
+    if (text_read_line(handle, line, limit) != 0) return "";
     if (!line.empty() && line.back() == '\n') line.pop_back();
     return line;
 }
 
-// Reads the two lines of an open profile and closes it.
+// Reads the two lines of an open profile and closes it. A name of the longest length fills the
+// read without its line end: the line end that follows is its own, not an empty sphere code (a
+// longer line's rest is still read as the next line, as always).
 static void read_profile(int handle, std::string& class_name, std::string& sphere_code) {
-    class_name = read_profile_line(handle);
-    sphere_code = read_profile_line(handle);
+    class_name = read_profile_line(handle, line_limit);
+    std::string carried;
+    if (class_name.size() == static_cast<size_t>(line_limit)) {
+        if (text_read_line(handle, carried, 1) != 0 || carried == "\n") carried.clear();
+    }
+    sphere_code = carried + read_profile_line(handle, line_limit - static_cast<int>(carried.size()));
     text_close(handle);
 }
 

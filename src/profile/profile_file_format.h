@@ -7,7 +7,8 @@
 #include <string_view>
 
 // Reads a profile: the first line is the class name, the second the sphere code; a line is read
-// up to 254 characters and loses its line end, and a missing line reads as the empty text. 0, or
+// up to 254 characters and loses its line end (a name of exactly 254 keeps its own), and a
+// missing line reads as the empty text. 0, or
 // the negative errno of the open that failed.
 int read_profile_file(const std::string& path, std::string& class_name, std::string& sphere_code);
 // The same where the profile may be a stream: "-" for standard input, a pipe, a FIFO
