@@ -5,11 +5,11 @@
 # installs under PREFIX, `make uninstall` removes what it installed; `make fuzz` runs the fuzz
 # targets; `make screenshots` makes the README's pictures of the program in a real xterm; `make
 # web` builds the page for the browser, build/web/kvpriest.html; `make test-fresh` tries `make
-# run` and `make test` on a new minimal Debian system.
+# run` and `make test` on a new minimal Debian system; `make bench` runs every benchmark.
 BUILD ?= build
 PREFIX ?= /usr/local
 
-.PHONY: run build test test-fresh deb install uninstall fuzz screenshots web web-screenshots
+.PHONY: run build test test-fresh deb install uninstall fuzz screenshots web web-screenshots bench
 
 build:
 	@[ -f $(BUILD)/build.ninja ] || [ -f $(BUILD)/Makefile ] || \
@@ -42,6 +42,10 @@ install: build
 # What the last `make install` from this build folder put in place (build/install_record.txt).
 uninstall:
 	cmake --build $(BUILD) --target uninstall
+
+# Every benchmark in one run, each figure beside its target at the end (build-bench, Release).
+bench:
+	bash bench/run.sh
 
 # Every fuzz target for FUZZ_SECONDS seconds each (default 60), with clang's libFuzzer.
 fuzz:
