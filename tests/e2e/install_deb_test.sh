@@ -19,7 +19,7 @@ PACKAGE=$KV_WORK/package/kvpriest_${VERSION}_$(dpkg --print-architecture).deb
 ROOT=$KV_WORK/root
 dpkg-deb -x "$PACKAGE" "$ROOT" || exit 1
 chmod 755 "$ROOT"
-PROGRAMS=(usr/bin/kvpriest-index usr/libexec/kvpriest/kvpriest)
+PROGRAMS=(usr/bin/kvpriest usr/bin/kvpriest-index usr/libexec/kvpriest/kvpriest)
 [ ! -e "$ROOT/usr/libexec/kvpriest/kvpriest-pdf" ] || PROGRAMS+=(usr/libexec/kvpriest/kvpriest-pdf)
 
 # A check that needs a tool the machine lacks is reported as skipped, not passed: so is then the
