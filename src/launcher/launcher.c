@@ -31,6 +31,13 @@
 
 extern char** environ;
 
+#if defined(__SANITIZE_ADDRESS__)
+// The launcher ends within a millisecond, by exec or by exit, and frees nothing on purpose: what
+// the leak checker would report is no leak.
+const char* __lsan_default_options(void);
+const char* __lsan_default_options(void) { return "detect_leaks=0"; }
+#endif
+
 // Relative to the launcher's own folder, or absolute (cmake/install.cmake).
 #ifndef KVPRIEST_LAUNCHER_PROGRAM_DIR
 #error "KVPRIEST_LAUNCHER_PROGRAM_DIR, KVPRIEST_LAUNCHER_SHIPPED_DIR and KVPRIEST_LAUNCHER_WEB_DIR must be defined"
