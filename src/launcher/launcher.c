@@ -31,18 +31,6 @@
 
 extern char** environ;
 
-#if defined(__SANITIZE_ADDRESS__)
-// The launcher ends within a millisecond, by exec or by exit, and frees nothing on purpose: what
-// the leak checker would report is no leak.
-const char* __lsan_default_options(void);
-const char* __lsan_default_options(void) { return "detect_leaks=0"; }
-#endif
-
-// Relative to the launcher's own folder, or absolute (cmake/install.cmake).
-#ifndef KVPRIEST_LAUNCHER_PROGRAM_DIR
-#error "KVPRIEST_LAUNCHER_PROGRAM_DIR, KVPRIEST_LAUNCHER_SHIPPED_DIR and KVPRIEST_LAUNCHER_WEB_DIR must be defined"
-#endif
-
 static const char no_home[] = "HOME is not set: set KVPRIEST_HOME to the folder to use";
 static const char default_hint[] = " (set KVPRIEST_HOME to use another folder)";
 
@@ -55,6 +43,33 @@ static bool pause_after = false;
 static volatile sig_atomic_t ending_signal = 0;
 static volatile pid_t child_pid = 0;
 
+static void out_of_memory(void) {
+    static const char message[] = "kvpriest: out of memory\n";
+    (void)!write(STDERR_FILENO, message, sizeof message - 1);
+    _exit(1);
+}
+
+// Every string the launcher makes lives until it ends, by exec or exit, within a millisecond: each
+// is kept here, so that none is lost (and a leak checker sees none).
+static struct {
+    void** blocks;
+    size_t count, capacity;
+} kept;
+
+// Keeps a block from malloc (NULL passes through) and gives it back.
+static void* keep(void* block) {
+    if (!block) return NULL;
+    if (kept.count == kept.capacity) {
+        size_t capacity = kept.capacity ? kept.capacity * 2 : 64;
+        void** blocks = realloc(kept.blocks, capacity * sizeof *blocks);
+        if (!blocks) out_of_memory();
+        kept.blocks = blocks;
+        kept.capacity = capacity;
+    }
+    kept.blocks[kept.count++] = block;
+    return block;
+}
+
 // A new string joining the strings given, up to a NULL.
 static char* join(const char* first, ...) {
     va_list list;
@@ -62,12 +77,8 @@ static char* join(const char* first, ...) {
     va_start(list, first);
     for (const char* part = first; part; part = va_arg(list, const char*)) length += strlen(part);
     va_end(list);
-    char* out = malloc(length + 1);
-    if (!out) {
-        static const char message[] = "kvpriest: out of memory\n";
-        (void)!write(STDERR_FILENO, message, sizeof message - 1);
-        _exit(1);
-    }
+    char* out = keep(malloc(length + 1));
+    if (!out) out_of_memory();
     char* at = out;
     va_start(list, first);
     for (const char* part = first; part; part = va_arg(list, const char*)) {
@@ -77,6 +88,13 @@ static char* join(const char* first, ...) {
     }
     va_end(list);
     *at = '\0';
+    return out;
+}
+
+// The first `length` bytes of a string, as a new one.
+static char* join_start(const char* text, size_t length) {
+    char* out = keep(strndup(text, length));
+    if (!out) out_of_memory();
     return out;
 }
 
@@ -212,7 +230,7 @@ static char* start_folder(void) {
     if (pwd && pwd[0] == '/' && stat(pwd, &named) == 0 && stat(".", &current) == 0 && named.st_dev == current.st_dev &&
         named.st_ino == current.st_ino)
         return join(pwd, NULL);
-    return getcwd(NULL, 0);
+    return keep(getcwd(NULL, 0));
 }
 
 // The user's installation folder: $KVPRIEST_HOME when it is set, else $XDG_DATA_HOME/kvpriest when
@@ -322,7 +340,7 @@ static char* find_command(const char* name) {
     for (;;) {
         const char* end = strchr(path, ':');
         size_t length = end ? (size_t)(end - path) : strlen(path);
-        char* folder = length ? strndup(path, length) : join(".", NULL);
+        char* folder = length ? join_start(path, length) : join(".", NULL);
         char* candidate = join(folder, "/", name, NULL);
         struct stat info;
         if (stat(candidate, &info) == 0 && S_ISREG(info.st_mode) && access(candidate, X_OK) == 0) return candidate;
@@ -335,8 +353,9 @@ static char* find_command(const char* name) {
 static char* own_folder(const char* argv0) {
     char* self = NULL;
     for (size_t size = 256; !self && size <= 65536; size *= 4) {
-        char* buffer = malloc(size);
-        ssize_t length = buffer ? readlink("/proc/self/exe", buffer, size) : -1;
+        char* buffer = keep(malloc(size));
+        if (!buffer) out_of_memory();
+        ssize_t length = readlink("/proc/self/exe", buffer, size);
         if (length < 0) break;
         if ((size_t)length < size) {
             buffer[length] = '\0';
@@ -345,7 +364,7 @@ static char* own_folder(const char* argv0) {
     }
     if (!self) {
         char* found = strchr(argv0, '/') ? join(argv0, NULL) : find_command(argv0);
-        self = found ? realpath(found, NULL) : NULL;
+        self = found ? keep(realpath(found, NULL)) : NULL;
     }
     if (!self) fail(join("cannot find the folder of ", argv0, NULL));
     return folder_of(self);
@@ -398,8 +417,9 @@ static int make_folders(const char* path) {
         char saved = partial[end];
         partial[end] = '\0';
         int status = mkdir(partial, 0777) == 0 ? 0 : -errno;
+        if (status != 0 && is_folder(partial)) status = 0;
         partial[end] = saved;
-        // An existing folder on the way is passed; what is no folder fails at the next step.
+        // What is there on the way and no folder fails at the next step, as "Not a directory".
         if (status == -EEXIST && end < length) status = 0;
         if (status != 0) return status;
     }
@@ -577,7 +597,7 @@ int main(int argc, char** argv) {
                 const char* equals = strchr(argument + 3, '=');
                 if (equals) {
                     size_t length = (size_t)(strchr(argument, '=') - argument);
-                    char* given = strndup(argument, length);
+                    char* given = join_start(argument, length);
                     const char* matched = long_option(argument, length);
                     if (!matched) usage_error(join("unknown option '", given, "'", NULL));
                     if (!*matched) usage_error(join("option '", given, "' is ambiguous", NULL));

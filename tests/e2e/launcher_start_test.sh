@@ -25,11 +25,12 @@ case ${STUB:-} in
 esac
 EOF_STUB
 
-# NEEDED entries of the installed and of the build tree's launcher: libc.so.6 at most.
+# NEEDED entries of the installed and of the build tree's launcher: libc.so.6 at most (and the
+# sanitizers' run-time in the build instrumented with them).
 loads_only_the_c_library() {
   local launcher needed
   for launcher in "$LAUNCHER" "$KV_BUILD/bin/kvpriest"; do
-    needed=$(readelf -d "$launcher" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -vx 'libc\.so\.6')
+    needed=$(readelf -d "$launcher" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -vxE 'libc\.so\.6|lib(a|ub)san\.so\.[0-9]+')
     [ -z "$needed" ] || { echo "$launcher loads $needed"; return 1; }
   done
 }
