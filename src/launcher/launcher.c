@@ -8,8 +8,11 @@
 // Written in C against the C library alone: it runs before every start of the program, and a
 // program that loads the C++ library starts about a millisecond later. For the same reason it
 // keeps a small option parser of its own instead of the shared one (src/platform/command_line.*,
-// which is C++).
+// which is C++), and it is linked statically where it can be (cmake/install.cmake).
 #define _GNU_SOURCE
+#include "build_features.h"
+#include "version.h"
+
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -26,9 +29,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "build_features.h"
-#include "version.h"
-
 extern char** environ;
 
 static const char no_home[] = "HOME is not set: set KVPRIEST_HOME to the folder to use";
@@ -37,36 +37,35 @@ static const char default_hint[] = " (set KVPRIEST_HOME to use another folder)";
 // What the command line asked for: the first of --help, --version, --folder and --web decides.
 enum answer_kind { ANSWER_NONE, ANSWER_HELP, ANSWER_VERSION, ANSWER_FOLDER, ANSWER_WEB };
 
-static bool pause_after = false;
-// The signal (SIGHUP, SIGINT, SIGTERM) that arrived while the program ran under --pause-after,
-// and the program's process, which is sent SIGHUP and SIGTERM on.
-static volatile sig_atomic_t ending_signal = 0;
-static volatile pid_t child_pid = 0;
-
 static void out_of_memory(void) {
     static const char message[] = "kvpriest: out of memory\n";
     (void)!write(STDERR_FILENO, message, sizeof message - 1);
     _exit(1);
 }
 
-// Every string the launcher makes lives until it ends, by exec or exit, within a millisecond: each
-// is kept here, so that none is lost (and a leak checker sees none).
+// The launcher's state. Every string it makes lives until it ends, by exec or exit, within a
+// millisecond: each is kept here, so that none is lost (and a leak checker sees none).
 static struct {
-    void** blocks;
-    size_t count, capacity;
-} kept;
+    bool pause_after;
+    // The signal (SIGHUP, SIGINT, SIGTERM) that arrived while the program ran under --pause-after,
+    // and the program's process, which is sent SIGHUP and SIGTERM on.
+    volatile sig_atomic_t ending_signal;
+    volatile pid_t child_pid;
+    void** kept;
+    size_t kept_count, kept_capacity;
+} launcher;
 
 // Keeps a block from malloc (NULL passes through) and gives it back.
 static void* keep(void* block) {
     if (!block) return NULL;
-    if (kept.count == kept.capacity) {
-        size_t capacity = kept.capacity ? kept.capacity * 2 : 64;
-        void** blocks = realloc(kept.blocks, capacity * sizeof *blocks);
+    if (launcher.kept_count == launcher.kept_capacity) {
+        size_t capacity = launcher.kept_capacity ? launcher.kept_capacity * 2 : 64;
+        void** blocks = realloc(launcher.kept, capacity * sizeof *blocks);
         if (!blocks) out_of_memory();
-        kept.blocks = blocks;
-        kept.capacity = capacity;
+        launcher.kept = blocks;
+        launcher.kept_capacity = capacity;
     }
-    kept.blocks[kept.count++] = block;
+    launcher.kept[launcher.kept_count++] = block;
     return block;
 }
 
@@ -176,14 +175,14 @@ static char* safe_text(const char* text) {
 
 // Started from the desktop menu (--pause-after), the window closes when the command ends: what was
 // said at the end stays on the screen until the user presses Enter. A signal that ends the wait is
-// left in ending_signal.
+// left in the launcher's ending_signal.
 static void pause_for_enter(void) {
-    if (!pause_after || !isatty(STDIN_FILENO)) return;
+    if (!launcher.pause_after || !isatty(STDIN_FILENO)) return;
     write_text(STDOUT_FILENO, "Press Enter to close this window.");
     char byte;
     for (;;) {
         ssize_t n = read(STDIN_FILENO, &byte, 1);
-        if (n < 0 && errno == EINTR && !ending_signal) continue;
+        if (n < 0 && errno == EINTR && !launcher.ending_signal) continue;
         if (n <= 0 || byte == '\n') return;
     }
 }
@@ -254,6 +253,37 @@ static char* absolute_home(const char* home) {
     return here ? join(here, "/", home, NULL) : NULL;
 }
 
+// The help, around the folder now in use and the build's feature lines.
+static const char help_start[] =
+    "Usage: kvpriest [--pause-after] [--folder | -h | --help | -V | --version | --web] [PROFILE.KVP]\n"
+    "\n"
+    "Defines priest classes of Korvalen and prints their spell index, full screen in the terminal.\n"
+    "With a class profile named, starts with it loaded, as File > Open loads one.\n"
+    "\n"
+    "Starts the program in your own installation folder: $KVPRIEST_HOME when it is set, else\n"
+    "$XDG_DATA_HOME/kvpriest, else ~/.local/share/kvpriest. The first start creates that folder\n"
+    "with DATA/KVSPELLS.TXT (a copy of the spell database that comes with kvpriest), SPECIALT/\n"
+    "(index files) and KORVALEN/ (class profiles); a later start adds a piece that is missing and\n"
+    "leaves every one that is there as it is.\n"
+    "\n"
+    "Your folder now: ";
+static const char help_middle[] =
+    "\n"
+    "\n"
+    "  PROFILE.KVP    the class profile to start with\n"
+    "  --folder       print the path of your folder alone (xdg-open \"$(kvpriest --folder)\" opens it)\n"
+    "  --pause-after  when the program has something to say at its end (the files it wrote, an\n"
+    "                 error), wait for Enter before the window closes (the desktop entry uses it)\n"
+    "  -h, --help     show this text\n"
+    "  -V, --version  show the version\n"
+    "  --web          open the spell index page in the web browser (or show its path where there\n"
+    "                 is no desktop): the same index in one file that works offline\n"
+    "\n";
+static const char help_end[] =
+    "\n"
+    "Exit status: 0 after File > Exit, 1 on an error (among them no terminal, or a folder that cannot\n"
+    "be created or written), 2 on a wrong argument. See kvpriest(1).\n";
+
 static void print_help(void) {
     const char* hint;
     char* home = resolve_home(&hint);
@@ -267,36 +297,7 @@ static void print_help(void) {
         size_t length = strlen(now);
         while (length > 0 && now[length - 1] == '\n') now[--length] = '\0';
     }
-    answer_text(join(
-        "Usage: kvpriest [--pause-after] [--folder | -h | --help | -V | --version | --web] [PROFILE.KVP]\n"
-        "\n"
-        "Defines priest classes of Korvalen and prints their spell index, full screen in the terminal.\n"
-        "With a class profile named, starts with it loaded, as File > Open loads one.\n"
-        "\n"
-        "Starts the program in your own installation folder: $KVPRIEST_HOME when it is set, else\n"
-        "$XDG_DATA_HOME/kvpriest, else ~/.local/share/kvpriest. The first start creates that folder\n"
-        "with DATA/KVSPELLS.TXT (a copy of the spell database that comes with kvpriest), SPECIALT/\n"
-        "(index files) and KORVALEN/ (class profiles); a later start adds a piece that is missing and\n"
-        "leaves every one that is there as it is.\n"
-        "\n"
-        "Your folder now: ",
-        now,
-        "\n"
-        "\n"
-        "  PROFILE.KVP    the class profile to start with\n"
-        "  --folder       print the path of your folder alone (xdg-open \"$(kvpriest --folder)\" opens it)\n"
-        "  --pause-after  when the program has something to say at its end (the files it wrote, an\n"
-        "                 error), wait for Enter before the window closes (the desktop entry uses it)\n"
-        "  -h, --help     show this text\n"
-        "  -V, --version  show the version\n"
-        "  --web          open the spell index page in the web browser (or show its path where there\n"
-        "                 is no desktop): the same index in one file that works offline\n"
-        "\n",
-        KVPRIEST_FEATURE_TEXT,
-        "\n"
-        "Exit status: 0 after File > Exit, 1 on an error (among them no terminal, or a folder that cannot\n"
-        "be created or written), 2 on a wrong argument. See kvpriest(1).\n",
-        NULL));
+    answer_text(join(help_start, now, help_middle, KVPRIEST_FEATURE_TEXT, help_end, NULL));
 }
 
 // The long option that an argument (without its value, of `length` bytes) begins, as a unique
@@ -402,7 +403,8 @@ static char* find_entry(const char* folder, const char* name) {
     if (!handle) return NULL;
     char* found = NULL;
     for (struct dirent* entry; !found && (entry = readdir(handle));)
-        if (entry->d_name[0] != '.' && strcasecmp(entry->d_name, name) == 0) found = join(folder, "/", entry->d_name, NULL);
+        if (entry->d_name[0] != '.' && strcasecmp(entry->d_name, name) == 0)
+            found = join(folder, "/", entry->d_name, NULL);
     closedir(handle);
     return found;
 }
@@ -511,8 +513,8 @@ static void set_up_home(const char* home, const char* hint, const char* shipped_
 }
 
 static void note_signal(int sig) {
-    ending_signal = sig;
-    if (child_pid > 0 && sig != SIGINT) kill(child_pid, sig);
+    launcher.ending_signal = sig;
+    if (launcher.child_pid > 0 && sig != SIGINT) kill(launcher.child_pid, sig);
 }
 
 // --pause-after: the program's standard error goes to a private temporary file (its name removed
@@ -554,25 +556,25 @@ static void run_and_pause(const char* program, char** arguments) {
     pid_t pid;
     int error = posix_spawn(&pid, program, &actions, &attributes, arguments, environ);
     if (error != 0) fail(join("cannot start the program ", program, reason(error), NULL));
-    child_pid = pid;
+    launcher.child_pid = pid;
     sigprocmask(SIG_SETMASK, &before, NULL);
 
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) fail(join("cannot wait for the program", reason(errno), NULL));
-    child_pid = 0;
-    if (ending_signal) exit(128 + ending_signal);
+    launcher.child_pid = 0;
+    if (launcher.ending_signal) exit(128 + launcher.ending_signal);
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 
     struct stat info;
     if (fstat(messages, &info) == 0 && info.st_size > 0 && lseek(messages, 0, SEEK_SET) == 0) {
         static char buffer[65536];
         ssize_t n;
-        while ((n = read(messages, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR && !ending_signal))
+        while ((n = read(messages, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR && !launcher.ending_signal))
             if (n > 0) (void)write_all(STDERR_FILENO, buffer, (size_t)n);
-        if (!ending_signal) pause_for_enter();
+        if (!launcher.ending_signal) pause_for_enter();
     }
-    if (ending_signal) exit(128 + ending_signal);
+    if (launcher.ending_signal) exit(128 + launcher.ending_signal);
     exit(code);
 }
 
@@ -606,7 +608,7 @@ int main(int argc, char** argv) {
                 const char* matched = long_option(argument, strlen(argument));
                 if (!matched) usage_error(join("unknown option '", argument, "'", NULL));
                 if (!*matched) usage_error(join("option '", argument, "' is ambiguous", NULL));
-                if (strcmp(matched, "pause-after") == 0) pause_after = true;
+                if (strcmp(matched, "pause-after") == 0) launcher.pause_after = true;
                 else if (answer == ANSWER_NONE) answer = answer_of(matched);
                 continue;
             }
@@ -619,7 +621,7 @@ int main(int argc, char** argv) {
     if (answer == ANSWER_HELP) print_help();
     if (answer == ANSWER_VERSION) answer_text("kvpriest " KVPRIEST_VERSION "\n");
     if (answer == ANSWER_FOLDER) {
-        pause_after = false;
+        launcher.pause_after = false;
         const char* hint;
         char* home = resolve_home(&hint);
         if (!home) fail(no_home);
@@ -653,7 +655,8 @@ int main(int argc, char** argv) {
     // --web: the page in the desktop's browser, or its path where there is no desktop to show it.
     if (answer == ANSWER_WEB) {
         char* page = join(web_dir, "/kvpriest.html", NULL);
-        if (!is_regular(page)) fail(join("cannot find the page ", page, ": it is built by 'make web' (with emscripten)", NULL));
+        if (!is_regular(page))
+            fail(join("cannot find the page ", page, ": it is built by 'make web' (with emscripten)", NULL));
         char* opener = NULL;
         if (env_value(getenv("DISPLAY")) || env_value(getenv("WAYLAND_DISPLAY"))) opener = find_command("xdg-open");
         if (!opener) answer_text(join(page, "\n", NULL));
@@ -686,7 +689,7 @@ int main(int argc, char** argv) {
     if (chdir(home) != 0) fail(join("cannot enter the folder ", home, reason(errno), NULL));
     if (absolute) setenv("PWD", absolute, 1);
     char* arguments[] = {program, profile ? "--" : NULL, (char*)profile, NULL};
-    if (pause_after) run_and_pause(program, arguments);
+    if (launcher.pause_after) run_and_pause(program, arguments);
     execv(program, arguments);
     fail(join("cannot start the program ", program, reason(errno), NULL));
     return 1;
