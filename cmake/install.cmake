@@ -4,7 +4,7 @@
 # uninstall target, and the Debian package. Included from CMakeLists.txt after the kvpriest
 # target and before src/pdf, whose install rule uses KVPRIEST_LIBEXEC_DIR.
 #
-#   bin/kvpriest                         the launcher (POSIX sh)
+#   bin/kvpriest                         the launcher (a small C program)
 #   bin/kvpriest-index                   the command-line index, where that target exists
 #   libexec/kvpriest/kvpriest            the program; kvpriest-pdf beside it
 #   share/kvpriest/DATA/KVSPELLS.TXT     the shipped spell database, copied into user folders
@@ -42,23 +42,55 @@ function(kvpriest_path_from_bin out dir)
   endif()
 endfunction()
 
-set(kvpriest_launcher_template ${CMAKE_CURRENT_LIST_DIR}/../src/launcher/kvpriest.in)
-set(kvpriest_launcher_mode OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# The launcher, a small C program (src/launcher/launcher.c) built twice: for the build tree and for
+# the installation, each with the folders of the program, the shipped database and the page
+# relative to its own (a C string each). Where the programs are hardened it is linked statically,
+# as a position-independent executable (static-pie): it starts 0.2 ms sooner than when the dynamic
+# loader maps the C library first, and it runs before every start of the program (the terminal
+# benchmark measures it). The sanitizer and fuzz builds link it as usual.
+set(KVPRIEST_LAUNCHER_STATIC OFF)
+if(KVPRIEST_HARDENED)
+  include(CheckCSourceCompiles)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
+  check_c_source_compiles("int main(void) { return 0; }" KVPRIEST_HAS_STATIC_PIE)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  if(KVPRIEST_HAS_STATIC_PIE)
+    set(KVPRIEST_LAUNCHER_STATIC ON)
+  else()
+    message(STATUS "The launcher is linked dynamically: the C compiler cannot link -static-pie (libc6-dev)")
+  endif()
+endif()
+function(kvpriest_launcher target folder program_dir shipped_dir web_dir)
+  add_executable(${target} src/launcher/launcher.c)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME kvpriest RUNTIME_OUTPUT_DIRECTORY ${folder}
+    C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+  if(KVPRIEST_LAUNCHER_STATIC)
+    # Compiled for a position-independent executable, and linked as a static one: CMake's own
+    # -pie would make it a dynamic one again.
+    set_property(TARGET ${target} PROPERTY POSITION_INDEPENDENT_CODE)
+    target_compile_options(${target} PRIVATE -fPIE)
+    target_link_options(${target} PRIVATE -static-pie)
+  endif()
+  foreach(name PROGRAM SHIPPED WEB)
+    string(TOLOWER ${name} variable)
+    set(value "${${variable}_dir}")
+    string(REPLACE "\\" "\\\\" value "${value}")
+    string(REPLACE "\"" "\\\"" value "${value}")
+    target_compile_definitions(${target} PRIVATE "KVPRIEST_LAUNCHER_${name}_DIR=\"${value}\"")
+  endforeach()
+endfunction()
 
 # The build tree's launcher, build/bin/kvpriest: the program and the shipped database are those
 # of the runnable installation folder build/installation.
-file(RELATIVE_PATH KVPRIEST_LAUNCHER_PROGRAM_DIR ${CMAKE_BINARY_DIR}/bin ${KVPRIEST_INSTALLATION})
-set(KVPRIEST_LAUNCHER_SHIPPED_DIR ${KVPRIEST_LAUNCHER_PROGRAM_DIR})
-set(KVPRIEST_LAUNCHER_WEB_DIR ../web)
-configure_file(${kvpriest_launcher_template} ${CMAKE_BINARY_DIR}/bin/kvpriest @ONLY
-               FILE_PERMISSIONS ${kvpriest_launcher_mode})
+file(RELATIVE_PATH kvpriest_program_dir ${CMAKE_BINARY_DIR}/bin ${KVPRIEST_INSTALLATION})
+kvpriest_launcher(kvpriest_launcher ${CMAKE_BINARY_DIR}/bin ${kvpriest_program_dir} ${kvpriest_program_dir} ../web)
 
 # The installed launcher.
-kvpriest_path_from_bin(KVPRIEST_LAUNCHER_PROGRAM_DIR ${KVPRIEST_LIBEXEC_DIR})
-kvpriest_path_from_bin(KVPRIEST_LAUNCHER_SHIPPED_DIR ${KVPRIEST_SHARE_DIR})
-kvpriest_path_from_bin(KVPRIEST_LAUNCHER_WEB_DIR ${KVPRIEST_SHARE_DIR}/web)
-configure_file(${kvpriest_launcher_template} ${CMAKE_BINARY_DIR}/launcher/kvpriest @ONLY
-               FILE_PERMISSIONS ${kvpriest_launcher_mode})
+kvpriest_path_from_bin(kvpriest_program_dir ${KVPRIEST_LIBEXEC_DIR})
+kvpriest_path_from_bin(kvpriest_shipped_dir ${KVPRIEST_SHARE_DIR})
+kvpriest_path_from_bin(kvpriest_web_dir ${KVPRIEST_SHARE_DIR}/web)
+kvpriest_launcher(kvpriest_installed_launcher ${CMAKE_BINARY_DIR}/launcher
+  ${kvpriest_program_dir} ${kvpriest_shipped_dir} ${kvpriest_web_dir})
 
 # A file compressed by the build into build/doc/NAME.gz, as Debian wants its documentation
 # (gzip -n: the same bytes on every build).
@@ -99,7 +131,7 @@ install(CODE "include(\"${CMAKE_CURRENT_LIST_DIR}/man_pages.cmake\")
   kvpriest_man_pages_for_installation(\"${kvpriest_installed_man_pages}\" \"${PROJECT_SOURCE_DIR}\"
     \"${KVPRIEST_LIBEXEC_DIR}\" \"${KVPRIEST_SHARE_DIR}\" \"${CMAKE_INSTALL_DOCDIR}\" ${PROJECT_VERSION} ${kvpriest_man_pages})")
 
-install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/kvpriest DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS kvpriest_installed_launcher RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS kvpriest RUNTIME DESTINATION ${KVPRIEST_LIBEXEC_DIR})
 install(FILES template/DATA/KVSPELLS.TXT DESTINATION ${KVPRIEST_SHARE_DIR}/DATA)
 # The page, where `make web` or a test build made it.
@@ -126,7 +158,8 @@ install(FILES ${CMAKE_BINARY_DIR}/doc/README.md.gz ${CMAKE_BINARY_DIR}/doc/guide
 # stripped installation (the package's) also loses the compiler's notes then, as Debian strips
 # them.
 function(kvpriest_install_late)
-  set(programs ${KVPRIEST_LIBEXEC_DIR}/$<TARGET_FILE_NAME:kvpriest>)
+  set(programs ${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:kvpriest_installed_launcher>
+    ${KVPRIEST_LIBEXEC_DIR}/$<TARGET_FILE_NAME:kvpriest>)
   if(TARGET kvpriest-index)
     install(TARGETS kvpriest-index RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES ${kvpriest_index_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -200,7 +233,17 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libcups2, cups")
 configure_file(dist/changelog.Debian.in ${CMAKE_BINARY_DIR}/doc/changelog.Debian @ONLY)
 kvpriest_compressed(kvpriest_changelog ${CMAKE_BINARY_DIR}/doc/changelog.Debian)
 install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
-install(FILES dist/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME kvpriest
+# A static launcher has one of its own: lintian takes a static-pie for a shared library.
+file(READ dist/lintian-overrides kvpriest_overrides)
+if(KVPRIEST_LAUNCHER_STATIC)
+  string(APPEND kvpriest_overrides
+    "# The launcher is a static position-independent executable (static-pie, for its start time):\n"
+    "# lintian takes it for a shared library that names no library, but it needs none.\n"
+    "kvpriest: shared-library-lacks-prerequisites [usr/bin/kvpriest]\n")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/dist/lintian-overrides)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/doc/lintian-overrides CONTENT "${kvpriest_overrides}" @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/doc/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME kvpriest
         COMPONENT debian EXCLUDE_FROM_ALL)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};kvpriest;ALL;/;${CMAKE_BINARY_DIR};kvpriest;debian;/")
 include(CPack)

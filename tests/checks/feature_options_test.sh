@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The optional features at configure time: where the CUPS headers or cairo are not found,
 # configuring fails and names the Debian packages and the option that turns the feature off; with
-# the option off it succeeds, and the launcher's --help (configured, so there without a build)
-# and the programs' build_features.h say what was left out. The headers are hidden from CMake:
+# the option off it succeeds, and the launcher's --help (its target alone built) and the programs'
+# build_features.h say what was left out. The headers are hidden from CMake:
 # pkg-config is given an empty search path, find_path is told to ignore the system's include
 # folders. Usage: feature_options_test.sh SOURCE-FOLDER
 set -u
@@ -26,6 +26,11 @@ configure() {
   tr -s ' \n' '  ' <"$work/$name.log" >"$work/$name.out"
   return "$status"
 }
+# The launcher's --help in the folder configured as NAME, its target built.
+launcher_help() {
+  cmake --build "$work/$1" --target kvpriest_launcher >"$work/$1-launcher.log" 2>&1 || { tail -n 8 "$work/$1-launcher.log" >&2; return 1; }
+  "$work/$1/bin/kvpriest" --help
+}
 check() {
   local name=$1
   shift
@@ -44,7 +49,7 @@ builds_without() {
   local name=$1 environment=$2 option=$3 what=$4 help
   shift 4
   configure "$name" "$environment" "$@" -DKVPRIEST_"$option"=OFF || { tail -n 8 "$work/$name.log"; return 1; }
-  help=$("$work/$name/bin/kvpriest" --help) || return 1
+  help=$(launcher_help "$name") || return 1
   grep -qxF "Built without $what: configured with -DKVPRIEST_$option=OFF." <<<"$help" ||
     { echo "--help: $help"; return 1; }
   grep -qx "#define KVPRIEST_${option}_BUILT 0" "$work/$name/generated/build_features.h" || return 1
@@ -62,7 +67,7 @@ check "with -DKVPRIEST_CUPS=OFF it configures, and --help says CUPS printing is 
 both_built() {
   configure both - || { tail -n 8 "$work/both.log"; return 1; }
   local help
-  help=$("$work/both/bin/kvpriest" --help) || return 1
+  help=$(launcher_help both) || return 1
   grep -qxF "Built with printing to CUPS queues." <<<"$help" &&
     grep -qxF "Built with printing to PDF (kvpriest-pdf)." <<<"$help"
 }

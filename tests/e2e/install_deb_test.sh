@@ -19,7 +19,7 @@ PACKAGE=$KV_WORK/package/kvpriest_${VERSION}_$(dpkg --print-architecture).deb
 ROOT=$KV_WORK/root
 dpkg-deb -x "$PACKAGE" "$ROOT" || exit 1
 chmod 755 "$ROOT"
-PROGRAMS=(usr/bin/kvpriest-index usr/libexec/kvpriest/kvpriest)
+PROGRAMS=(usr/bin/kvpriest usr/bin/kvpriest-index usr/libexec/kvpriest/kvpriest)
 [ ! -e "$ROOT/usr/libexec/kvpriest/kvpriest-pdf" ] || PROGRAMS+=(usr/libexec/kvpriest/kvpriest-pdf)
 
 # A check that needs a tool the machine lacks is reported as skipped, not passed: so is then the
@@ -102,8 +102,28 @@ programs_are_hardened() {
   help=$(hardening-check --help 2>&1)
   [ "$(uname -m)" = aarch64 ] || [[ $help != *--nobranchprotection* ]] || options+=(--nobranchprotection)
   for program in "${PROGRAMS[@]}"; do
+    if [ "$program" = usr/bin/kvpriest ] && ! readelf -l "$ROOT/$program" | grep -q INTERP; then
+      static_launcher_is_hardened "$ROOT/$program" || return 1
+      continue
+    fi
     out=$(hardening-check "${options[@]}" "$ROOT/$program" 2>&1) || { echo "$out"; return 1; }
   done
+}
+
+# The launcher linked statically (static-pie), where hardening-check finds no library call to
+# judge by: position-independent, its relocations read-only and bound at start, from its headers;
+# its own code compiled with the stack protector, by the compiler's record of its options, and
+# with fortified calls, in the build's copy with its symbols.
+static_launcher_is_hardened() {
+  local launcher=$1 built=$KV_BUILD/launcher/kvpriest producers
+  readelf -h "$launcher" | grep -qE 'Type: +DYN' && readelf -l "$launcher" | grep -q GNU_RELRO &&
+    readelf -d "$launcher" | grep -qE '\(FLAGS\) +BIND_NOW' && ! readelf -d "$launcher" | grep -q NEEDED ||
+    { echo "$launcher is no hardened static-pie:"; readelf -h -l -d "$launcher"; return 1; }
+  producers=$(readelf --debug-dump=info "$built" | grep DW_AT_producer)
+  grep -qF -- -fstack-protector-strong <<<"$producers" ||
+    { echo "$built: compiled without the stack protector: $producers"; return 1; }
+  nm "$built" | grep -vE '__stack_chk_(fail|guard)' | grep -qE ' T __[a-z_]+_chk$' ||
+    { echo "$built: no fortified call"; return 1; }
 }
 
 # Stripped as Debian strips: no symbols, no .comment or .note section.
