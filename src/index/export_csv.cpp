@@ -22,25 +22,29 @@ public:
 
     void entry(std::string_view line, bool underline_line, int level, long line_number, std::string& out) override {
         if (underline_line) return;
-        entry_fields fields = read_entry_fields(line);
-        export_row row(out);
-        append_number(level, row);
-        row.put(',');
-        append_cp437_csv_field(fields.name, row);
-        row.put(',');
-        row.put(fields.spheres);
-        row.put(fields.reversible ? std::string_view(",true,") : std::string_view(",false,"));
-        append_cp437_csv_field(fields.rest, row);
-        row.put(',');
-        append_number(line_number, row);
-        row.put(line_end_);
+        line_.read(line, escape_kind::csv);
+        const scanned_text& bytes = line_.bytes;
+        char* row = row_.room(2 * bytes.most_written() + 2 * longest_number + 32);
+        char* at = put_number(row, level);
+        *at++ = ',';
+        at = bytes.put_csv(at, line_.name);
+        *at++ = ',';
+        at = put(at, line_.sphere_letters());
+        at = line_.reversible ? put(at, ",true,") : put(at, ",false,");
+        at = bytes.put_csv(at, line_.rest);
+        *at++ = ',';
+        at = put_number(at, line_number);
+        at = put(at, line_end_);
+        row_.append_to(out, at);
     }
 
     void end(std::string&) override {}
 
 private:
-    const char* line_end_;
+    std::string_view line_end_;
     bool bom_;
+    export_line line_;  // the line at hand
+    export_row row_;
 };
 
 }  // namespace
