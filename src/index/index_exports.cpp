@@ -252,9 +252,14 @@ char* scanned_text::put_json(char* at, text_span span) const {
 
 char* scanned_text::put_csv(char* at, text_span span) const {
     const byte_escapes& table = escape_tables[from_cp437_ ? 1 : 0][static_cast<int>(escape_kind::csv)];
+    size_t next = first_set(changes_.data(), span.begin, span.end, 0);
+    if (next == span.end) {
+        // Nothing to change: the field as it is.
+        copy_run(at, data() + span.begin, span.size());
+        return at + span.size();
+    }
     bool quoted = false;
-    for (size_t next = first_set(changes_.data(), span.begin, span.end, 0); next < span.end && !quoted;
-         next = first_set(changes_.data(), next + 1, span.end, 0))
+    for (; next < span.end && !quoted; next = first_set(changes_.data(), next + 1, span.end, 0))
         quoted = table.quotes[static_cast<unsigned char>(data()[next])];
     if (!quoted) return put(at, span);
     *at++ = '"';
@@ -284,12 +289,47 @@ char* scanned_text::put_markdown(char* at, text_span span) const {
     return put(at, span);
 }
 
+namespace {
+
+// The digits of 0-99 in pairs.
+struct digit_pairs {
+    char digits[200];
+    digit_pairs() {
+        for (int i = 0; i < 100; ++i) {
+            digits[2 * i] = static_cast<char>('0' + i / 10);
+            digits[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+const digit_pairs pairs;
+
+}  // namespace
+
 char* put_number(char* at, long number) {
-    if (number >= 0 && number < 10) {
+    if (number < 0 || number >= 100000000) return std::to_chars(at, at + longest_number, number).ptr;
+    if (number < 10) {
         *at = static_cast<char>('0' + number);
         return at + 1;
     }
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight digits in a word, leading zeros and all, the first in its lowest byte: shifted down
+    // past the zeros, the word is the number's digits, written as eight bytes (the room holds the
+    // longest number).
+    unsigned high = static_cast<unsigned>(number / 10000), low = static_cast<unsigned>(number % 10000);
+    auto pair = [](unsigned value) {
+        uint16_t digits;
+        memcpy(&digits, pairs.digits + 2 * value, 2);
+        return static_cast<uint64_t>(digits);
+    };
+    uint64_t word = pair(high / 100) | pair(high % 100) << 16 | pair(low / 100) << 32 | pair(low % 100) << 48;
+    size_t count = 2 + (number >= 100) + (number >= 1000) + (number >= 10000) + (number >= 100000) +
+                   (number >= 1000000) + (number >= 10000000);
+    word >>= 8 * (8 - count);
+    memcpy(at, &word, 8);
+    return at + count;
+#else
     return std::to_chars(at, at + longest_number, number).ptr;
+#endif
 }
 
 // ---- Entry lines ----------------------------------------------------------------------------
@@ -360,19 +400,22 @@ void export_line::read(std::string_view line, escape_kind kind) {
     uint64_t kept = others & bits_between(name_start, name_end);
     if (kept) name = {name_start, 64 - static_cast<size_t>(__builtin_clzll(kept))};
     if (size > sphere_field_start) {
-        // Each letter once, in the field's order: at most five.
+        // Each letter once, in the field's order: the first place of each letter, then those
+        // places in order.
         byte_lanes field = load_lanes(bytes.data() + sphere_field_start);
-        lane_mask found = {};
-        for (int i = 0; i < sphere_count; ++i) found |= field == static_cast<unsigned char>(major_sphere_letters[i]);
         size_t length = size - sphere_field_start < sphere_field_length ? size - sphere_field_start : sphere_field_length;
-        unsigned seen = 0;
+        unsigned in_field = (1u << length) - 1, firsts = 0;
+        for (int i = 0; i < sphere_count; ++i) {
+            unsigned places = lane_bits(field == static_cast<unsigned char>(major_sphere_letters[i])) & in_field;
+            firsts |= places & (0u - places);
+        }
+        // Five steps whatever the count (the lines' counts are as good as random): the steps past
+        // the letters found copy a byte of the field's sixteen to a place past them.
         size_t count = 0;
-        for (unsigned bits = lane_bits(found) & ((1u << length) - 1); bits != 0; bits &= bits - 1) {
-            char letter = bytes.data()[sphere_field_start + first_lane(bits)];
-            unsigned bit = letter_bits.bit[static_cast<unsigned char>(letter)];
-            letters[count] = letter;  // kept where it is new
-            count += (bit & ~seen) != 0;
-            seen |= bit;
+        for (int i = 0; i < sphere_count; ++i) {
+            letters[i] = bytes.data()[sphere_field_start + first_lane(firsts | 1u << (lane_count - 1))];
+            count += firsts != 0;
+            firsts &= firsts - 1;
         }
         letter_count = count;
     }
