@@ -10,7 +10,8 @@ const char header[] = "level,name,spheres,reversible,rest,line";
 
 class csv_form : public index_form {
 public:
-    explicit csv_form(const export_request& request) : line_end_(request.crlf ? "\r\n" : "\n"), bom_(request.bom) {}
+    explicit csv_form(const export_request& request)
+        : line_end_(request.crlf ? "\r\n" : "\n"), line_end_length_(request.crlf ? 2 : 1), bom_(request.bom) {}
 
     void title(std::string& out) override {
         if (bom_) out += "\xEF\xBB\xBF";
@@ -34,14 +35,16 @@ public:
         at = bytes.put_csv(at, line_.rest);
         *at++ = ',';
         at = put_number(at, line_number);
-        at = put(at, line_end_);
+        memcpy(at, line_end_, 2);  // a LF alone is followed by its string's end
+        at += line_end_length_;
         row_.append_to(out, at);
     }
 
     void end(std::string&) override {}
 
 private:
-    std::string_view line_end_;
+    const char* line_end_;
+    size_t line_end_length_;
     bool bom_;
     export_line line_;  // the line at hand
     export_row row_;

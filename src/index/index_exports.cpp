@@ -58,18 +58,22 @@ std::unique_ptr<index_form> make_export_form(index_format format, const export_r
 namespace {
 
 // The lanes whose byte an escape may change: every control (0-31) and every byte from 127 on
-// (code page 437 glyphs), and the kind's own ASCII marks. For UTF-8 text this is more than its
-// escape changes; the bytes it keeps come out of the escape's table as they are.
+// (code page 437 glyphs), and the kind's own ASCII marks, with a few neighbours where that makes
+// fewer comparisons (HTML's and Markdown's =, Markdown's ^ and }). For UTF-8 text this is more
+// than its escape changes; the bytes it keeps come out of the escape's table as they are.
 template <escape_kind kind> inline lane_mask changing_lanes(byte_lanes b) {
-    const byte_lanes from_127 = b - 127;  // 0-31 and 127-255 become 129-160 and 0-128
-    lane_mask found = from_127 <= 160;
-    if constexpr (kind == escape_kind::html) found |= (b == '&') | (b == '<') | (b == '>') | (b == '"') | (b == '\'');
+    // Ranges of bytes, each one subtraction and one comparison: from `low` to `high` (wrapping).
+    auto between = [b](unsigned char low, unsigned char high) {
+        const byte_lanes from_low = b - low;
+        return from_low <= static_cast<unsigned char>(high - low);
+    };
+    lane_mask found = between(127, 31);  // 127-255 and 0-31
+    if constexpr (kind == escape_kind::html) found |= between('&', '\'') | between('<', '>') | (b == '"');
     if constexpr (kind == escape_kind::json) found |= (b == '"') | (b == '\\');
     if constexpr (kind == escape_kind::csv) found |= (b == '"') | (b == ',');  // a comma makes the field quoted
     if constexpr (kind == escape_kind::markdown) {
-        const byte_lanes brackets = b - '[', underscore = b - '_';  // [ \ ] and _ `
-        found |= (b == '#') | (b == '&') | (b == '*') | (b == '<') | (b == '>') | (brackets <= 2) | (underscore <= 1) |
-                 (b == '|') | (b == '~');
+        // [ \ ] ^ _ `, | } ~ with the controls and glyphs, < = >; # & *.
+        found = between('|', 31) | between('[', '`') | between('<', '>') | (b == '#') | (b == '&') | (b == '*');
     }
     return found;
 }
@@ -207,7 +211,7 @@ const byte_escapes escape_tables[2][5] = {
 
 }  // namespace
 
-void scanned_text::scan(std::string_view bytes, escape_kind kind, bool from_cp437) {
+template <escape_kind kind> void scanned_text::scan_as(std::string_view bytes, bool from_cp437) {
     size_ = bytes.size();
     kind_ = kind;
     from_cp437_ = from_cp437;
@@ -221,11 +225,17 @@ void scanned_text::scan(std::string_view bytes, escape_kind kind, bool from_cp43
     }
     if (size_ > 0) memcpy(bytes_.data(), bytes.data(), size_);
     memset(bytes_.data() + size_, 0, padding);
-    using scan_function = bool (*)(const char*, size_t, uint64_t*, uint64_t*);
-    static const scan_function scans[] = {scan_blocks<escape_kind::none>, scan_blocks<escape_kind::html>,
-                                          scan_blocks<escape_kind::json>, scan_blocks<escape_kind::csv>,
-                                          scan_blocks<escape_kind::markdown>};
-    reversible_mark_ = scans[static_cast<int>(kind)](data(), size_, changes_.data(), blanks_.data());
+    reversible_mark_ = scan_blocks<kind>(data(), size_, changes_.data(), blanks_.data());
+}
+
+void scanned_text::scan(std::string_view bytes, escape_kind kind, bool from_cp437) {
+    switch (kind) {
+    case escape_kind::none: scan_as<escape_kind::none>(bytes, from_cp437); break;
+    case escape_kind::html: scan_as<escape_kind::html>(bytes, from_cp437); break;
+    case escape_kind::json: scan_as<escape_kind::json>(bytes, from_cp437); break;
+    case escape_kind::csv: scan_as<escape_kind::csv>(bytes, from_cp437); break;
+    case escape_kind::markdown: scan_as<escape_kind::markdown>(bytes, from_cp437); break;
+    }
 }
 
 char* scanned_text::put(char* at, text_span span) const {
@@ -377,7 +387,17 @@ inline size_t end_of_nonblank(const uint64_t* blanks, size_t to) {
 }
 
 void export_line::read(std::string_view line, escape_kind kind) {
-    bytes.scan(line, kind, true);
+    switch (kind) {
+    case escape_kind::none: read_as<escape_kind::none>(line); break;
+    case escape_kind::html: read_as<escape_kind::html>(line); break;
+    case escape_kind::json: read_as<escape_kind::json>(line); break;
+    case escape_kind::csv: read_as<escape_kind::csv>(line); break;
+    case escape_kind::markdown: read_as<escape_kind::markdown>(line); break;
+    }
+}
+
+template <escape_kind kind> void export_line::read_as(std::string_view line) {
+    bytes.scan_as<kind>(line, true);
     size_t size = line.size() - (!line.empty() && line.back() == '\n' ? 1 : 0);
     text = {0, size};
     reversible = bytes.holds_reversible_mark();
@@ -421,8 +441,16 @@ void export_line::read(std::string_view line, escape_kind kind) {
     }
     const size_t rest_column = sphere_field_start + sphere_field_length;
     if (size > rest_column) {
-        size_t start = first_nonblank(blanks, rest_column, size);
-        rest = start < size ? text_span{start, end_of_nonblank(blanks, size)} : text_span{size, size};
+        if (size < 64) {
+            // The whole line in the first word.
+            uint64_t kept_rest = others & bits_between(rest_column, size);
+            rest = kept_rest ? text_span{static_cast<size_t>(__builtin_ctzll(kept_rest)),
+                                         64 - static_cast<size_t>(__builtin_clzll(kept_rest))}
+                             : text_span{size, size};
+        } else {
+            size_t start = first_nonblank(blanks, rest_column, size);
+            rest = start < size ? text_span{start, end_of_nonblank(blanks, size)} : text_span{size, size};
+        }
     }
 }
 
