@@ -110,9 +110,9 @@ bool scan_blocks(const char* bytes, size_t size, uint64_t* changes, uint64_t* bl
 }
 
 // The first position in [from, to) whose bit is set; to where none is.
-inline size_t first_set(const uint64_t* words, size_t from, size_t to, uint64_t flip) {
+inline size_t first_set(const uint64_t* words, size_t from, size_t to) {
     while (from < to) {
-        uint64_t word = (words[from / 64] ^ flip) >> (from % 64);
+        uint64_t word = words[from / 64] >> (from % 64);
         if (word != 0) {
             size_t at = from + static_cast<size_t>(__builtin_ctzll(word));
             return at < to ? at : to;
@@ -242,7 +242,7 @@ char* scanned_text::put(char* at, text_span span) const {
     const byte_escapes& table = escape_tables[from_cp437_ ? 1 : 0][static_cast<int>(kind_)];
     const char* bytes = data();
     for (size_t from = span.begin;;) {
-        size_t next = first_set(changes_.data(), from, span.end, 0);
+        size_t next = first_set(changes_.data(), from, span.end);
         copy_run(at, bytes + from, next - from);
         at += next - from;
         if (next == span.end) return at;
@@ -262,14 +262,14 @@ char* scanned_text::put_json(char* at, text_span span) const {
 
 char* scanned_text::put_csv(char* at, text_span span) const {
     const byte_escapes& table = escape_tables[from_cp437_ ? 1 : 0][static_cast<int>(escape_kind::csv)];
-    size_t next = first_set(changes_.data(), span.begin, span.end, 0);
+    size_t next = first_set(changes_.data(), span.begin, span.end);
     if (next == span.end) {
         // Nothing to change: the field as it is.
         copy_run(at, data() + span.begin, span.size());
         return at + span.size();
     }
     bool quoted = false;
-    for (; next < span.end && !quoted; next = first_set(changes_.data(), next + 1, span.end, 0))
+    for (; next < span.end && !quoted; next = first_set(changes_.data(), next + 1, span.end))
         quoted = table.quotes[static_cast<unsigned char>(data()[next])];
     if (!quoted) return put(at, span);
     *at++ = '"';
