@@ -24,7 +24,8 @@ char* put_plain_string(char* at, std::string_view letters) {
 class json_form : public index_form {
 public:
     explicit json_form(const export_request& request)
-        : request_(request), selection_(prepare_export_selection(request.sphere_code)),
+        : request_(request),
+          selection_(prepare_export_selection(request.sphere_code)),
           admitting_(selection_.letters.size()) {
         // What each character of the code says where it admits an entry.
         for (char letter : selection_.letters) {
@@ -82,11 +83,13 @@ public:
         char* row = row_.room(3 * bytes.most_written() + admitted_length_ + 2 * sphere_count + 256);
         char* at = entries_ ? put(row, ",\n        {") : put(row, "\n        {");
         ++entries_;
-        at = underline_line ? put(at, "\"kind\": \"underline\", \"line\": ") : put(at, "\"kind\": \"spell\", \"line\": ");
+        at = underline_line ? put(at, "\"kind\": \"underline\", \"line\": ")
+                            : put(at, "\"kind\": \"spell\", \"line\": ");
         at = put_number(at, line_number);
         if (underline_line) {
             // An underline line is listed for the Underline option, whatever its sphere field holds.
-            at = put(at, ", \"name\": \"\", \"spheres\": \"\", \"reversible\": false, \"rest\": \"\", \"admitted_by\": [");
+            at = put(at,
+                     ", \"name\": \"\", \"spheres\": \"\", \"reversible\": false, \"rest\": \"\", \"admitted_by\": [");
         } else {
             at = put(at, ", \"name\": ");
             at = bytes.put_json(at, line_.name);
@@ -100,8 +103,8 @@ public:
             // line, its line feed included.
             if (bytes.size() > sphere_field_start) {
                 size_t length = std::min(bytes.size() - sphere_field_start, sphere_field_length);
-                size_t count = admitting_letters(bytes.data() + sphere_field_start, length, level, selection_,
-                                                 admitting_.data());
+                size_t count =
+                    admitting_letters(bytes.data() + sphere_field_start, length, level, selection_, admitting_.data());
                 for (size_t i = 0; i < count; ++i) {
                     if (i > 0) at = put(at, ", ");
                     at = put(at, admitted_[admitting_[i]]);

@@ -61,7 +61,8 @@ namespace {
 // (code page 437 glyphs), and the kind's own ASCII marks, with a few neighbours where that makes
 // fewer comparisons (HTML's and Markdown's =, Markdown's ^ and }). For UTF-8 text this is more
 // than its escape changes; the bytes it keeps come out of the escape's table as they are.
-template <escape_kind kind> inline lane_mask changing_lanes(byte_lanes b) {
+template <escape_kind kind>
+inline lane_mask changing_lanes(byte_lanes b) {
     // Ranges of bytes, each one subtraction and one comparison: from `low` to `high` (wrapping).
     auto between = [b](unsigned char low, unsigned char high) {
         const byte_lanes from_low = b - low;
@@ -159,7 +160,8 @@ template <typename Escape> byte_escapes escapes_of(Escape escape, bool from_cp43
     }
     // A comma or a quote makes a CSV field quoted, and so do a CR and a LF (in code page 437
     // text, bytes 13 and 10 are glyphs).
-    for (const char* at = from_cp437 ? ",\"" : ",\"\r\n"; *at; ++at) table.quotes[static_cast<unsigned char>(*at)] = true;
+    for (const char* at = from_cp437 ? ",\"" : ",\"\r\n"; *at; ++at)
+        table.quotes[static_cast<unsigned char>(*at)] = true;
     return table;
 }
 
@@ -211,7 +213,8 @@ const byte_escapes escape_tables[2][5] = {
 
 }  // namespace
 
-template <escape_kind kind> void scanned_text::scan_as(std::string_view bytes, bool from_cp437) {
+template <escape_kind kind>
+void scanned_text::scan_as(std::string_view bytes, bool from_cp437) {
     size_ = bytes.size();
     kind_ = kind;
     from_cp437_ = from_cp437;
@@ -357,7 +360,8 @@ static std::string_view trimmed(std::string_view text) {
 struct sphere_letter_table {
     unsigned bit[256] = {};
     sphere_letter_table() {
-        for (int i = 0; major_sphere_letters[i]; ++i) bit[static_cast<unsigned char>(major_sphere_letters[i])] = 1u << i;
+        for (int i = 0; major_sphere_letters[i]; ++i)
+            bit[static_cast<unsigned char>(major_sphere_letters[i])] = 1u << i;
     }
 };
 static const sphere_letter_table letter_bits;
@@ -396,7 +400,8 @@ void export_line::read(std::string_view line, escape_kind kind) {
     }
 }
 
-template <escape_kind kind> void export_line::read_as(std::string_view line) {
+template <escape_kind kind>
+void export_line::read_as(std::string_view line) {
     bytes.scan_as<kind>(line, true);
     size_t size = line.size() - (!line.empty() && line.back() == '\n' ? 1 : 0);
     text = {0, size};
@@ -423,7 +428,8 @@ template <escape_kind kind> void export_line::read_as(std::string_view line) {
         // Each letter once, in the field's order: the first place of each letter, then those
         // places in order.
         byte_lanes field = load_lanes(bytes.data() + sphere_field_start);
-        size_t length = size - sphere_field_start < sphere_field_length ? size - sphere_field_start : sphere_field_length;
+        size_t length =
+            size - sphere_field_start < sphere_field_length ? size - sphere_field_start : sphere_field_length;
         unsigned in_field = (1u << length) - 1, firsts = 0;
         for (int i = 0; i < sphere_count; ++i) {
             unsigned places = lane_bits(field == static_cast<unsigned char>(major_sphere_letters[i])) & in_field;

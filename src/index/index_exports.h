@@ -142,7 +142,8 @@ class scanned_text {
 public:
     // from_cp437: the bytes are code page 437 (from the database), else UTF-8.
     void scan(std::string_view bytes, escape_kind kind, bool from_cp437);
-    template <escape_kind kind> void scan_as(std::string_view bytes, bool from_cp437);  // the same for one kind
+    template <escape_kind kind>
+    void scan_as(std::string_view bytes, bool from_cp437);  // the same for one kind
     size_t size() const { return size_; }
     const char* data() const { return bytes_.data(); }
     text_span whole() const { return {0, size_}; }
@@ -181,7 +182,8 @@ struct export_line {
     bool reversible = false;
     // Reads a line as the run hands it, for the escapes of a kind.
     void read(std::string_view line, escape_kind kind);
-    template <escape_kind kind> void read_as(std::string_view line);  // the same for one kind
+    template <escape_kind kind>
+    void read_as(std::string_view line);  // the same for one kind
     std::string_view sphere_letters() const { return std::string_view(letters, letter_count); }
 };
 
@@ -203,7 +205,8 @@ private:
 };
 
 // Bytes written through a pointer: each returns the end of what it wrote.
-template <size_t size> inline char* put(char* at, const char (&text)[size]) {
+template <size_t size>
+inline char* put(char* at, const char (&text)[size]) {
     memcpy(at, text, size - 1);
     return at + size - 1;
 }
