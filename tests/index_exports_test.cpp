@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -200,6 +201,77 @@ TEST(index_exports, database_text_escaped_in_one_step_as_its_utf8_form) {
             f.cp437(text, out);
             EXPECT_EQ(out, expected) << f.format << ": " << text;
         }
+    }
+}
+
+
+// Lines of any length up to the reader's longest and beyond, their fields and their escapes
+// against a reading of one byte after another: spaces, marks and glyphs on either side of every
+// 64 bytes that the exports look at at once.
+TEST(index_exports, long_lines_read_and_escaped_as_byte_by_byte) {
+    auto glyphs = [](const std::string& text) {
+        std::string out;
+        for (unsigned char ch : text) out += ch < 32 || ch >= 127 ? std::string(cp437_glyph(ch)) : std::string(1, ch);
+        return out;
+    };
+    auto trimmed = [](std::string text) {
+        text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    };
+    std::mt19937 random(437);
+    const std::string bytes = "  aaAEFWC(R)&<>\"'\\,*_#|~`[]^}=-+1.\r\t\x01\x7f\x82\xff";
+    for (int round = 0; round < 3000; ++round) {
+        std::string line;
+        for (int i = random() % 300; i > 0; --i) line += bytes[random() % bytes.size()];
+        if (round % 3 == 0) line += '\n';
+        std::string text = line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
+
+        std::string name, spheres, rest;
+        if (text.size() > 3) {
+            size_t start = 3;
+            while (start < text.size() && start < 36 && text[start] == ' ') ++start;
+            size_t end = text.find("  ", start);
+            end = std::min(std::min(end, size_t(36)), text.size());
+            if (end > start) name = trimmed(text.substr(start, end - start));
+        }
+        for (size_t i = 36; i < std::min(text.size(), size_t(47)); ++i)
+            if (std::string("AEFWC").find(text[i]) != std::string::npos && spheres.find(text[i]) == std::string::npos)
+                spheres += text[i];
+        if (text.size() > 47) rest = trimmed(text.substr(47));
+        entry_fields fields = read_entry_fields(line);
+        ASSERT_EQ(fields.text, text);
+        ASSERT_EQ(fields.name, name) << line;
+        ASSERT_EQ(fields.spheres, spheres) << line;
+        ASSERT_EQ(fields.rest, rest) << line;
+        ASSERT_EQ(fields.reversible, text.find("(R)") != std::string::npos) << line;
+
+        std::string utf8 = glyphs(text), html, json = "\"", csv;
+        for (char ch : utf8) {
+            switch (ch) {
+            case '&': html += "&amp;"; break;
+            case '<': html += "&lt;"; break;
+            case '>': html += "&gt;"; break;
+            case '"': html += "&quot;"; break;
+            case '\'': html += "&#39;"; break;
+            default: html += ch;
+            }
+            if (ch == '"' || ch == '\\') json += '\\';
+            json += ch;
+            if (ch == '"') csv += '"';
+            csv += ch;
+        }
+        json += '"';
+        if (utf8.find_first_of(",\"") != std::string::npos) csv = "\"" + csv + "\"";
+        std::string out;
+        append_cp437_html(text, out);
+        EXPECT_EQ(out, html) << text;
+        out.clear();
+        append_cp437_json_string(text, out);
+        EXPECT_EQ(out, json) << text;
+        out.clear();
+        append_cp437_csv_field(text, out);
+        EXPECT_EQ(out, csv) << text;
     }
 }
 

@@ -10,7 +10,8 @@ const char header[] = "level,name,spheres,reversible,rest,line";
 
 class csv_form : public index_form {
 public:
-    explicit csv_form(const export_request& request) : line_end_(request.crlf ? "\r\n" : "\n"), bom_(request.bom) {}
+    explicit csv_form(const export_request& request)
+        : line_end_(request.crlf ? "\r\n" : "\n"), line_end_length_(request.crlf ? 2 : 1), bom_(request.bom) {}
 
     void title(std::string& out) override {
         if (bom_) out += "\xEF\xBB\xBF";
@@ -22,25 +23,31 @@ public:
 
     void entry(std::string_view line, bool underline_line, int level, long line_number, std::string& out) override {
         if (underline_line) return;
-        entry_fields fields = read_entry_fields(line);
-        export_row row(out);
-        append_number(level, row);
-        row.put(',');
-        append_cp437_csv_field(fields.name, row);
-        row.put(',');
-        row.put(fields.spheres);
-        row.put(fields.reversible ? std::string_view(",true,") : std::string_view(",false,"));
-        append_cp437_csv_field(fields.rest, row);
-        row.put(',');
-        append_number(line_number, row);
-        row.put(line_end_);
+        line_.read(line, escape_kind::csv);
+        const scanned_text& bytes = line_.bytes;
+        char* row = row_.room(2 * bytes.most_written() + 2 * longest_number + 32);
+        char* at = put_number(row, level);
+        *at++ = ',';
+        at = bytes.put_csv(at, line_.name);
+        *at++ = ',';
+        at = put(at, line_.sphere_letters());
+        at = line_.reversible ? put(at, ",true,") : put(at, ",false,");
+        at = bytes.put_csv(at, line_.rest);
+        *at++ = ',';
+        at = put_number(at, line_number);
+        memcpy(at, line_end_, 2);  // a LF alone is followed by its string's end
+        at += line_end_length_;
+        row_.append_to(out, at);
     }
 
     void end(std::string&) override {}
 
 private:
     const char* line_end_;
+    size_t line_end_length_;
     bool bom_;
+    export_line line_;  // the line at hand
+    export_row row_;
 };
 
 }  // namespace

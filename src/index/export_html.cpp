@@ -80,26 +80,28 @@ public:
             out += "<li class=\"rule\"><hr></li>\n";
             return;
         }
-        entry_fields fields = read_entry_fields(line);
-        export_row row(out);
-        row.put(fields.reversible ? std::string_view("<li class=\"spell reversible\"><i class=\"name\">")
-                                  : std::string_view("<li class=\"spell\"><span class=\"name\">"));
-        append_cp437_html(fields.name, row);
-        row.put(fields.reversible ? std::string_view("</i>") : std::string_view("</span>"));
-        if (!fields.spheres.empty()) {
-            row.put(std::string_view(" <span class=\"spheres\">"));
-            for (size_t i = 0; i < fields.spheres.size(); ++i) {
-                if (i > 0) row.put(' ');
-                row.put(fields.spheres[i]);
+        line_.read(line, escape_kind::html);
+        const scanned_text& bytes = line_.bytes;
+        char* row = row_.room(2 * bytes.most_written() + 2 * sphere_count + 160);
+        char* at = line_.reversible ? put(row, "<li class=\"spell reversible\"><i class=\"name\">")
+                                    : put(row, "<li class=\"spell\"><span class=\"name\">");
+        at = bytes.put(at, line_.name);
+        at = line_.reversible ? put(at, "</i>") : put(at, "</span>");
+        if (line_.letter_count > 0) {
+            at = put(at, " <span class=\"spheres\">");
+            for (size_t i = 0; i < line_.letter_count; ++i) {
+                if (i > 0) *at++ = ' ';
+                *at++ = line_.letters[i];
             }
-            row.put(std::string_view("</span>"));
+            at = put(at, "</span>");
         }
-        if (!fields.rest.empty()) {
-            row.put(std::string_view(" <span class=\"rest\">"));
-            append_cp437_html(fields.rest, row);
-            row.put(std::string_view("</span>"));
+        if (!line_.rest.empty()) {
+            at = put(at, " <span class=\"rest\">");
+            at = bytes.put(at, line_.rest);
+            at = put(at, "</span>");
         }
-        row.put(std::string_view("</li>\n"));
+        at = put(at, "</li>\n");
+        row_.append_to(out, at);
     }
 
     void end(std::string& out) override {
@@ -111,6 +113,8 @@ private:
     export_request request_;
     bool section_open_ = false;
     bool list_open_ = false;
+    export_line line_;  // the line at hand
+    export_row row_;
 
     void close_section(std::string& out) {
         if (list_open_) out += "</ul>\n";

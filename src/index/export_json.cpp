@@ -5,6 +5,8 @@
 // that admit it. The field names are stable; kvpriest-index(1) describes each.
 #include "index/index_exports.h"
 
+#include <algorithm>
+
 namespace {
 
 // The version of the document's shape: raised whenever a field is added, changes or goes away
@@ -12,16 +14,33 @@ namespace {
 const long json_format_version = 1;
 
 // A string of letters alone, quoted.
-void put_plain_string(std::string_view letters, export_row& row) {
-    row.put('"');
-    row.put(letters);
-    row.put('"');
+char* put_plain_string(char* at, std::string_view letters) {
+    *at++ = '"';
+    at = put(at, letters);
+    *at++ = '"';
+    return at;
 }
 
 class json_form : public index_form {
 public:
     explicit json_form(const export_request& request)
-        : request_(request), selection_(prepare_export_selection(request.sphere_code)) {}
+        : request_(request),
+          selection_(prepare_export_selection(request.sphere_code)),
+          admitting_(selection_.letters.size()) {
+        // What each character of the code says where it admits an entry.
+        for (char letter : selection_.letters) {
+            // The names of spheres and of access are plain lower-case words: nothing to escape.
+            const char* name = sphere_name(letter);
+            std::string admitted = name ? std::string("{\"sphere\": \"") + name + "\"" : "{\"sphere\": null";
+            admitted += ", \"letter\": ";
+            append_cp437_json_string(std::string_view(&letter, 1), admitted);
+            admitted += ", \"access\": \"";
+            admitted += access_name(access_of(selection_, letter));
+            admitted += "\"}";
+            admitted_length_ += admitted.size() + 2;
+            admitted_.push_back(admitted);
+        }
+    }
 
     void title(std::string& out) override {
         out += "{\n  \"format\": \"kvpriest-index\",\n  \"version\": ";
@@ -59,43 +78,43 @@ public:
             open_level(0, out);
             out += "null,\n      \"line\": null,\n      \"entries\": [";
         }
-        export_row row(out);
-        row.put(entries_ ? std::string_view(",\n        {") : std::string_view("\n        {"));
+        line_.read(line, escape_kind::json);
+        const scanned_text& bytes = line_.bytes;
+        char* row = row_.room(3 * bytes.most_written() + admitted_length_ + 2 * sphere_count + 256);
+        char* at = entries_ ? put(row, ",\n        {") : put(row, "\n        {");
         ++entries_;
-        entry_fields fields = read_entry_fields(line);
-        if (underline_line) fields = entry_fields{fields.text, {}, {}, false, {}};
-        row.put(underline_line ? std::string_view("\"kind\": \"underline\", \"line\": ")
-                               : std::string_view("\"kind\": \"spell\", \"line\": "));
-        append_number(line_number, row);
-        row.put(std::string_view(", \"name\": "));
-        append_cp437_json_string(fields.name, row);
-        row.put(std::string_view(", \"spheres\": "));
-        put_plain_string(fields.spheres, row);  // sphere letters
-        row.put(fields.reversible ? std::string_view(", \"reversible\": true, \"rest\": ")
-                                  : std::string_view(", \"reversible\": false, \"rest\": "));
-        append_cp437_json_string(fields.rest, row);
-        row.put(std::string_view(", \"admitted_by\": ["));
-        // An underline line is listed for the Underline option, whatever its sphere field holds.
-        if (!underline_line) {
-            bool first = true;
-            admitting_spheres_into(line, level, selection_, admitting_);
-            for (const admitting_sphere& sphere : admitting_) {
-                row.put(first ? std::string_view("{\"sphere\": ") : std::string_view(", {\"sphere\": "));
-                first = false;
-                // The names of spheres and of access are plain lower-case words: nothing to escape.
-                const char* name = sphere_name(sphere.letter);
-                if (name) put_plain_string(name, row);
-                else row.put(std::string_view("null"));
-                row.put(std::string_view(", \"letter\": "));
-                append_cp437_json_string(std::string_view(&sphere.letter, 1), row);
-                row.put(std::string_view(", \"access\": "));
-                put_plain_string(access_name(sphere.access), row);
-                row.put('}');
+        at = underline_line ? put(at, "\"kind\": \"underline\", \"line\": ")
+                            : put(at, "\"kind\": \"spell\", \"line\": ");
+        at = put_number(at, line_number);
+        if (underline_line) {
+            // An underline line is listed for the Underline option, whatever its sphere field holds.
+            at = put(at,
+                     ", \"name\": \"\", \"spheres\": \"\", \"reversible\": false, \"rest\": \"\", \"admitted_by\": [");
+        } else {
+            at = put(at, ", \"name\": ");
+            at = bytes.put_json(at, line_.name);
+            at = put(at, ", \"spheres\": ");
+            at = put_plain_string(at, line_.sphere_letters());
+            at = line_.reversible ? put(at, ", \"reversible\": true, \"rest\": ")
+                                  : put(at, ", \"reversible\": false, \"rest\": ");
+            at = bytes.put_json(at, line_.rest);
+            at = put(at, ", \"admitted_by\": [");
+            // The field as the selection reads it: columns 37-47, or up to the end of a shorter
+            // line, its line feed included.
+            if (bytes.size() > sphere_field_start) {
+                size_t length = std::min(bytes.size() - sphere_field_start, sphere_field_length);
+                size_t count =
+                    admitting_letters(bytes.data() + sphere_field_start, length, level, selection_, admitting_.data());
+                for (size_t i = 0; i < count; ++i) {
+                    if (i > 0) at = put(at, ", ");
+                    at = put(at, admitted_[admitting_[i]]);
+                }
             }
         }
-        row.put(std::string_view("], \"text\": "));
-        append_cp437_json_string(fields.text, row);
-        row.put('}');
+        at = put(at, "], \"text\": ");
+        at = bytes.put_json(at, line_.text);
+        *at++ = '}';
+        row_.append_to(out, at);
     }
 
     void end(std::string& out) override {
@@ -107,7 +126,11 @@ public:
 private:
     export_request request_;
     export_selection selection_;
-    std::vector<admitting_sphere> admitting_;  // the spheres that admit the entry at hand
+    std::vector<std::string> admitted_;  // for each character of the code, its object in admitted_by
+    size_t admitted_length_ = 0;         // all of them, with their separators
+    std::vector<size_t> admitting_;      // the characters that admit the entry at hand
+    export_line line_;                   // the entry at hand
+    export_row row_;
     bool level_open_ = false;
     int levels_ = 0;   // level objects begun
     int entries_ = 0;  // entries of the level open

@@ -33,27 +33,30 @@ public:
             list_open_ = false;
             return;
         }
-        export_row row(out);
-        if (!list_open_) row.put('\n');
+        line_.read(line, escape_kind::markdown);
+        const scanned_text& bytes = line_.bytes;
+        char* row = row_.room(2 * bytes.most_written() + 2 * sphere_count + 32);
+        char* at = row;
+        if (!list_open_) *at++ = '\n';
         list_open_ = true;
-        entry_fields fields = read_entry_fields(line);
-        row.put(std::string_view("- "));
-        bool italic = fields.reversible && !fields.name.empty();
-        if (italic) row.put('*');
-        append_cp437_markdown(fields.name, row);
-        if (italic) row.put('*');
-        if (!fields.spheres.empty()) {
-            row.put(std::string_view(separator));
-            for (size_t i = 0; i < fields.spheres.size(); ++i) {
-                if (i > 0) row.put(' ');
-                row.put(fields.spheres[i]);
+        at = put(at, "- ");
+        bool italic = line_.reversible && !line_.name.empty();
+        if (italic) *at++ = '*';
+        at = bytes.put_markdown(at, line_.name);
+        if (italic) *at++ = '*';
+        if (line_.letter_count > 0) {
+            at = put(at, separator);
+            for (size_t i = 0; i < line_.letter_count; ++i) {
+                if (i > 0) *at++ = ' ';
+                *at++ = line_.letters[i];
             }
         }
-        if (!fields.rest.empty()) {
-            row.put(std::string_view(separator));
-            append_cp437_markdown(fields.rest, row);
+        if (!line_.rest.empty()) {
+            at = put(at, separator);
+            at = bytes.put_markdown(at, line_.rest);
         }
-        row.put('\n');
+        *at++ = '\n';
+        row_.append_to(out, at);
     }
 
     void end(std::string&) override {}
@@ -61,6 +64,8 @@ public:
 private:
     export_request request_;
     bool list_open_ = false;
+    export_line line_;  // the line at hand
+    export_row row_;
 
     static void append_text(std::string_view bytes, std::string& out) {
         append_cp437_markdown(bytes, out);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the four exports share: the formats by name, an entry line read into its fields, the
 // class's access and why its selection admits an entry, code page 437 as UTF-8, and the escapes
-// of HTML, JSON, CSV and Markdown.
+// of HTML, JSON, CSV and Markdown, all of them by runs over text scanned sixteen bytes at a time.
 #include "index/index_exports.h"
 
 #include "index/index_layout.h"
@@ -9,6 +9,7 @@
 #include "platform/byte_lanes.h"
 #include "platform/glyphs.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -52,156 +53,90 @@ std::unique_ptr<index_form> make_export_form(index_format format, const export_r
     return nullptr;
 }
 
-// ---- Entry lines ----------------------------------------------------------------------------
-
-static const size_t name_column = 3;  // column 4: the name field's start
-static const char* const sphere_names[] = {"air", "earth", "fire", "water", "cosmos"};
-
-static std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
-
-// The sphere letters by byte: a bit of its own for each, 0 for any other byte.
-struct sphere_letter_table {
-    unsigned bit[256] = {};
-    sphere_letter_table() {
-        for (int i = 0; major_sphere_letters[i]; ++i) bit[static_cast<unsigned char>(major_sphere_letters[i])] = 1u << i;
-    }
-};
-static const sphere_letter_table sphere_letters;
-
-entry_fields read_entry_fields(std::string_view line) {
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    entry_fields fields;
-    fields.text = line;
-    fields.reversible = is_reversible(line);
-    // The name begins at its first character from column 4 on (blanks before it are no part of it,
-    // in every form) and ends at the first pair of spaces after it, as the Document layout takes
-    // it; it never runs into the sphere field of a line that has no such pair before it.
-    size_t name_start = name_column;
-    while (name_start < line.size() && name_start < sphere_field_start && line[name_start] == ' ') ++name_start;
-    size_t name_end = std::string_view::npos;
-    if (line.size() > name_start) {
-        name_end = find_space_pair(line.substr(name_start));
-        if (name_end != std::string_view::npos) name_end += name_start;
-    }
-    if (name_end == std::string_view::npos || name_end > sphere_field_start) name_end = sphere_field_start;
-    if (line.size() > name_start && name_end > name_start)
-        fields.name = trimmed(line.substr(name_start, name_end - name_start));
-    if (line.size() > sphere_field_start) {
-        // Each letter once: at most five, gathered here and put into the field at once.
-        // The field's letters are found sixteen bytes at a time where the line holds them.
-        char letters[8];
-        size_t count = 0;
-        unsigned seen = 0;
-        std::string_view field = line.substr(sphere_field_start, sphere_field_length);
-        auto take = [&](char ch) {
-            unsigned bit = sphere_letters.bit[static_cast<unsigned char>(ch)];
-            if (bit & ~seen) {
-                seen |= bit;
-                letters[count++] = ch;
-            }
-        };
-        if (line.size() >= sphere_field_start + lane_count) {
-            byte_lanes lanes = load_lanes(field.data());
-            lane_mask found = {};
-            for (int i = 0; i < sphere_count; ++i)
-                found |= lanes == static_cast<unsigned char>(major_sphere_letters[i]);
-            unsigned bits = lane_bits(found) & ((1u << sphere_field_length) - 1);
-            for (; bits != 0; bits &= bits - 1) take(field[first_lane(bits)]);
-        } else {
-            for (char ch : field) take(ch);
-        }
-        fields.spheres.append(letters, count);
-    }
-    if (line.size() > sphere_field_start + sphere_field_length)
-        fields.rest = trimmed(line.substr(sphere_field_start + sphere_field_length));
-    return fields;
-}
-
-std::string_view heading_text(std::string_view line) {
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    return trimmed(line);
-}
-
-// ---- The class's selection ------------------------------------------------------------------
-
-export_selection prepare_export_selection(const std::string& sphere_code) {
-    export_selection prepared;
-    prepare_selection(sphere_code, prepared.selection);
-    for (char ch : sphere_code)
-        if (prepared.letters.find(ascii_upper(ch)) == std::string::npos) prepared.letters += ascii_upper(ch);
-    return prepared;
-}
-
-sphere_access access_of(const export_selection& selection, char letter) {
-    unsigned char admits = selection.selection.admits[static_cast<unsigned char>(letter)];
-    return admits & admits_major   ? sphere_access::major
-           : admits & admits_minor ? sphere_access::minor
-                                   : sphere_access::none;
-}
-
-std::vector<admitting_sphere> admitting_spheres(std::string_view line, int level_count,
-                                                const export_selection& selection) {
-    std::vector<admitting_sphere> found;
-    admitting_spheres_into(line, level_count, selection, found);
-    return found;
-}
-
-void admitting_spheres_into(std::string_view line, int level_count, const export_selection& selection,
-                            std::vector<admitting_sphere>& found) {
-    // The field as the selection reads it: columns 37-47, or up to the end of a shorter line, its
-    // line feed included.
-    std::string_view field;
-    if (line.size() > sphere_field_start) field = line.substr(sphere_field_start, sphere_field_length);
-    found.clear();
-    for (char letter : selection.letters) {
-        if (field.find(letter) == std::string_view::npos) continue;
-        sphere_access access = access_of(selection, letter);
-        if (access == sphere_access::major || (access == sphere_access::minor && level_count <= minor_level_cap))
-            found.push_back({letter, access});
-    }
-}
-
-const char* sphere_name(char letter) {
-    for (int i = 0; major_sphere_letters[i]; ++i)
-        if (major_sphere_letters[i] == letter) return sphere_names[i];
-    return nullptr;
-}
-
-const char* access_name(sphere_access access) {
-    switch (access) {
-    case sphere_access::major: return "major";
-    case sphere_access::minor: return "minor";
-    case sphere_access::none: break;
-    }
-    return "none";
-}
-
-// ---- Text -----------------------------------------------------------------------------------
+// ---- Text scanned sixteen bytes at a time ----------------------------------------------------
 
 namespace {
 
-// What each byte becomes in one format: kept as it is, or a text of its own. Text is escaped by
-// runs: the bytes up to the next one that changes are copied at once. The bytes that change are
-// all controls (0-31) or none, all of 127 and above or none, and a few printable ASCII ones,
-// so that sixteen bytes are looked at at once.
-// A byte's escape: at most eight bytes (the longest, JSON's \u001b or HTML's &quot;, has six).
+// The lanes whose byte an escape may change: every control (0-31) and every byte from 127 on
+// (code page 437 glyphs), and the kind's own ASCII marks, with a few neighbours where that makes
+// fewer comparisons (HTML's and Markdown's =, Markdown's ^ and }). For UTF-8 text this is more
+// than its escape changes; the bytes it keeps come out of the escape's table as they are.
+template <escape_kind kind>
+inline lane_mask changing_lanes(byte_lanes b) {
+    // Ranges of bytes, each one subtraction and one comparison: from `low` to `high` (wrapping).
+    auto between = [b](unsigned char low, unsigned char high) {
+        const byte_lanes from_low = b - low;
+        return from_low <= static_cast<unsigned char>(high - low);
+    };
+    lane_mask found = between(127, 31);  // 127-255 and 0-31
+    if constexpr (kind == escape_kind::html) found |= between('&', '\'') | between('<', '>') | (b == '"');
+    if constexpr (kind == escape_kind::json) found |= (b == '"') | (b == '\\');
+    if constexpr (kind == escape_kind::csv) found |= (b == '"') | (b == ',');  // a comma makes the field quoted
+    if constexpr (kind == escape_kind::markdown) {
+        // [ \ ] ^ _ `, | } ~ with the controls and glyphs, < = >; # & *.
+        found = between('|', 31) | between('[', '`') | between('<', '>') | (b == '#') | (b == '&') | (b == '*');
+    }
+    return found;
+}
+
+inline uint64_t lane_bits_at(lane_mask mask, int lane_group) {
+    return static_cast<uint64_t>(lane_bits(mask)) << (lane_group * lane_count);
+}
+
+// The bits of each 64 bytes of a padded text, and a word of zeros after them: its bytes that may
+// change, its spaces; and whether "(R)" stands in it (found from its opening parentheses, which
+// are few).
+template <escape_kind kind>
+bool scan_blocks(const char* bytes, size_t size, uint64_t* changes, uint64_t* blanks) {
+    bool mark = false;
+    size_t block = 0;
+    for (; block * 64 < size; ++block) {
+        const char* at = bytes + block * 64;
+        uint64_t changing = 0, blank = 0, opening = 0;
+        for (int group = 0; group < 4; ++group) {
+            byte_lanes lanes = load_lanes(at + group * lane_count);
+            changing |= lane_bits_at(changing_lanes<kind>(lanes), group);
+            blank |= lane_bits_at(lanes == ' ', group);
+            opening |= lane_bits_at(lanes == '(', group);
+        }
+        changes[block] = changing;
+        blanks[block] = blank;
+        for (; opening != 0; opening &= opening - 1) {
+            const char* open = at + __builtin_ctzll(opening);
+            mark |= open[1] == 'R' && open[2] == ')';
+        }
+    }
+    changes[block] = blanks[block] = 0;
+    return mark;
+}
+
+// The first position in [from, to) whose bit is set; to where none is.
+inline size_t first_set(const uint64_t* words, size_t from, size_t to) {
+    while (from < to) {
+        uint64_t word = words[from / 64] >> (from % 64);
+        if (word != 0) {
+            size_t at = from + static_cast<size_t>(__builtin_ctzll(word));
+            return at < to ? at : to;
+        }
+        from = (from / 64 + 1) * 64;
+    }
+    return to;
+}
+
+// Copies count bytes sixteen at a time: up to fifteen bytes past each end are read and written.
+inline void copy_run(char* to, const char* from, size_t count) {
+    for (size_t i = 0; i < count; i += lane_count) memcpy(to + i, from + i, lane_count);
+}
+
+// What each byte becomes in one escape: at most eight bytes (the longest, JSON's \u001b or
+// HTML's &quot;, has six).
 struct escape_text {
-    char bytes[8] = {};
+    char bytes[scanned_text::longest_escape] = {};
     unsigned char length = 0;
 };
-
 struct byte_escapes {
-    bool changes[256] = {};
     escape_text text[256];
-    bool controls_change = false;  // bytes 0-31
-    bool high_change = false;      // bytes 127-255
-    unsigned char specials[lane_count] = {};  // the printable ASCII bytes that change
-    size_t special_count = 0;
-    bool by_lanes = true;  // the bytes that change are of that shape
+    bool quotes[256] = {};  // csv: the bytes that make a field quoted
 };
 
 // The table of a character-wise escape: for UTF-8 text (bytes of 128 and above kept, as the
@@ -211,67 +146,23 @@ template <typename Escape> byte_escapes escapes_of(Escape escape, bool from_cp43
     for (int code = 0; code < 256; ++code) {
         unsigned char byte = static_cast<unsigned char>(code);
         char ch = static_cast<char>(byte);
-        std::string as_utf8 = from_cp437 && (byte < 32 || byte >= 127) ? std::string(cp437_glyph(byte))
-                                                                        : std::string(1, ch);
+        std::string as_utf8 =
+            from_cp437 && (byte < 32 || byte >= 127) ? std::string(cp437_glyph(byte)) : std::string(1, ch);
         std::string escaped;
         if (from_cp437 || byte < 128) {
             for (char piece : as_utf8) escape(piece, escaped);
         } else {
             escaped = as_utf8;
         }
-        table.changes[byte] = escaped != std::string(1, ch);
         if (escaped.size() > sizeof table.text[byte].bytes) escaped.resize(sizeof table.text[byte].bytes);
         memcpy(table.text[byte].bytes, escaped.data(), escaped.size());
         table.text[byte].length = static_cast<unsigned char>(escaped.size());
     }
-    table.controls_change = table.changes[0];
-    table.high_change = table.changes[127];
-    for (int code = 0; code < 256; ++code) {
-        bool expected = code < 32 ? table.controls_change : code >= 127 ? table.high_change : false;
-        if (table.changes[code] == expected) continue;
-        if (code >= 32 && code < 127 && table.special_count < lane_count)
-            table.specials[table.special_count++] = static_cast<unsigned char>(code);
-        else table.by_lanes = false;
-    }
+    // A comma or a quote makes a CSV field quoted, and so do a CR and a LF (in code page 437
+    // text, bytes 13 and 10 are glyphs).
+    for (const char* at = from_cp437 ? ",\"" : ",\"\r\n"; *at; ++at)
+        table.quotes[static_cast<unsigned char>(*at)] = true;
     return table;
-}
-
-// The bits of the lanes from at on whose byte changes.
-inline unsigned changing_lanes(const char* at, const byte_escapes& escapes) {
-    byte_lanes lanes = load_lanes(at);
-    lane_mask found = {};
-    if (escapes.controls_change) found |= lanes < 32;
-    if (escapes.high_change) found |= lanes >= 127;
-    for (size_t i = 0; i < escapes.special_count; ++i) found |= lanes == escapes.specials[i];
-    return lane_bits(found);
-}
-
-void append_by_runs(std::string_view text, const byte_escapes& escapes, export_row& row) {
-    const char* at = text.data();
-    const char* end = at + text.size();
-    while (at < end) {
-        const char* run = at;
-        if (escapes.by_lanes) {
-            unsigned bits = 0;
-            while (end - at >= static_cast<long>(lane_count) && (bits = changing_lanes(at, escapes)) == 0)
-                at += lane_count;
-            if (bits != 0) {
-                at += first_lane(bits);
-            } else if (at < end && text.size() >= lane_count) {
-                // The last bytes, in the sixteen that end with the text (the first of them seen already).
-                size_t seen = lane_count - static_cast<size_t>(end - at);
-                bits = changing_lanes(end - lane_count, escapes) >> seen;
-                at = bits != 0 ? at + first_lane(bits) : end;
-            }
-        }
-        while (at < end && !escapes.changes[static_cast<unsigned char>(*at)]) ++at;
-        if (at > run) row.put(run, static_cast<size_t>(at - run));
-        if (at == end) break;
-        const escape_text& escape = escapes.text[static_cast<unsigned char>(*at)];
-        memcpy(row.room(sizeof escape.bytes), escape.bytes, sizeof escape.bytes);
-        row.advance(escape.length);
-        ++at;
-    }
 }
 
 void keep(char ch, std::string& out) { out += ch; }
@@ -313,95 +204,375 @@ void markdown_escape(char ch, std::string& out) {
     out += ch;
 }
 
-// Each table, made once.
-enum class escape_kind { none, html, json, csv, markdown };
+// Each table, made once: [from_cp437][kind].
 const byte_escapes escape_tables[2][5] = {
     {escapes_of(keep, false), escapes_of(html_escape, false), escapes_of(json_escape, false),
      escapes_of(csv_escape, false), escapes_of(markdown_escape, false)},
     {escapes_of(keep, true), escapes_of(html_escape, true), escapes_of(json_escape, true), escapes_of(csv_escape, true),
      escapes_of(markdown_escape, true)}};
-inline const byte_escapes& table_of(escape_kind kind, bool from_cp437) {
-    return escape_tables[from_cp437 ? 1 : 0][static_cast<int>(kind)];
-}
 
-void append_json(std::string_view text, bool from_cp437, export_row& row) {
-    row.put('"');
-    append_by_runs(text, table_of(escape_kind::json, from_cp437), row);
-    row.put('"');
-}
+}  // namespace
 
-// The bytes that make a CSV field quoted: a comma, a quote, a CR or a LF (in code page 437 text,
-// bytes 13 and 10 are glyphs).
-byte_escapes csv_quoting(bool from_cp437) {
-    byte_escapes marks;
-    const char* bytes = from_cp437 ? ",\"" : ",\"\r\n";
-    for (const char* at = bytes; *at; ++at) {
-        marks.changes[static_cast<unsigned char>(*at)] = true;
-        marks.specials[marks.special_count++] = static_cast<unsigned char>(*at);
+template <escape_kind kind>
+void scanned_text::scan_as(std::string_view bytes, bool from_cp437) {
+    size_ = bytes.size();
+    kind_ = kind;
+    from_cp437_ = from_cp437;
+    // Zeros past the text: as far as its last block of 64 reaches, and sixteen bytes further.
+    const size_t padding = 64 + lane_count;
+    if (bytes_.size() < size_ + padding) bytes_.resize(size_ + padding);
+    size_t words = size_ / 64 + 2;  // a word of zeros after the last block's
+    if (changes_.size() < words) {
+        changes_.resize(words);
+        blanks_.resize(words);
     }
-    return marks;
+    if (size_ > 0) memcpy(bytes_.data(), bytes.data(), size_);
+    memset(bytes_.data() + size_, 0, padding);
+    reversible_mark_ = scan_blocks<kind>(data(), size_, changes_.data(), blanks_.data());
 }
 
-// Whether a text holds a byte that the table changes.
-bool holds_change(std::string_view text, const byte_escapes& escapes) {
-    const char* at = text.data();
-    const char* end = at + text.size();
-    for (; end - at >= static_cast<long>(lane_count); at += lane_count)
-        if (changing_lanes(at, escapes) != 0) return true;
-    if (at < end && text.size() >= lane_count) return changing_lanes(end - lane_count, escapes) != 0;
-    for (; at < end; ++at)
-        if (escapes.changes[static_cast<unsigned char>(*at)]) return true;
-    return false;
-}
-
-const byte_escapes csv_quoting_tables[2] = {csv_quoting(false), csv_quoting(true)};
-
-void append_csv(std::string_view text, bool from_cp437, export_row& row) {
-    if (!holds_change(text, csv_quoting_tables[from_cp437 ? 1 : 0])) {
-        append_by_runs(text, table_of(escape_kind::none, from_cp437), row);
-        return;
+void scanned_text::scan(std::string_view bytes, escape_kind kind, bool from_cp437) {
+    switch (kind) {
+    case escape_kind::none: scan_as<escape_kind::none>(bytes, from_cp437); break;
+    case escape_kind::html: scan_as<escape_kind::html>(bytes, from_cp437); break;
+    case escape_kind::json: scan_as<escape_kind::json>(bytes, from_cp437); break;
+    case escape_kind::csv: scan_as<escape_kind::csv>(bytes, from_cp437); break;
+    case escape_kind::markdown: scan_as<escape_kind::markdown>(bytes, from_cp437); break;
     }
-    row.put('"');
-    append_by_runs(text, table_of(escape_kind::csv, from_cp437), row);
-    row.put('"');
 }
 
-void append_markdown(std::string_view text, bool from_cp437, export_row& row) {
+char* scanned_text::put(char* at, text_span span) const {
+    const byte_escapes& table = escape_tables[from_cp437_ ? 1 : 0][static_cast<int>(kind_)];
+    const char* bytes = data();
+    for (size_t from = span.begin;;) {
+        size_t next = first_set(changes_.data(), from, span.end);
+        copy_run(at, bytes + from, next - from);
+        at += next - from;
+        if (next == span.end) return at;
+        const escape_text& escape = table.text[static_cast<unsigned char>(bytes[next])];
+        memcpy(at, escape.bytes, sizeof escape.bytes);
+        at += escape.length;
+        from = next + 1;
+    }
+}
+
+char* scanned_text::put_json(char* at, text_span span) const {
+    *at++ = '"';
+    at = put(at, span);
+    *at++ = '"';
+    return at;
+}
+
+char* scanned_text::put_csv(char* at, text_span span) const {
+    const byte_escapes& table = escape_tables[from_cp437_ ? 1 : 0][static_cast<int>(escape_kind::csv)];
+    size_t next = first_set(changes_.data(), span.begin, span.end);
+    if (next == span.end) {
+        // Nothing to change: the field as it is.
+        copy_run(at, data() + span.begin, span.size());
+        return at + span.size();
+    }
+    bool quoted = false;
+    for (; next < span.end && !quoted; next = first_set(changes_.data(), next + 1, span.end))
+        quoted = table.quotes[static_cast<unsigned char>(data()[next])];
+    if (!quoted) return put(at, span);
+    *at++ = '"';
+    at = put(at, span);
+    *at++ = '"';
+    return at;
+}
+
+char* scanned_text::put_markdown(char* at, text_span span) const {
     // What would open a block where the text starts: a list item (-, + or digits and . or )), a
     // setext underline (=). Anywhere: emphasis, code, links, raw HTML, entities, headings' closing
     // #, tables' and strike-through's marks, and the backslash itself.
+    const char* text = data() + span.begin;
     size_t digits = 0;
-    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
-    size_t from = 0;
-    if (!text.empty() && (text[0] == '-' || text[0] == '+' || text[0] == '=')) {
-        row.put('\\');
-        row.put(text[0]);
-        from = 1;
-    } else if (digits > 0 && digits < text.size() && (text[digits] == '.' || text[digits] == ')')) {
-        row.put(text.data(), digits);
-        row.put('\\');
-        row.put(text[digits]);
-        from = digits + 1;
+    while (digits < span.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (!span.empty() && (text[0] == '-' || text[0] == '+' || text[0] == '=')) {
+        *at++ = '\\';
+        *at++ = text[0];
+        span.begin += 1;
+    } else if (digits > 0 && digits < span.size() && (text[digits] == '.' || text[digits] == ')')) {
+        memcpy(at, text, digits);
+        at += digits;
+        *at++ = '\\';
+        *at++ = text[digits];
+        span.begin += digits + 1;
     }
-    append_by_runs(text.substr(from), table_of(escape_kind::markdown, from_cp437), row);
+    return put(at, span);
+}
+
+namespace {
+
+// The digits of 0-99 in pairs.
+struct digit_pairs {
+    char digits[200];
+    digit_pairs() {
+        for (int i = 0; i < 100; ++i) {
+            digits[2 * i] = static_cast<char>('0' + i / 10);
+            digits[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+const digit_pairs pairs;
+
+}  // namespace
+
+char* put_number(char* at, long number) {
+    if (number < 0 || number >= 100000000) return std::to_chars(at, at + longest_number, number).ptr;
+    if (number < 10) {
+        *at = static_cast<char>('0' + number);
+        return at + 1;
+    }
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight digits in a word, leading zeros and all, the first in its lowest byte: shifted down
+    // past the zeros, the word is the number's digits, written as eight bytes (the room holds the
+    // longest number).
+    unsigned high = static_cast<unsigned>(number / 10000), low = static_cast<unsigned>(number % 10000);
+    auto pair = [](unsigned value) {
+        uint16_t digits;
+        memcpy(&digits, pairs.digits + 2 * value, 2);
+        return static_cast<uint64_t>(digits);
+    };
+    uint64_t word = pair(high / 100) | pair(high % 100) << 16 | pair(low / 100) << 32 | pair(low % 100) << 48;
+    size_t count = 2 + (number >= 100) + (number >= 1000) + (number >= 10000) + (number >= 100000) +
+                   (number >= 1000000) + (number >= 10000000);
+    word >>= 8 * (8 - count);
+    memcpy(at, &word, 8);
+    return at + count;
+#else
+    return std::to_chars(at, at + longest_number, number).ptr;
+#endif
+}
+
+// ---- Entry lines ----------------------------------------------------------------------------
+
+static const size_t name_column = 3;  // column 4: the name field's start
+static const char* const sphere_names[] = {"air", "earth", "fire", "water", "cosmos"};
+
+static std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+// The sphere letters by byte: a bit of its own for each, 0 for any other byte.
+struct sphere_letter_table {
+    unsigned bit[256] = {};
+    sphere_letter_table() {
+        for (int i = 0; major_sphere_letters[i]; ++i)
+            bit[static_cast<unsigned char>(major_sphere_letters[i])] = 1u << i;
+    }
+};
+static const sphere_letter_table letter_bits;
+
+// The bits of a word from `from` on (below 64).
+inline uint64_t bits_from(size_t from) { return ~uint64_t(0) << from; }
+// The bits of a word from `from` up to `to` (at most 64).
+inline uint64_t bits_between(size_t from, size_t to) {
+    return to >= 64 ? bits_from(from) : bits_from(from) & ~bits_from(to);
+}
+
+// The first position in [from, to) whose byte is no space; to where none is.
+inline size_t first_nonblank(const uint64_t* blanks, size_t from, size_t to) {
+    size_t word = from / 64;
+    uint64_t others = ~blanks[word] & bits_from(from % 64);
+    while (others == 0 && (word + 1) * 64 < to) others = ~blanks[++word];
+    size_t at = others ? word * 64 + static_cast<size_t>(__builtin_ctzll(others)) : to;
+    return at < to ? at : to;
+}
+
+// One past the last position below `to` whose byte is no space; 0 where none is.
+inline size_t end_of_nonblank(const uint64_t* blanks, size_t to) {
+    size_t word = to / 64;
+    uint64_t others = to % 64 ? ~blanks[word] & ~bits_from(to % 64) : 0;
+    while (others == 0 && word > 0) others = ~blanks[--word];
+    return others ? word * 64 + 64 - static_cast<size_t>(__builtin_clzll(others)) : 0;
+}
+
+void export_line::read(std::string_view line, escape_kind kind) {
+    switch (kind) {
+    case escape_kind::none: read_as<escape_kind::none>(line); break;
+    case escape_kind::html: read_as<escape_kind::html>(line); break;
+    case escape_kind::json: read_as<escape_kind::json>(line); break;
+    case escape_kind::csv: read_as<escape_kind::csv>(line); break;
+    case escape_kind::markdown: read_as<escape_kind::markdown>(line); break;
+    }
+}
+
+template <escape_kind kind>
+void export_line::read_as(std::string_view line) {
+    bytes.scan_as<kind>(line, true);
+    size_t size = line.size() - (!line.empty() && line.back() == '\n' ? 1 : 0);
+    text = {0, size};
+    reversible = bytes.holds_reversible_mark();
+    name = rest = {};
+    letter_count = 0;
+    if (size <= name_column) return;
+    // The name and the sphere field lie in the first 64 bytes, the first word of each bit set.
+    const uint64_t* blanks = bytes.blanks();
+    const uint64_t others = ~blanks[0];
+    // The name begins at its first character from column 4 on (blanks before it are no part of it,
+    // in every form) and ends at the first pair of spaces after it, as the Document layout takes
+    // it; it never runs into the sphere field of a line that has no such pair before it.
+    size_t name_limit = size < sphere_field_start ? size : sphere_field_start;
+    uint64_t starts = others & bits_between(name_column, name_limit);
+    size_t name_start = starts ? static_cast<size_t>(__builtin_ctzll(starts)) : name_limit;
+    uint64_t pairs = blanks[0] & blanks[0] >> 1 & bits_between(name_start, sphere_field_start);
+    size_t name_end = pairs ? static_cast<size_t>(__builtin_ctzll(pairs)) : sphere_field_start;
+    if (name_end > size) name_end = size;
+    // Without the spaces at its end.
+    uint64_t kept = others & bits_between(name_start, name_end);
+    if (kept) name = {name_start, 64 - static_cast<size_t>(__builtin_clzll(kept))};
+    if (size > sphere_field_start) {
+        // Each letter once, in the field's order: the first place of each letter, then those
+        // places in order.
+        byte_lanes field = load_lanes(bytes.data() + sphere_field_start);
+        size_t length =
+            size - sphere_field_start < sphere_field_length ? size - sphere_field_start : sphere_field_length;
+        unsigned in_field = (1u << length) - 1, firsts = 0;
+        for (int i = 0; i < sphere_count; ++i) {
+            unsigned places = lane_bits(field == static_cast<unsigned char>(major_sphere_letters[i])) & in_field;
+            firsts |= places & (0u - places);
+        }
+        // Five steps whatever the count (the lines' counts are as good as random): the steps past
+        // the letters found copy a byte of the field's sixteen to a place past them.
+        size_t count = 0;
+        for (int i = 0; i < sphere_count; ++i) {
+            letters[i] = bytes.data()[sphere_field_start + first_lane(firsts | 1u << (lane_count - 1))];
+            count += firsts != 0;
+            firsts &= firsts - 1;
+        }
+        letter_count = count;
+    }
+    const size_t rest_column = sphere_field_start + sphere_field_length;
+    if (size > rest_column) {
+        if (size < 64) {
+            // The whole line in the first word.
+            uint64_t kept_rest = others & bits_between(rest_column, size);
+            rest = kept_rest ? text_span{static_cast<size_t>(__builtin_ctzll(kept_rest)),
+                                         64 - static_cast<size_t>(__builtin_clzll(kept_rest))}
+                             : text_span{size, size};
+        } else {
+            size_t start = first_nonblank(blanks, rest_column, size);
+            rest = start < size ? text_span{start, end_of_nonblank(blanks, size)} : text_span{size, size};
+        }
+    }
+}
+
+entry_fields read_entry_fields(std::string_view line) {
+    export_line read;
+    read.read(line, escape_kind::none);
+    auto view = [&](text_span span) { return line.substr(span.begin, span.size()); };
+    entry_fields fields;
+    fields.text = view(read.text);
+    fields.name = view(read.name);
+    fields.spheres = std::string(read.sphere_letters());
+    fields.reversible = read.reversible;
+    fields.rest = view(read.rest);
+    return fields;
+}
+
+std::string_view heading_text(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    return trimmed(line);
+}
+
+// ---- The class's selection ------------------------------------------------------------------
+
+export_selection prepare_export_selection(const std::string& sphere_code) {
+    export_selection prepared;
+    prepare_selection(sphere_code, prepared.selection);
+    for (char ch : sphere_code)
+        if (prepared.letters.find(ascii_upper(ch)) == std::string::npos) prepared.letters += ascii_upper(ch);
+    return prepared;
+}
+
+sphere_access access_of(const export_selection& selection, char letter) {
+    unsigned char admits = selection.selection.admits[static_cast<unsigned char>(letter)];
+    return admits & admits_major   ? sphere_access::major
+           : admits & admits_minor ? sphere_access::minor
+                                   : sphere_access::none;
+}
+
+size_t admitting_letters(const char* field, size_t length, int level_count, const export_selection& selection,
+                         size_t* found) {
+    byte_lanes lanes = load_lanes(field);
+    unsigned in_field = (1u << length) - 1;
+    size_t count = 0;
+    for (size_t i = 0; i < selection.letters.size(); ++i) {
+        char letter = selection.letters[i];
+        if ((lane_bits(lanes == static_cast<unsigned char>(letter)) & in_field) == 0) continue;
+        sphere_access access = access_of(selection, letter);
+        if (access == sphere_access::major || (access == sphere_access::minor && level_count <= minor_level_cap))
+            found[count++] = i;
+    }
+    return count;
+}
+
+std::vector<admitting_sphere> admitting_spheres(std::string_view line, int level_count,
+                                                const export_selection& selection) {
+    char field[lane_count] = {};
+    size_t length = 0;
+    if (line.size() > sphere_field_start) {
+        length = std::min(line.size() - sphere_field_start, sphere_field_length);
+        memcpy(field, line.data() + sphere_field_start, length);
+    }
+    std::vector<size_t> positions(selection.letters.size());
+    positions.resize(admitting_letters(field, length, level_count, selection, positions.data()));
+    std::vector<admitting_sphere> found;
+    for (size_t position : positions) {
+        char letter = selection.letters[position];
+        found.push_back({letter, access_of(selection, letter)});
+    }
+    return found;
+}
+
+const char* sphere_name(char letter) {
+    for (int i = 0; major_sphere_letters[i]; ++i)
+        if (major_sphere_letters[i] == letter) return sphere_names[i];
+    return nullptr;
+}
+
+const char* access_name(sphere_access access) {
+    switch (access) {
+    case sphere_access::major: return "major";
+    case sphere_access::minor: return "minor";
+    case sphere_access::none: break;
+    }
+    return "none";
+}
+
+// ---- Text into a string ---------------------------------------------------------------------
+
+namespace {
+
+enum class put_as { plain, json, csv, markdown };
+
+// The bytes escaped as `kind` into out, written as `as`.
+void append_scanned(std::string_view bytes, escape_kind kind, bool from_cp437, put_as as, std::string& out) {
+    scanned_text text;
+    text.scan(bytes, kind, from_cp437);
+    export_row row;
+    char* at = row.room(text.most_written() + 2);
+    switch (as) {
+    case put_as::plain: at = text.put(at, text.whole()); break;
+    case put_as::json: at = text.put_json(at, text.whole()); break;
+    case put_as::csv: at = text.put_csv(at, text.whole()); break;
+    case put_as::markdown: at = text.put_markdown(at, text.whole()); break;
+    }
+    row.append_to(out, at);
 }
 
 }  // namespace
 
-void append_number(long number, export_row& row) {
-    char* at = row.room(24);
-    std::to_chars_result end = std::to_chars(at, at + 24, number);
-    row.advance(static_cast<size_t>(end.ptr - at));
-}
-
 void append_number(long number, std::string& out) {
-    export_row row(out);
-    append_number(number, row);
+    char digits[longest_number];
+    out.append(digits, static_cast<size_t>(put_number(digits, number) - digits));
 }
 
 void append_cp437_as_utf8(std::string_view bytes, std::string& out) {
-    export_row row(out);
-    append_by_runs(bytes, table_of(escape_kind::none, true), row);
+    append_scanned(bytes, escape_kind::none, true, put_as::plain, out);
 }
 
 std::string cp437_as_utf8(std::string_view bytes) {
@@ -421,44 +592,28 @@ std::string name_as_utf8(const std::string& bytes) {
     return out;
 }
 
-void append_json_string(std::string_view text, export_row& row) { append_json(text, false, row); }
-void append_cp437_html(std::string_view bytes, export_row& row) {
-    append_by_runs(bytes, table_of(escape_kind::html, true), row);
-}
-void append_cp437_json_string(std::string_view bytes, export_row& row) { append_json(bytes, true, row); }
-void append_cp437_csv_field(std::string_view bytes, export_row& row) { append_csv(bytes, true, row); }
-void append_cp437_markdown(std::string_view bytes, export_row& row) { append_markdown(bytes, true, row); }
-
 void append_html_escaped(std::string_view text, std::string& out) {
-    export_row row(out);
-    append_by_runs(text, table_of(escape_kind::html, false), row);
+    append_scanned(text, escape_kind::html, false, put_as::plain, out);
 }
 void append_json_string(std::string_view text, std::string& out) {
-    export_row row(out);
-    append_json(text, false, row);
+    append_scanned(text, escape_kind::json, false, put_as::json, out);
 }
 void append_csv_field(std::string_view text, std::string& out) {
-    export_row row(out);
-    append_csv(text, false, row);
+    append_scanned(text, escape_kind::csv, false, put_as::csv, out);
 }
 void append_markdown_escaped(std::string_view text, std::string& out) {
-    export_row row(out);
-    append_markdown(text, false, row);
+    append_scanned(text, escape_kind::markdown, false, put_as::markdown, out);
 }
 
 void append_cp437_html(std::string_view bytes, std::string& out) {
-    export_row row(out);
-    append_cp437_html(bytes, row);
+    append_scanned(bytes, escape_kind::html, true, put_as::plain, out);
 }
 void append_cp437_json_string(std::string_view bytes, std::string& out) {
-    export_row row(out);
-    append_cp437_json_string(bytes, row);
+    append_scanned(bytes, escape_kind::json, true, put_as::json, out);
 }
 void append_cp437_csv_field(std::string_view bytes, std::string& out) {
-    export_row row(out);
-    append_cp437_csv_field(bytes, row);
+    append_scanned(bytes, escape_kind::csv, true, put_as::csv, out);
 }
 void append_cp437_markdown(std::string_view bytes, std::string& out) {
-    export_row row(out);
-    append_cp437_markdown(bytes, row);
+    append_scanned(bytes, escape_kind::markdown, true, put_as::markdown, out);
 }

@@ -10,6 +10,7 @@
 #include "index/index_run.h"
 #include "index/spell_database.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -84,9 +85,12 @@ sphere_access access_of(const export_selection& selection, char letter);
 // level (major at every level, minor under the first three Level lines only).
 std::vector<admitting_sphere> admitting_spheres(std::string_view line, int level_count,
                                                 const export_selection& selection);
-// The same into a list of the caller's, which keeps its room from one line to the next.
-void admitting_spheres_into(std::string_view line, int level_count, const export_selection& selection,
-                            std::vector<admitting_sphere>& found);
+// The same for a sphere field as the selection reads it (columns 37-47, or up to the end of a
+// shorter line, its line feed included): `length` bytes from `field` on, of which sixteen can be
+// read. Each admitting character's position in selection.letters goes into `found` (room for
+// all of them); the count is returned.
+size_t admitting_letters(const char* field, size_t length, int level_count, const export_selection& selection,
+                         size_t* found);
 // The name of a sphere letter ("air" for A ...), or null for a character that is no sphere letter.
 const char* sphere_name(char letter);
 const char* access_name(sphere_access access);  // "none", "minor", "major"
@@ -99,54 +103,8 @@ std::string cp437_as_utf8(std::string_view bytes);
 // (its control characters shown as their glyphs), else taken as code page 437.
 std::string name_as_utf8(const std::string& bytes);
 
-// A row of an export put together in a buffer of its own and appended to the output in one
-// piece when it goes (or when the buffer is full: a row of any length is written whole).
-class export_row {
-public:
-    explicit export_row(std::string& out) : out_(out) {}
-    export_row(const export_row&) = delete;
-    export_row& operator=(const export_row&) = delete;
-    ~export_row() { flush(); }
-
-    void put(char ch) {
-        if (at_ == buffer_ + capacity) flush();
-        *at_++ = ch;
-    }
-    void put(const char* bytes, size_t count) {
-        if (count > static_cast<size_t>(buffer_ + capacity - at_)) {
-            spill(bytes, count);
-            return;
-        }
-        memcpy(at_, bytes, count);
-        at_ += count;
-    }
-    void put(std::string_view text) { put(text.data(), text.size()); }
-    // Room for `count` (at most 64) bytes from the returned place on; advance() then takes those
-    // of them that were written.
-    char* room(size_t count) {
-        if (count > static_cast<size_t>(buffer_ + capacity - at_)) flush();
-        return at_;
-    }
-    void advance(size_t count) { at_ += count; }
-    void flush() {
-        out_.append(buffer_, static_cast<size_t>(at_ - buffer_));
-        at_ = buffer_;
-    }
-
-private:
-    static constexpr size_t capacity = 4096;
-    void spill(const char* bytes, size_t count) {
-        flush();
-        out_.append(bytes, count);
-    }
-    std::string& out_;
-    char buffer_[capacity];
-    char* at_ = buffer_;
-};
-
 // A number in decimal, as std::to_string writes it.
 void append_number(long number, std::string& out);
-void append_number(long number, export_row& row);
 
 // The escapes of each format, for UTF-8 text.
 void append_html_escaped(std::string_view text, std::string& out);      // & < > " '
@@ -159,9 +117,102 @@ void append_cp437_html(std::string_view bytes, std::string& out);
 void append_cp437_json_string(std::string_view bytes, std::string& out);
 void append_cp437_csv_field(std::string_view bytes, std::string& out);
 void append_cp437_markdown(std::string_view bytes, std::string& out);
-// The same into a row.
-void append_json_string(std::string_view text, export_row& row);
-void append_cp437_html(std::string_view bytes, export_row& row);
-void append_cp437_json_string(std::string_view bytes, export_row& row);
-void append_cp437_csv_field(std::string_view bytes, export_row& row);
-void append_cp437_markdown(std::string_view bytes, export_row& row);
+
+// ---- Rows written at the speed of a copy ----------------------------------------------------
+// The forms look at each line once, sixteen bytes at a time: a bit for each byte that their
+// format changes and for each space, so that the fields are found and the runs between escapes
+// are copied without a look at each byte. A row is written through a pointer into room that
+// holds the longest row the line can make, and goes to the output in one piece.
+
+// The escapes a text is written with: none (code page 437 as UTF-8 alone), or a format's.
+enum class escape_kind { none, html, json, csv, markdown };
+
+// A piece of a scanned text: its bytes from begin up to end.
+struct text_span {
+    size_t begin = 0, end = 0;
+    bool empty() const { return begin == end; }
+    size_t size() const { return end - begin; }
+};
+
+// Text looked at once for one kind of escape: its bytes copied where they can be read sixteen
+// bytes at a time past their end, a bit for each byte the escape may change and for each space,
+// and whether "(R)" stands in it. Kept from one text to the next, it asks for memory only while
+// its room grows to the longest text.
+class scanned_text {
+public:
+    // from_cp437: the bytes are code page 437 (from the database), else UTF-8.
+    void scan(std::string_view bytes, escape_kind kind, bool from_cp437);
+    template <escape_kind kind>
+    void scan_as(std::string_view bytes, bool from_cp437);  // the same for one kind
+    size_t size() const { return size_; }
+    const char* data() const { return bytes_.data(); }
+    text_span whole() const { return {0, size_}; }
+    bool holds_reversible_mark() const { return reversible_mark_; }
+    // Bit i of word i / 64 for each byte i that is a space; a word of zeros after the text's.
+    const uint64_t* blanks() const { return blanks_.data(); }
+    // The most bytes that writing a span of the text takes, with what a copy writes past its end.
+    size_t most_written() const { return size_ * longest_escape + 2 * lane_count; }
+
+    // Each writes the span at `at`, escaped (code page 437 as UTF-8), and returns its end. The
+    // room must hold most_written() bytes; up to sixteen bytes past the end may be overwritten.
+    char* put(char* at, text_span span) const;
+    char* put_json(char* at, text_span span) const;      // quoted
+    char* put_csv(char* at, text_span span) const;       // quoted where RFC 4180 needs it
+    char* put_markdown(char* at, text_span span) const;  // and what would open a block at its start
+
+    static constexpr size_t longest_escape = 8;  // the bytes one byte's escape takes at most
+
+private:
+    std::vector<char> bytes_;        // the text, then zeros
+    std::vector<uint64_t> changes_;  // bit i of word i / 64: byte i may change
+    std::vector<uint64_t> blanks_;   // the same for the spaces
+    size_t size_ = 0;
+    escape_kind kind_ = escape_kind::none;
+    bool from_cp437_ = true;
+    bool reversible_mark_ = false;
+};
+
+// An entry line of the run read into its fields for an export (as read_entry_fields reads it),
+// each field a span of the line's scanned bytes, which the line feed ends when it has one.
+struct export_line {
+    scanned_text bytes;
+    text_span text, name, rest;  // text: the whole line without its line feed
+    char letters[sphere_count];  // the sphere letters, letter_count of them
+    size_t letter_count = 0;
+    bool reversible = false;
+    // Reads a line as the run hands it, for the escapes of a kind.
+    void read(std::string_view line, escape_kind kind);
+    template <escape_kind kind>
+    void read_as(std::string_view line);  // the same for one kind
+    std::string_view sphere_letters() const { return std::string_view(letters, letter_count); }
+};
+
+// Room for the rows of a form, kept from one row to the next.
+class export_row {
+public:
+    // The start of room for `most` bytes.
+    char* room(size_t most) {
+        if (room_.size() < most) room_.resize(most);
+        return room_.data();
+    }
+    // Appends the row, from the room's start up to `end`, to the output.
+    void append_to(std::string& out, const char* end) const {
+        out.append(room_.data(), static_cast<size_t>(end - room_.data()));
+    }
+
+private:
+    std::vector<char> room_;
+};
+
+// Bytes written through a pointer: each returns the end of what it wrote.
+template <size_t size>
+inline char* put(char* at, const char (&text)[size]) {
+    memcpy(at, text, size - 1);
+    return at + size - 1;
+}
+inline char* put(char* at, std::string_view text) {
+    memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+constexpr size_t longest_number = 20;  // the digits and sign of a long
+char* put_number(char* at, long number);
