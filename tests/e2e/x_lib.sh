@@ -122,7 +122,7 @@ kx_wait_exit_held() {
 }
 
 # A screenshot of the emulator window into FILE.
-kx_shot() { import -window "$KX_WINDOW" "$1" 2>/dev/null; }
+kx_shot() { timeout 10 import -window "$KX_WINDOW" "$1" 2>/dev/null; }
 
 # The centre pixel of a cell (COLUMN ROW, 1-based, in the terminal's rows) of a screenshot.
 kx_cell_centre() {
