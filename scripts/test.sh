@@ -116,28 +116,24 @@ run_fuzz() {
   FUZZ_SECONDS=$FUZZ_SECONDS CMAKE_BUILD_PARALLEL_LEVEL=$jobs bash tests/fuzz/run.sh >build-fuzz/fuzz.log 2>&1 || true
 }
 
-# The two suites side by side, each built and then tested on its own (most of the tests' time is
-# spent waiting on terminals and servers, and a build alone leaves cores idle); the fuzz targets
-# are built once the sanitizer build is done and run while its tests do. Each suite's tests start
-# as soon as its own build is done.
-test_suite() {
-  build_suite tests build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVPRIEST_WERROR=ON
-  run_tests tests build-test
-}
-sanitize_suite() {
-  local fuzzing
-  build_suite sanitize build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKVPRIEST_SANITIZE=ON -DKVPRIEST_WERROR=ON
-  run_fuzz &
-  fuzzing=$!
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests sanitize build-sanitize
-  wait "$fuzzing" || true
-}
-test_suite &
+# The suites overlap where one waits for the other, without running two builds at once: the
+# sanitizer build is made while the first suite's tests run (most of their time is spent waiting
+# on terminals and servers), and its tests start as soon as it is done; the fuzz targets are built
+# and run once the first suite's tests have ended.
+build_suite tests build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVPRIEST_WERROR=ON
+run_tests tests build-test &
 tests=$!
+sanitize_suite() {
+  build_suite sanitize build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKVPRIEST_SANITIZE=ON -DKVPRIEST_WERROR=ON
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests sanitize build-sanitize
+}
 sanitize_suite &
 sanitize=$!
 wait "$tests" || true
+run_fuzz &
+fuzzing=$!
 wait "$sanitize" || true
+wait "$fuzzing" || true
 report_suite tests build-test
 report_suite sanitize build-sanitize
 
