@@ -70,12 +70,14 @@ kv_program_pid_by_ps() {
 }
 
 # How often a process has gone to sleep (its voluntary context switches); nothing once it has
-# ended.
+# ended. The file is read whole, in one pass: the shell reading it line by line would seek back
+# after each line, and the kernel writes the file anew at each seek, its lines moved by whatever
+# changed meanwhile.
+KV_SLEEPS_LINE=$'\nvoluntary_ctxt_switches:[[:space:]]*([0-9]+)'
 kv_sleeps() {
-  local key value
-  while read -r key value; do
-    [ "$key" != voluntary_ctxt_switches: ] || { echo "$value"; return 0; }
-  done 2>/dev/null <"/proc/$1/status"
+  local status=
+  read -r -d '' status 2>/dev/null <"/proc/$1/status"
+  [[ $status =~ $KV_SLEEPS_LINE ]] && echo "${BASH_REMATCH[1]}"
   return 0
 }
 
