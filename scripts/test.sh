@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Sets up and runs every test: installs what the tests need, builds from nothing with warnings as
-# errors and runs all tests, beside that does the same in an AddressSanitizer and UBSan build, and
-# runs the fuzz targets side by side for a short while. Each suite's full output goes to a log
+# errors and runs all tests, and beside them does the same in an AddressSanitizer and UBSan build
+# and runs the fuzz targets side by side for a short while. Each suite's full output goes to a log
 # file; the end is a summary: per suite its passed, failed and skipped tests, the fuzz targets'
 # executions, and the names of the tests that failed.
 set -euo pipefail
