@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Sets up and runs every test: installs what the tests need, builds from nothing with warnings as
-# errors, runs all tests, then runs them again in an AddressSanitizer and UBSan build, and runs
-# the fuzz targets side by side for a short while. Each suite's full output goes to a log file; the end is a
-# summary: per suite its passed, failed and skipped tests, the fuzz targets' executions, and the
-# names of the tests that failed.
+# errors and runs all tests, and beside them does the same in an AddressSanitizer and UBSan build
+# and runs the fuzz targets side by side for a short while. Each suite's full output goes to a log
+# file; the end is a summary: per suite its passed, failed and skipped tests, the fuzz targets'
+# executions, and the names of the tests that failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
@@ -20,7 +20,7 @@ for package in ${unavailable[@]+"${unavailable[@]}"}; do
   echo "not on this release: $package; the tests that need it are skipped" >&2
 done
 
-# At most 8 jobs at once (the machines are shared), or TEST_JOBS.
+# At most 8 jobs at once in each suite (the machines are shared), or TEST_JOBS.
 jobs=${TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}
 [ -n "${TEST_JOBS:-}" ] || [ "$jobs" -le 8 ] || jobs=8
 
@@ -41,9 +41,20 @@ build_suite() {
   fi
 }
 
-# Runs the tests of a suite that build_suite built; their output goes to the log too. Usage:
-# run_suite NAME FOLDER
-run_suite() {
+# Runs the tests of a suite that build_suite built, into its junit.xml; their output goes to the
+# log too. Usage: run_tests NAME FOLDER
+run_tests() {
+  local name=$1 dir=$2
+  [ -f "$dir/built" ] || return 0
+  echo "== $name: running the tests =="
+  # Failures show as they happen, named by their suite; everything else is in the log.
+  (cd "$dir" && ctest --output-on-failure --output-junit junit.xml -j "$jobs") 2>&1 | tee -a "$dir/test.log" |
+    grep --line-buffered -E '\*\*\*(Failed|Timeout|Exception)' | sed -u "s/^/$name: /" || true
+}
+
+# The counts and the failing tests of a suite that run_tests ran, into the summary. Usage:
+# report_suite NAME FOLDER
+report_suite() {
   local name=$1 dir=$2 log junit counts total failed skipped disabled
   log=$dir/test.log
   junit=$dir/junit.xml
@@ -53,10 +64,6 @@ run_suite() {
     failures+=("$name: the build")
     return 0
   fi
-  echo "== $name: running the tests =="
-  # Failures show as they happen; everything else is in the log.
-  (cd "$dir" && ctest --output-on-failure --output-junit junit.xml -j "$jobs") 2>&1 | tee -a "$log" |
-    grep --line-buffered -E '\*\*\*(Failed|Timeout|Exception)' || true
   if [ ! -f "$junit" ]; then
     summary+=("$name: ctest gave no results (see $log)")
     failures+=("$name: ctest")
@@ -106,21 +113,29 @@ run_fuzz() {
   have_libfuzzer || return 0
   mkdir -p build-fuzz
   echo "== fuzz: ${FUZZ_SECONDS} s each, side by side (log: build-fuzz/fuzz.log) =="
-  FUZZ_SECONDS=$FUZZ_SECONDS bash tests/fuzz/run.sh >build-fuzz/fuzz.log 2>&1 || true
+  FUZZ_SECONDS=$FUZZ_SECONDS CMAKE_BUILD_PARALLEL_LEVEL=$jobs bash tests/fuzz/run.sh >build-fuzz/fuzz.log 2>&1 || true
 }
 
-# The suites overlap where one waits for the other: the sanitizer build is made while the first
-# suite's tests run (most of their time is spent waiting on terminals and servers), and the fuzz
-# targets run while the sanitizer suite's tests do.
+# The suites overlap where one waits for the other, without running two builds at once: the
+# sanitizer build is made while the first suite's tests run (most of their time is spent waiting
+# on terminals and servers), and its tests start as soon as it is done; the fuzz targets are built
+# and run once the first suite's tests have ended.
 build_suite tests build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVPRIEST_WERROR=ON
-build_suite sanitize build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKVPRIEST_SANITIZE=ON -DKVPRIEST_WERROR=ON &
-sanitize_build=$!
-run_suite tests build-test
-wait "$sanitize_build" || true
+run_tests tests build-test &
+tests=$!
+sanitize_suite() {
+  build_suite sanitize build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKVPRIEST_SANITIZE=ON -DKVPRIEST_WERROR=ON
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests sanitize build-sanitize
+}
+sanitize_suite &
+sanitize=$!
+wait "$tests" || true
 run_fuzz &
 fuzzing=$!
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite sanitize build-sanitize
+wait "$sanitize" || true
 wait "$fuzzing" || true
+report_suite tests build-test
+report_suite sanitize build-sanitize
 
 # The fuzz targets: each a test that passes when it ran its time without a finding.
 fuzz_lines=()

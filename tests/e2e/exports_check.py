@@ -23,6 +23,7 @@ Every JSON document that selection and forms parse is also kept in WORK as json_
 schema to validate. Prints what differs and exits with 1 on the first fault.
 """
 
+import concurrent.futures
 import csv
 import html.parser
 import io
@@ -228,6 +229,7 @@ def random_code(r):
 def check_selection(index, work, rounds):
     r = random.Random(2419)
     spells = 0
+    cases = []
     for round_number in range(rounds):
         data = random_database(r)
         code = random_code(r)
@@ -238,45 +240,57 @@ def check_selection(index, work, rounds):
         arguments = ["--database", database, "--class", "Random Class", "--spheres", code]
         if not underline:
             arguments.append("--no-underline")
-        where = f"round {round_number} (code {code}, underline {underline}, {database})"
-        levels = model(data, code, underline)
+        cases.append((round_number, data, code, underline, database, arguments))
 
-        text = run(index, arguments + ["--lf"], work)
-        if text != text_form(levels, "Random Class", data, code, underline):
-            fail(f"{where}: the model is not the index's own text form")
+    # kvpriest-index's three forms of each round, a few rounds at a time (a run spends most of its
+    # time starting the program); checked in order.
+    def forms_of(case):
+        return [run(index, case[5] + form, work) for form in (["--lf"], ["--format", "json"], ["--format", "csv"])]
 
-        document = parsed_json(run(index, arguments + ["--format", "json"], work), work)
-        wanted = {"name": "Random Class", "sphere_code": code,
-                  "access": {SPHERE_NAMES[s]: access_of(code).get(s, "none") for s in SPHERES}}
-        if document["format"] != "kvpriest-index" or document["version"] != 1 or list(document)[:2] != ["format", "version"]:
-            fail(f"{where}: the document does not begin with its format and version: {list(document)[:3]}")
-        if document["class"] != wanted:
-            fail(f"{where}: class {document['class']} is not {wanted}")
-        if document["database"] != database or document["underline"] != underline:
-            fail(f"{where}: database {document['database']}, underline {document['underline']}")
-        shown = as_json(levels)
-        if document["levels"] != shown:
-            for got, expected in zip(document["levels"], shown):
-                if got != expected:
-                    fail(f"{where}: level\n  {got}\nis not\n  {expected}")
-            fail(f"{where}: {len(document['levels'])} levels, not {len(shown)}")
-
-        raw = run(index, arguments + ["--format", "csv"], work)
-        rows = list(csv.reader(io.StringIO(raw.decode("utf-8"), newline="")))
-        if not raw.endswith(b"\r\n") or b"\n" in raw.replace(b"\r\n", b""):
-            fail(f"{where}: CSV rows do not all end with CR LF")
-        expected_rows = [["level", "name", "spheres", "reversible", "rest", "line"]]
-        for level in shown:
-            for e in level["entries"]:
-                if e["kind"] == "spell":
-                    expected_rows.append([str(level["level"]), e["name"], e["spheres"],
-                                          "true" if e["reversible"] else "false", e["rest"], str(e["line"])])
-        if rows != expected_rows:
-            fail(f"{where}: CSV rows\n  {rows}\nare not\n  {expected_rows}")
-        spells += len(expected_rows) - 1
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        for case, forms in zip(cases, pool.map(forms_of, cases)):
+            spells += check_round(*case[:5], *forms, work)
     if spells < rounds:
         fail(f"only {spells} spells listed in {rounds} rounds: the databases test little")
     print(f"{rounds} random databases, {spells} spells listed")
+
+
+def check_round(round_number, data, code, underline, database, text, json_raw, raw, work):
+    """One round of check_selection: the three forms against the model; the spells listed."""
+    where = f"round {round_number} (code {code}, underline {underline}, {database})"
+    levels = model(data, code, underline)
+
+    if text != text_form(levels, "Random Class", data, code, underline):
+        fail(f"{where}: the model is not the index's own text form")
+
+    document = parsed_json(json_raw, work)
+    wanted = {"name": "Random Class", "sphere_code": code,
+              "access": {SPHERE_NAMES[s]: access_of(code).get(s, "none") for s in SPHERES}}
+    if document["format"] != "kvpriest-index" or document["version"] != 1 or list(document)[:2] != ["format", "version"]:
+        fail(f"{where}: the document does not begin with its format and version: {list(document)[:3]}")
+    if document["class"] != wanted:
+        fail(f"{where}: class {document['class']} is not {wanted}")
+    if document["database"] != database or document["underline"] != underline:
+        fail(f"{where}: database {document['database']}, underline {document['underline']}")
+    shown = as_json(levels)
+    if document["levels"] != shown:
+        for got, expected in zip(document["levels"], shown):
+            if got != expected:
+                fail(f"{where}: level\n  {got}\nis not\n  {expected}")
+        fail(f"{where}: {len(document['levels'])} levels, not {len(shown)}")
+
+    rows = list(csv.reader(io.StringIO(raw.decode("utf-8"), newline="")))
+    if not raw.endswith(b"\r\n") or b"\n" in raw.replace(b"\r\n", b""):
+        fail(f"{where}: CSV rows do not all end with CR LF")
+    expected_rows = [["level", "name", "spheres", "reversible", "rest", "line"]]
+    for level in shown:
+        for e in level["entries"]:
+            if e["kind"] == "spell":
+                expected_rows.append([str(level["level"]), e["name"], e["spheres"],
+                                      "true" if e["reversible"] else "false", e["rest"], str(e["line"])])
+    if rows != expected_rows:
+        fail(f"{where}: CSV rows\n  {rows}\nare not\n  {expected_rows}")
+    return len(expected_rows) - 1
 
 
 # ---- The forms of one database ----------------------------------------------------------------

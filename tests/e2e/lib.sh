@@ -72,8 +72,12 @@ kv_stop() {
 # Sends keys at once, without waiting for the program to take them (kv_type waits).
 kv_keys() { tmux -L "$KV_SOCKET" send-keys "$@"; }
 
-# Whether the screen shows a text.
-kv_shows() { kv_screen | grep -qF -- "$1"; }
+# Whether the screen shows a text (matched by the shell: the waits ask often).
+kv_shows() {
+  local screen
+  screen=$(kv_screen)
+  [[ $screen == *"$1"* ]]
+}
 kv_hides() { ! kv_shows "$1"; }
 
 # Waits up to the seconds given for a check of the screen to pass; when it does not, says so and

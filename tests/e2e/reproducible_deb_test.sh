@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Two `make deb` runs, each from a copy of the sources and into a build folder of its own (paths
 # of other names and lengths), with SOURCE_DATE_EPOCH set: the two packages are the same bytes.
-# Where they differ, the files that differ are named. Slow: it builds the programs twice.
+# Where they differ, the files that differ are named. Slow: it builds the programs twice, side by
+# side.
 source "$(dirname "$0")/lib.sh" "$@"
 
 for tool in make cmake cpack dpkg-deb dpkg-shlibdeps; do
@@ -16,7 +17,7 @@ if grep -q '^KVPRIEST_SANITIZE:BOOL=ON' "$(kv_build_dir)/CMakeCache.txt" 2>/dev/
 fi
 SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
 export SOURCE_DATE_EPOCH=1798761600
-# Shared machines: a few jobs each, the two builds one after the other.
+# Shared machines: a few jobs each, the two builds side by side.
 export CMAKE_BUILD_PARALLEL_LEVEL=${KV_BUILD_JOBS:-3}
 
 # Copies the sources (without build folders or the repository) into DIR/SOURCES and runs
@@ -43,10 +44,14 @@ name_the_differences() {
 }
 
 two_builds_give_the_same_package() {
-  local one two
-  one=$(package_from "$KV_WORK/first" src build) || { echo "the first make deb failed"; return 1; }
+  local one two first status=0
+  package_from "$KV_WORK/first" src build >"$KV_WORK/first.deb-path" &
+  first=$!
   two=$(package_from "$KV_WORK/second-of-two" kvpriest-1.0 out/deb-build) ||
-    { echo "the second make deb failed"; return 1; }
+    { echo "the second make deb failed"; status=1; }
+  wait "$first" || { echo "the first make deb failed"; status=1; }
+  [ "$status" -eq 0 ] || return 1
+  one=$(cat "$KV_WORK/first.deb-path")
   [ -s "$one" ] && [ -s "$two" ] || { echo "no package: '$one' '$two'"; return 1; }
   cmp "$one" "$two" || { name_the_differences "$one" "$two"; return 1; }
 }

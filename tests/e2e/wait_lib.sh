@@ -18,12 +18,43 @@ kv_poll() {
 }
 
 # The process id of the program: the process named kvpriest below kv_program_root (the deepest
-# one, should a launcher of that name still run), not yet ended.
+# one, should a launcher of that name still run), not yet ended. The tests ask for it around
+# every key: the process tree is walked down from the root through /proc with the shell's own
+# reads, and only a kernel that does not list a process's children there costs a ps.
 kv_program_pid() {
   local root
   root=$(kv_program_root 2>/dev/null) || return 1
   [ -n "$root" ] || return 1
-  ps -e -o pid=,ppid=,stat=,comm= | awk -v root="$root" '
+  [ -e "/proc/$root/task/$root/children" ] || { kv_program_pid_by_ps "$root"; return; }
+  local -a queue=("$root") depths=(0) children
+  local i=0 pid depth best= deepest=-1 file comm stat state child
+  while [ "$i" -lt ${#queue[@]} ]; do
+    pid=${queue[i]} depth=${depths[i]}
+    i=$((i + 1))
+    if read -r comm 2>/dev/null <"/proc/$pid/comm" && [ "$comm" = kvpriest ] && [ "$depth" -gt "$deepest" ]; then
+      stat=
+      read -r stat 2>/dev/null <"/proc/$pid/stat"
+      state=${stat##*) }
+      state=${state%% *}
+      [ -z "$state" ] || [ "$state" = Z ] || best=$pid deepest=$depth
+    fi
+    [ "$depth" -lt 50 ] || continue
+    for file in "/proc/$pid/task/"*/children; do
+      children=()
+      # The list ends without a line end: read reports its end, having read it.
+      read -r -a children 2>/dev/null <"$file"
+      for child in ${children[@]+"${children[@]}"}; do
+        queue+=("$child")
+        depths+=($((depth + 1)))
+      done
+    done
+  done
+  [ -n "$best" ] || return 1
+  echo "$best"
+}
+
+kv_program_pid_by_ps() {
+  ps -e -o pid=,ppid=,stat=,comm= | awk -v root="$1" '
     { parent[$1] = $2; state[$1] = $3; name[$1] = $4 }
     END {
       best = ""; deepest = -1
@@ -38,8 +69,17 @@ kv_program_pid() {
     }'
 }
 
-# How often a process has gone to sleep (its voluntary context switches).
-kv_sleeps() { awk '/^voluntary_ctxt_switches:/ { print $2 }' "/proc/$1/status" 2>/dev/null || true; }
+# How often a process has gone to sleep (its voluntary context switches); nothing once it has
+# ended. The file is read whole, in one pass: the shell reading it line by line would seek back
+# after each line, and the kernel writes the file anew at each seek, its lines moved by whatever
+# changed meanwhile.
+KV_SLEEPS_LINE=$'\nvoluntary_ctxt_switches:[[:space:]]*([0-9]+)'
+kv_sleeps() {
+  local status=
+  read -r -d '' status 2>/dev/null <"/proc/$1/status"
+  [[ $status =~ $KV_SLEEPS_LINE ]] && echo "${BASH_REMATCH[1]}"
+  return 0
+}
 
 # The system call numbers of poll and ppoll on this machine, for kv_waits_for_input.
 case $(uname -m) in

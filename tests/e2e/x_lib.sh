@@ -122,14 +122,7 @@ kx_wait_exit_held() {
 }
 
 # A screenshot of the emulator window into FILE.
-kx_shot() { import -window "$KX_WINDOW" "$1" 2>/dev/null; }
-
-# The centre pixel of a cell (COLUMN ROW, 1-based, in the terminal's rows) of a screenshot.
-kx_cell_centre() {
-  local file=$1 column=$2 row=$3
-  local x=$(((column - 1) * KX_CELL_WIDTH + KX_CELL_WIDTH / 2)) y=$(((row - 1) * KX_CELL_HEIGHT + KX_CELL_HEIGHT / 2))
-  convert "$file" -format "%[hex:p{$x,$y}]" info: 2>/dev/null | cut -c1-6
-}
+kx_shot() { timeout 10 import -window "$KX_WINDOW" "$1" 2>/dev/null; }
 
 # The share of a cell's pixels, in thousandths, drawn in a colour (a glyph's ink).
 kx_cell_ink() {
@@ -156,17 +149,22 @@ kx_wait_cells() {
   return 1
 }
 
-# Whether each cell given (COLUMN ROW COLOUR ...) shows that colour at its centre in a screenshot.
+# Whether each cell given (COLUMN ROW COLOUR ...) shows that colour at its centre pixel in a
+# screenshot (COLUMN and ROW 1-based, in the terminal's rows; all read by one convert).
 kx_cells_are() {
-  local file=$1 seen
-  shift
-  while [ $# -ge 3 ]; do
-    seen=$(kx_cell_centre "$file" "$1" "$2")
-    if [ "$seen" != "$3" ]; then
-      [ -n "${KX_REPORT:-}" ] && echo "cell ($1,$2) shows $seen, not $3"
+  local file=$1 format= seen i=0
+  local -a cells=("${@:2}") colours
+  for ((i = 0; i + 2 < ${#cells[@]}; i += 3)); do
+    format+="%[hex:p{$(((cells[i] - 1) * KX_CELL_WIDTH + KX_CELL_WIDTH / 2)),$(((cells[i + 1] - 1) * KX_CELL_HEIGHT + KX_CELL_HEIGHT / 2))}] "
+  done
+  read -r -a colours < <(convert "$file" -format "$format" info: 2>/dev/null)
+  for ((i = 0; i + 2 < ${#cells[@]}; i += 3)); do
+    seen=${colours[i / 3]:-}
+    seen=${seen:0:6}
+    if [ "$seen" != "${cells[i + 2]}" ]; then
+      [ -n "${KX_REPORT:-}" ] && echo "cell (${cells[i]},${cells[i + 1]}) shows $seen, not ${cells[i + 2]}"
       return 1
     fi
-    shift 3
   done
   return 0
 }

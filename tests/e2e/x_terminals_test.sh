@@ -14,8 +14,6 @@ for tool in Xvfb xdotool import convert compare xdpyinfo; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 kx_have xterm || { echo "skipped: xterm is not installed"; exit 77; }
-kx_start_display || { echo "skipped: Xvfb does not start here"; cat "$KV_WORK/xvfb.log" 2>/dev/null; exit 77; }
-trap 'kx_stop_display; kv_cleanup' EXIT
 
 # The menus: the letter that opens each, the column of its title as the open menu writes it (on
 # green), and a column of its title to click.
@@ -164,18 +162,68 @@ a_clean_end_without_an_alternate_screen() {
   kx_wait_cells 60 1 "$KX_BLACK" 32 1 "$KX_BLACK" 40 12 "$KX_BLACK" 60 25 "$KX_BLACK" || return 1
 }
 
-for emulator in xterm urxvt; do
+# The checks run in four lanes side by side, each on an X display of its own with a work folder
+# and home of its own (its installation, screenshots, exit code and the emulators' settings); one
+# lane's checks run one after another. What a lane reports is printed once all have ended, lane
+# by lane. Usage: lane NUMBER FUNCTION (in the background; its exit status is kv_finish's).
+lane() {
+  local number=$1 body=$2
+  KV_WORK=$KV_WORK/lane-$number
+  mkdir -p "$KV_WORK/home"
+  export HOME=$KV_WORK/home KVPRIEST_HOME=$KV_WORK/kvpriest-home XDG_DATA_HOME=$KV_WORK/xdg
+  trap 'kx_stop_display' EXIT
+  trap 'exit 1' TERM
+  kx_start_display || { echo "skipped: Xvfb does not start here"; cat "$KV_WORK/xvfb.log" 2>/dev/null; exit 77; }
+  "$body"
+  kv_finish
+}
+
+# A whole session in an emulator at 80 columns and the rows given, then, where given, a check of
+# that emulator's own. Usage: sessions_of EMULATOR ROWS [CHECK NAME]
+sessions_of() {
+  local emulator=$1 rows=$2
   if ! kx_have "$emulator"; then
-    echo "ok - $emulator # skip: not installed"
-    continue
+    echo "ok - $emulator at 80x$rows # skip: not installed"
+    return 0
   fi
-  for rows in 24 25; do
-    kv_check "$emulator at 80x$rows: menus, marks, name, Save, Open, To File, Alt-X" session "$emulator" "$rows"
-    kx_close_terminal
-  done
-  kv_check "$emulator: Ctrl-C ends the program at the top level only" ctrl_c_at_the_top_level "$emulator"
+  kv_check "$emulator at 80x$rows: menus, marks, name, Save, Open, To File, Alt-X" session "$emulator" "$rows"
   kx_close_terminal
+  [ $# -gt 2 ] || return 0
+  kv_check "$4" "$3" "$emulator"
+  kx_close_terminal
+}
+
+xterm_24() { sessions_of xterm 24 ctrl_c_at_the_top_level "xterm: Ctrl-C ends the program at the top level only"; }
+xterm_25() {
+  sessions_of xterm 25
+  kv_check "xterm with titeInhibit: the end leaves a clean screen" a_clean_end_without_an_alternate_screen
+  kx_close_terminal
+}
+urxvt_24() { sessions_of urxvt 24 ctrl_c_at_the_top_level "urxvt: Ctrl-C ends the program at the top level only"; }
+urxvt_25() { sessions_of urxvt 25; }
+
+lanes=(xterm_24 xterm_25 urxvt_24 urxvt_25)
+pids=()
+stop_lanes() {
+  [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2>/dev/null
+  wait
+  kv_cleanup
+}
+trap stop_lanes EXIT
+for i in "${!lanes[@]}"; do
+  lane "$i" "${lanes[$i]}" >"$KV_WORK/lane-$i.out" 2>&1 &
+  pids+=($!)
 done
-kv_check "xterm with titeInhibit: the end leaves a clean screen" a_clean_end_without_an_alternate_screen
-kx_close_terminal
+for i in "${!lanes[@]}"; do
+  status=0
+  wait "${pids[$i]}" || status=$?
+  cat "$KV_WORK/lane-$i.out"
+  case $status in
+  0) ;;
+  77) KV_SKIPPED=1 ;;
+  1) KV_FAILED=1 ;;
+  *) echo "not ok - lane ${lanes[$i]} ended with status $status"; KV_FAILED=1 ;;
+  esac
+done
+pids=()
 kv_finish

@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The page's WebAssembly core against kvpriest-index, byte for byte: the shipped database with
 // every class and every form, then random databases (seeded, so that a failure repeats) with
-// random classes and forms and their database check; and profiles both ways.
-// Usage: node core_compare.js KVPRIEST-INDEX WEB-BUILD-FOLDER SHIPPED-DATABASE [RANDOM-DATABASES]
+// random classes and forms and their database check; and profiles both ways. A share K/N (default
+// 0/1) does every Nth comparison from the Kth, so that N processes side by side do them all; the
+// random databases are the same in each, and share 0 does the profiles.
+// Usage: node core_compare.js KVPRIEST-INDEX WEB-BUILD-FOLDER SHIPPED-DATABASE [RANDOM-DATABASES [K/N]]
 'use strict';
 const { execFile } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
-const [index_argument, web, shipped, random_count = '300'] = process.argv.slice(2);
+const [index_argument, web, shipped, random_count = '300', share = '0/1'] = process.argv.slice(2);
+const [share_index, shares] = share.split('/').map(Number);
+const mine = (n) => n % shares === share_index;
+const label = shares > 1 ? ' (share ' + share + ')' : '';
 const index_program = path.resolve(index_argument);
 const core_node = require(path.join(__dirname, '../../src/web/core_node.js'));
 
@@ -157,9 +162,10 @@ async function main() {
     fs.writeFileSync(path.join(folder, 'KVSPELLS.TXT'), database);
     core.set_database(database, 'KVSPELLS.TXT');
     const jobs = [];
-    for (const code of codes) for (const form of forms) jobs.push({ code, form });
+    let each = 0;
+    for (const code of codes) for (const form of forms) if (mine(each++)) jobs.push({ code, form });
     await each_at_most(jobs, 4, (job) => compare_index(core, folder, 'KVSPELLS.TXT', 'Sand Caller', job.code, job.form));
-    console.log('ok - shipped database: ' + codes.length + ' classes in ' + forms.length + ' forms');
+    console.log('ok - shipped database: ' + codes.length + ' classes in ' + forms.length + ' forms' + label);
 
     // Random databases, classes, names and forms; and each one's check.
     const r = random_source(33);
@@ -168,10 +174,11 @@ async function main() {
     for (let n = 0; n < Number(random_count); ++n) {
       const name = 'DB' + n + '.TXT';
       const bytes = random_database(r);
-      fs.writeFileSync(path.join(folder, name), bytes);
-      core.set_database(bytes, name);
       const runs = [];
       for (let i = 0; i < 4; ++i) runs.push({ class_name: r.pick(class_names), code: random_code(r), form: r.pick(forms) });
+      if (!mine(n)) continue;
+      fs.writeFileSync(path.join(folder, name), bytes);
+      core.set_database(bytes, name);
       await each_at_most(runs, 4, (job) => compare_index(core, folder, name, job.class_name, job.code, job.form));
       const expected = await run(['--check', '--database', name], folder);
       const check = core.check();
@@ -184,49 +191,52 @@ async function main() {
         fail(name + ': the page lists ' + check.problems.length + ' problems, the report ' + report.toString('latin1').split('\n').length);
       fs.unlinkSync(path.join(folder, name));
     }
-    console.log('ok - ' + random_count + ' random databases, their classes, forms and checks');
-
-    // Profiles: the core's bytes are the program's format, and a profile read by the core gives
-    // kvpriest-index's class.
-    core.set_database(database, 'KVSPELLS.TXT');
-    for (const [class_name, code] of [['Sand Caller', 'Ef'], ['', 'A'], ['X'.repeat(200), 'aefwc'], ['Über ✶', 'C']]) {
-      const bytes = core.write_profile(class_name, code);
-      ++compared;
-      const expected = Buffer.concat([Buffer.from(class_name), Buffer.from('\r\n'), Buffer.from(code), Buffer.from('\r\n')]);
-      if (!bytes.equals(expected)) fail('profile of ' + JSON.stringify(class_name) + ': ' + JSON.stringify(bytes.toString('latin1')));
-      const read = core.read_profile(bytes);
-      if (read.class_name.toString() !== class_name || read.sphere_code.toString() !== code)
-        fail('profile of ' + JSON.stringify(class_name) + ' read back as ' + JSON.stringify(read.class_name.toString()));
-      if (class_name) {
-        fs.writeFileSync(path.join(folder, 'CLASS.KVP'), bytes);
-        const expected_index = await run(['--database', 'KVSPELLS.TXT', 'CLASS.KVP'], folder);
-        const got = core.index(read.class_name, read.sphere_code, 'text');
-        if (!got.equals(expected_index.stdout)) fail('the index of the profile of ' + JSON.stringify(class_name) + ' differs');
-      }
-    }
-    // Profiles written another way (lone LF line ends, no final line end, a line longer than a
-    // read): the class the core reads makes the index kvpriest-index makes of the file.
-    for (const bytes of ['Sand Caller\nEf\n', 'Sand Caller\r\nEf', 'Q'.repeat(300) + '\r\nE\r\n', 'Name\r\nEf\x1aW\r\n']) {
-      const read = core.read_profile(Buffer.from(bytes, 'latin1'));
-      fs.writeFileSync(path.join(folder, 'OTHER.KVP'), Buffer.from(bytes, 'latin1'));
-      const expected = await run(['--database', 'KVSPELLS.TXT', 'OTHER.KVP'], folder);
-      ++compared;
-      if (expected.status !== 0) {
-        if (read.class_name.length && read.sphere_code.length) fail('profile ' + JSON.stringify(bytes) + ': kvpriest-index refused it');
-        continue;
-      }
-      if (!core.index(read.class_name, read.sphere_code, 'text').equals(expected.stdout))
-        fail('profile ' + JSON.stringify(bytes) + ': the index differs');
-    }
-    console.log('ok - profiles written and read in the program\'s format');
+    console.log('ok - ' + random_count + ' random databases, their classes, forms and checks' + label);
+    if (share_index === 0) await profiles_both_ways(core, folder, database);
   } finally {
     fs.rmSync(folder, { recursive: true, force: true });
   }
   if (failures) {
-    console.log(failures + ' of ' + compared + ' comparisons failed');
+    console.log(failures + ' of ' + compared + ' comparisons failed' + label);
     process.exit(1);
   }
-  console.log('ok - ' + compared + ' comparisons, all byte for byte the same');
+  console.log('ok - ' + compared + ' comparisons, all byte for byte the same' + label);
+}
+
+// Profiles: the core's bytes are the program's format, and a profile read by the core gives
+// kvpriest-index's class.
+async function profiles_both_ways(core, folder, database) {
+  core.set_database(database, 'KVSPELLS.TXT');
+  for (const [class_name, code] of [['Sand Caller', 'Ef'], ['', 'A'], ['X'.repeat(200), 'aefwc'], ['Über ✶', 'C']]) {
+    const bytes = core.write_profile(class_name, code);
+    ++compared;
+    const expected = Buffer.concat([Buffer.from(class_name), Buffer.from('\r\n'), Buffer.from(code), Buffer.from('\r\n')]);
+    if (!bytes.equals(expected)) fail('profile of ' + JSON.stringify(class_name) + ': ' + JSON.stringify(bytes.toString('latin1')));
+    const read = core.read_profile(bytes);
+    if (read.class_name.toString() !== class_name || read.sphere_code.toString() !== code)
+      fail('profile of ' + JSON.stringify(class_name) + ' read back as ' + JSON.stringify(read.class_name.toString()));
+    if (class_name) {
+      fs.writeFileSync(path.join(folder, 'CLASS.KVP'), bytes);
+      const expected_index = await run(['--database', 'KVSPELLS.TXT', 'CLASS.KVP'], folder);
+      const got = core.index(read.class_name, read.sphere_code, 'text');
+      if (!got.equals(expected_index.stdout)) fail('the index of the profile of ' + JSON.stringify(class_name) + ' differs');
+    }
+  }
+  // Profiles written another way (lone LF line ends, no final line end, a line longer than a
+  // read): the class the core reads makes the index kvpriest-index makes of the file.
+  for (const bytes of ['Sand Caller\nEf\n', 'Sand Caller\r\nEf', 'Q'.repeat(300) + '\r\nE\r\n', 'Name\r\nEf\x1aW\r\n']) {
+    const read = core.read_profile(Buffer.from(bytes, 'latin1'));
+    fs.writeFileSync(path.join(folder, 'OTHER.KVP'), Buffer.from(bytes, 'latin1'));
+    const expected = await run(['--database', 'KVSPELLS.TXT', 'OTHER.KVP'], folder);
+    ++compared;
+    if (expected.status !== 0) {
+      if (read.class_name.length && read.sphere_code.length) fail('profile ' + JSON.stringify(bytes) + ': kvpriest-index refused it');
+      continue;
+    }
+    if (!core.index(read.class_name, read.sphere_code, 'text').equals(expected.stdout))
+      fail('profile ' + JSON.stringify(bytes) + ': the index differs');
+  }
+  console.log('ok - profiles written and read in the program\'s format');
 }
 
 main().catch((e) => {

@@ -11,4 +11,18 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home"
 export HOME=$work/home KVPRIEST_HOME=$work/kvpriest-home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache
-node "$(dirname "$0")/core_compare.js" "$1" "$2" "$3" "${KVPRIEST_RANDOM_DATABASES:-300}"
+# Three shares of the comparisons side by side (node spends most of its time starting
+# kvpriest-index), each reported once all have ended.
+shares=3
+pids=()
+for ((share = 0; share < shares; share++)); do
+  node "$(dirname "$0")/core_compare.js" "$1" "$2" "$3" "${KVPRIEST_RANDOM_DATABASES:-300}" "$share/$shares" \
+    >"$work/share-$share.out" 2>&1 &
+  pids+=($!)
+done
+status=0
+for share in "${!pids[@]}"; do
+  wait "${pids[$share]}" || status=1
+  cat "$work/share-$share.out"
+done
+exit "$status"
