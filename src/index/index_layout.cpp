@@ -305,14 +305,50 @@ void layout_entry(std::string_view line, bool underline_line, const index_option
 void layout_form::title(std::string& out) { layout_title(options_, class_name_, untitled_, out); }
 
 void layout_form::level_line(std::string_view line, int, long, std::string& out) {
+    append_staged(out);
     layout_level(line, options_, state_, out);
 }
 
 void layout_form::entry(std::string_view line, bool underline_line, int, long, std::string& out) {
+    if (stages_) {
+        if (!underline_line) {
+            stage_document_entry(line, out);
+            return;
+        }
+        append_staged(out);
+    }
     entry_step(line, underline_line, options_, state_, out);
 }
 
-void layout_form::end(std::string& out) { layout_end(options_, state_, out); }
+void layout_form::end(std::string& out) {
+    append_staged(out);
+    layout_end(options_, state_, out);
+}
+
+// The staged bytes appended at once, and the room for an entry behind them.
+static const size_t staged_at_once = 1 << 16;
+static const size_t staged_entry_room = 2 * database_line_limit + name_copy;
+
+void layout_form::stage_document_entry(std::string_view line, std::string& out) {
+    document_pieces pieces = document_pieces_of(line, false, options_);
+    size_t length = pieces.length();
+    if (length > 2 * database_line_limit) {
+        // A longer line (given by a caller of the layout itself) is written into the output.
+        append_staged(out);
+        append_document_entry(line, false, options_, out);
+        return;
+    }
+    if (!staged_) staged_.reset(new char[staged_at_once + staged_entry_room]);
+    write_document_entry(pieces, staged_.get() + staged_length_, true);
+    staged_length_ += length;
+    if (staged_length_ >= staged_at_once) append_staged(out);
+}
+
+void layout_form::append_staged(std::string& out) {
+    if (staged_length_ == 0) return;
+    out.append(staged_.get(), staged_length_);
+    staged_length_ = 0;
+}
 
 void layout_end(const index_options& options, index_layout_state& state, std::string& out) {
     if (options.two_columns && state.row_open) end_line(options, out);
