@@ -72,7 +72,7 @@ void layout_title(const index_options& options, const std::string& class_name, b
 // Thirty-two positions are tested at once (the usual name ends within them, so the test takes no
 // branch on its length), and the first pair is the lowest bit of the mask; the line's last bytes
 // one by one.
-size_t find_space_pair(std::string_view line) {
+__attribute__((always_inline)) static inline size_t space_pair_at(std::string_view line) {
     const char* data = line.data();
     size_t i = 0;
     for (; i + 2 * lane_count + 1 <= line.size(); i += 2 * lane_count) {
@@ -87,6 +87,9 @@ size_t find_space_pair(std::string_view line) {
         if (data[i] == ' ' && data[i + 1] == ' ') return i;
     return std::string_view::npos;
 }
+
+// The same search for other callers; the Document entry has it built in.
+size_t find_space_pair(std::string_view line) { return space_pair_at(line); }
 
 // The pieces of a spell line in the Document layout.
 struct document_pieces {
@@ -103,7 +106,7 @@ struct document_pieces {
 
 __attribute__((always_inline)) static inline document_pieces document_pieces_of(std::string_view line, bool italic,
                                                                                 const index_options& options) {
-    size_t name_end = find_space_pair(line);
+    size_t name_end = space_pair_at(line);
     if (name_end == std::string_view::npos) {
         // No pair of spaces: the name field runs to the end of the line, before its line feed.
         name_end = !line.empty() && line.back() == '\n' ? line.size() - 1 : line.size();
