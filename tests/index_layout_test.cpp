@@ -153,6 +153,47 @@ TEST(index_layout, the_end_closes_an_open_row) {
     }
 }
 
+// The form as the run uses it gives the bytes of the steps one by one, in their order, however
+// many entries come between two other lines: a few, or many more than fill a write.
+TEST(index_layout, the_form_gives_the_bytes_of_the_steps) {
+    const std::string lines[] = {sand, ember, underline_line, twelve, long_spell, short_spell,
+                                 database_entry("", "E")};
+    for (bool crlf : {false, true}) {
+        for (bool two_columns : {false, true}) {
+            for (int between : {1, 3, 5000}) {
+                index_options options = layout(true, two_columns);
+                options.crlf = crlf;
+                layout_form form(options, "Sand Caller", false);
+                index_layout_state state;
+                std::string by_form, by_steps, out;
+                form.title(out);
+                layout_title(options, "Sand Caller", false, by_steps);
+                for (int level = 1; level <= 3; ++level) {
+                    std::string heading = "Level " + std::to_string(level) + "\n";
+                    form.level_line(heading, level, 0, out);
+                    layout_level(heading, options, state, by_steps);
+                    for (int i = 0; i < between; ++i) {
+                        const std::string& line = lines[(i + level) % 7];
+                        bool underline = &line == &lines[2];
+                        form.entry(line, underline, level, 0, out);
+                        layout_entry(line, underline, options, state, by_steps);
+                        // As the run does: what the form has given so far is written now and then.
+                        if (out.size() > 40000) {
+                            by_form += out;
+                            out.clear();
+                        }
+                    }
+                }
+                form.end(out);
+                layout_end(options, state, by_steps);
+                by_form += out;
+                EXPECT_EQ(by_form, by_steps) << "crlf " << crlf << ", two columns " << two_columns << ", " << between
+                                             << " entries under each heading";
+            }
+        }
+    }
+}
+
 TEST(index_layout, title_blocks) {
     struct {
         const char* name;

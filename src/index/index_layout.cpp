@@ -72,7 +72,7 @@ void layout_title(const index_options& options, const std::string& class_name, b
 // Thirty-two positions are tested at once (the usual name ends within them, so the test takes no
 // branch on its length), and the first pair is the lowest bit of the mask; the line's last bytes
 // one by one.
-size_t find_space_pair(std::string_view line) {
+__attribute__((always_inline)) static inline size_t space_pair_at(std::string_view line) {
     const char* data = line.data();
     size_t i = 0;
     for (; i + 2 * lane_count + 1 <= line.size(); i += 2 * lane_count) {
@@ -87,6 +87,9 @@ size_t find_space_pair(std::string_view line) {
         if (data[i] == ' ' && data[i + 1] == ' ') return i;
     return std::string_view::npos;
 }
+
+// The same search for other callers; the Document entry has it built in.
+size_t find_space_pair(std::string_view line) { return space_pair_at(line); }
 
 // The pieces of a spell line in the Document layout.
 struct document_pieces {
@@ -103,7 +106,7 @@ struct document_pieces {
 
 __attribute__((always_inline)) static inline document_pieces document_pieces_of(std::string_view line, bool italic,
                                                                                 const index_options& options) {
-    size_t name_end = find_space_pair(line);
+    size_t name_end = space_pair_at(line);
     if (name_end == std::string_view::npos) {
         // No pair of spaces: the name field runs to the end of the line, before its line feed.
         name_end = !line.empty() && line.back() == '\n' ? line.size() - 1 : line.size();
@@ -218,27 +221,48 @@ void layout_level(std::string_view line, const index_options& options, index_lay
     ++state.level_count;
 }
 
-// A spell line's Document entry as a cell of the second layout: cut or padded to the column's
-// printed characters, its last three the gap, put together here and appended in one piece.
+// The widest cell: a reversible spell's, with its italic codes.
+static const size_t widest_cell = two_column_width + 4 * code_length;
+
+// Writes a spell line's Document entry as a cell of the second layout at `to`, which has room for
+// the entry and widest_cell bytes behind it: cut or padded to the column's printed characters,
+// its last three the gap. Returns the cell's length.
+__attribute__((always_inline)) static inline size_t write_document_cell(const document_pieces& pieces, char* to) {
+    size_t width = two_column_width + (pieces.italic ? 4 * code_length : 2 * code_length);
+    write_document_entry(pieces, to, true);
+    memset(to + pieces.length(), ' ', widest_cell);  // a fixed size: the padding any shorter entry needs
+    memcpy(to + width - 3, column_gap, 3);
+    return width;
+}
+
+// The cell put together here and appended in one piece.
 static void append_document_cell(std::string_view line, std::string& out) {
     bool italic = is_reversible(line);
     index_options no_line_end;
     document_pieces pieces = document_pieces_of(line, italic, no_line_end);
     size_t length = pieces.length();
-    size_t width = two_column_width + (italic ? 4 * code_length : 2 * code_length);
-    static const size_t widest = two_column_width + 4 * code_length;
-    char cell[2 * database_line_limit + name_copy + widest];
+    char cell[2 * database_line_limit + name_copy + widest_cell];
     if (length > 2 * database_line_limit) {
+        size_t width = two_column_width + (italic ? 4 * code_length : 2 * code_length);
         size_t start = out.size();
         append_document_entry(line, italic, no_line_end, out);
         out.resize(start + width, ' ');
         out.replace(out.size() - 3, 3, column_gap);
         return;
     }
-    write_document_entry(pieces, cell, true);
-    memset(cell + length, ' ', widest);  // a fixed size: the padding any shorter entry needs
-    memcpy(cell + width - 3, column_gap, 3);
-    out.append(cell, width);
+    out.append(cell, write_document_cell(pieces, cell));
+}
+
+// Moves the two columns on by a cell: whether it ends its row (the right column).
+static bool cell_ends_row(index_layout_state& state) {
+    if (state.next_is_left) {
+        state.next_is_left = false;
+        state.row_open = true;
+        return false;
+    }
+    state.next_is_left = true;
+    state.row_open = false;
+    return true;
 }
 
 // One selected entry in two columns: without its line feed, cut or padded to the column's 40
@@ -254,14 +278,7 @@ static void layout_column(std::string_view line, bool underline_line, const inde
         out.resize(start + two_column_width, ' ');
         if (!underline_line) out.replace(out.size() - 3, 3, column_gap);
     }
-    if (state.next_is_left) {
-        state.next_is_left = false;
-        state.row_open = true;
-    } else {
-        end_line(options, out);
-        state.next_is_left = true;
-        state.row_open = false;
-    }
+    if (cell_ends_row(state)) end_line(options, out);
 }
 
 index_layout_state layout_start(const std::string& sphere_code) {
@@ -301,18 +318,65 @@ void layout_entry(std::string_view line, bool underline_line, const index_option
     entry_step(line, underline_line, options, state, out);
 }
 
-// The form's steps are the layout's own.
+// The staged bytes appended at once, and the room behind them for one more entry or cell.
+static const size_t staged_at_once = 1 << 16;
+static const size_t staged_entry_room = 2 * database_line_limit + name_copy + widest_cell + 2;
+
+// The form's steps are the layout's own, but for the Document entries it stages.
 void layout_form::title(std::string& out) { layout_title(options_, class_name_, untitled_, out); }
 
 void layout_form::level_line(std::string_view line, int, long, std::string& out) {
+    append_staged(out);
     layout_level(line, options_, state_, out);
 }
 
 void layout_form::entry(std::string_view line, bool underline_line, int, long, std::string& out) {
+    if (stages_) {
+        if (!underline_line && (options_.two_columns ? stage_document_cell(line) : stage_document_entry(line))) {
+            if (staged_length_ >= staged_at_once) append_staged(out);
+            return;
+        }
+        append_staged(out);
+    }
     entry_step(line, underline_line, options_, state_, out);
 }
 
-void layout_form::end(std::string& out) { layout_end(options_, state_, out); }
+void layout_form::end(std::string& out) {
+    append_staged(out);
+    layout_end(options_, state_, out);
+}
+
+bool layout_form::stage_document_entry(std::string_view line) {
+    document_pieces pieces = document_pieces_of(line, false, options_);
+    size_t length = pieces.length();
+    if (length > 2 * database_line_limit) return false;  // a longer line (given by a caller of the layout itself)
+    if (!staged_) staged_.reset(new char[staged_at_once + staged_entry_room]);
+    write_document_entry(pieces, staged_.get() + staged_length_, true);
+    staged_length_ += length;
+    return true;
+}
+
+bool layout_form::stage_document_cell(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    index_options no_line_end;
+    document_pieces pieces = document_pieces_of(line, is_reversible(line), no_line_end);
+    if (pieces.length() > 2 * database_line_limit) return false;
+    if (!staged_) staged_.reset(new char[staged_at_once + staged_entry_room]);
+    char* cell = staged_.get() + staged_length_;
+    size_t width = write_document_cell(pieces, cell);
+    if (cell_ends_row(state_)) {
+        if (options_.crlf) cell[width++] = '\r';
+        cell[width++] = '\n';
+    }
+    staged_length_ += width;
+    return true;
+}
+
+void layout_form::append_staged(std::string& out) {
+    if (staged_length_ == 0) return;
+    out.append(staged_.get(), staged_length_);
+    staged_length_ = 0;
+}
 
 void layout_end(const index_options& options, index_layout_state& state, std::string& out) {
     if (options.two_columns && state.row_open) end_line(options, out);

@@ -6,6 +6,7 @@
 
 #include "index/index_run.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -56,15 +57,29 @@ void layout_entry(std::string_view line, bool underline_line, const index_option
 class layout_form : public index_form {
 public:
     layout_form(const index_options& options, const std::string& class_name, bool untitled)
-        : options_(options), class_name_(class_name), untitled_(untitled) {}
+        : options_(options), class_name_(class_name), untitled_(untitled),
+          stages_(options.document) {}
     void title(std::string& out) override;
     void level_line(std::string_view line, int level, long line_number, std::string& out) override;
     void entry(std::string_view line, bool underline_line, int level, long line_number, std::string& out) override;
     void end(std::string& out) override;
 
 private:
+    // A Document entry in one column, or a cell in two (its row's line end too where it ends one),
+    // written where the staged bytes end; false, with nothing staged, for a line longer than any
+    // the index reads.
+    bool stage_document_entry(std::string_view line);
+    bool stage_document_cell(std::string_view line);
+    // Appends the staged entries to out, where any other bytes go next.
+    void append_staged(std::string& out);
+
     index_options options_;
     std::string class_name_;
     bool untitled_;
     index_layout_state state_;
+    // Document entries are put together here, each in place, and appended to out many at a
+    // time: an entry costs no call of its own.
+    bool stages_;
+    std::unique_ptr<char[]> staged_;
+    size_t staged_length_ = 0;
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -154,51 +156,137 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-// UTF-8 lead bytes in the first `length` bytes at `text`: the characters they hold.
-int count_characters(const char* text, int length) {
-    int characters = 0;
-    for (int i = 0; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++characters;
-    }
-    return characters;
+// A face at one cell width, as cairo draws it: made once for the whole PDF.
+struct sized_font {
+    int style;
+    double cell;
+    cairo_scaled_font_t* font;
+};
+
+// What a page is drawn from: the faces at the sizes the stream uses, each face's glyph of each
+// character (looked up once), and the glyphs of the stretch of runs drawn next.
+struct page_drawing {
+    std::vector<sized_font> sized;
+    std::array<std::array<unsigned long, 256>, style_count> low_glyphs{};  // characters below 256
+    std::array<std::bitset<256>, style_count> low_known{};
+    std::array<std::unordered_map<char32_t, unsigned long>, style_count> high_glyphs;
+    std::vector<cairo_glyph_t> glyphs;
+    std::string utf8;
+    std::vector<cairo_text_cluster_t> clusters;
+};
+
+void release_drawing(page_drawing& drawing) {
+    for (sized_font& sized : drawing.sized) cairo_scaled_font_destroy(sized.font);
+    drawing.sized.clear();
 }
 
-// One run, each character's glyph stretched to its cell and placed at the cell's left edge.
-void draw_run(cairo_t* cr, const font_set& fonts, const text_run& run) {
-    int style = style_index(run.bold, run.italic);
-    double cell = character_advance(run.pitch, run.double_width) * points_per_inch / units_per_inch;
-    double x = column_zero_points + run.x * points_per_inch / units_per_inch;
-    double y = top_margin_points + run.line * line_height_points + baseline_in_line_points;
+// The face of the style stretched so that a character's advance is the cell, where it is made.
+cairo_scaled_font_t* known_sized_font(const page_drawing& drawing, int style, double cell) {
+    for (const sized_font& sized : drawing.sized) {
+        if (sized.style == style && sized.cell == cell) return sized.font;
+    }
+    return nullptr;
+}
+
+// Makes it, as the context's font (which it replaces); null with the failure in `status` where
+// cairo cannot.
+cairo_scaled_font_t* make_sized_font(cairo_t* cr, const font_set& fonts, page_drawing& drawing, int style, double cell,
+                                     cairo_status_t& status) {
     cairo_matrix_t font_matrix;
     cairo_matrix_init_scale(&font_matrix, cell / fonts.advance_per_em[style], text_height_points);
     cairo_set_font_face(cr, fonts.faces[style]);
     cairo_set_font_matrix(cr, &font_matrix);
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+    status = cairo_scaled_font_status(font);
+    if (status != CAIRO_STATUS_SUCCESS) return nullptr;
+    drawing.sized.push_back({style, cell, cairo_scaled_font_reference(font)});
+    return font;
+}
 
+// The glyph of a character in the face (cairo's FreeType faces give one glyph to a character);
+// false with the failure in `status` where cairo finds none.
+bool glyph_of(page_drawing& drawing, cairo_scaled_font_t* font, int style, char32_t c, unsigned long& index,
+              cairo_status_t& status) {
+    bool low = c < 256;
+    if (low && drawing.low_known[style][c]) {
+        index = drawing.low_glyphs[style][c];
+        return true;
+    }
+    if (!low) {
+        auto known = drawing.high_glyphs[style].find(c);
+        if (known != drawing.high_glyphs[style].end()) {
+            index = known->second;
+            return true;
+        }
+    }
     std::string utf8;
-    for (char32_t c : run.text) append_utf8(utf8, c);
+    append_utf8(utf8, c);
     cairo_glyph_t* glyphs = nullptr;
     int glyph_count = 0;
-    cairo_text_cluster_t* clusters = nullptr;
-    int cluster_count = 0;
-    cairo_text_cluster_flags_t flags{};
-    cairo_status_t status =
-        cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr), x, y, utf8.data(), static_cast<int>(utf8.size()),
-                                         &glyphs, &glyph_count, &clusters, &cluster_count, &flags);
-    if (status != CAIRO_STATUS_SUCCESS) return;  // the surface's own status tells of it
-    // Each cluster of glyphs starts at the cell of its first character, whatever the font's advances.
-    int glyph = 0;
-    int byte = 0;
-    int character = 0;
-    for (int i = 0; i < cluster_count; ++i) {
-        double shift = x + character * cell - (glyph < glyph_count ? glyphs[glyph].x : 0);
-        for (int g = 0; g < clusters[i].num_glyphs && glyph < glyph_count; ++g, ++glyph) glyphs[glyph].x += shift;
-        character += count_characters(utf8.data() + byte, clusters[i].num_bytes);
-        byte += clusters[i].num_bytes;
-    }
-    cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs, glyph_count, clusters, cluster_count,
-                           flags);
+    status = cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8.data(), static_cast<int>(utf8.size()), &glyphs,
+                                              &glyph_count, nullptr, nullptr, nullptr);
+    if (status == CAIRO_STATUS_SUCCESS && glyph_count != 1) status = CAIRO_STATUS_INVALID_CLUSTERS;
+    if (status == CAIRO_STATUS_SUCCESS) index = glyphs[0].index;
     cairo_glyph_free(glyphs);
-    cairo_text_cluster_free(clusters);
+    if (status != CAIRO_STATUS_SUCCESS) return false;
+    if (low) {
+        drawing.low_glyphs[style][c] = index;
+        drawing.low_known[style][c] = true;
+    } else {
+        drawing.high_glyphs[style][c] = index;
+    }
+    return true;
+}
+
+// Draws the glyphs gathered, each with the character it shows (for the text a reader copies).
+void show_gathered(cairo_t* cr, page_drawing& drawing) {
+    if (drawing.glyphs.empty()) return;
+    cairo_show_text_glyphs(cr, drawing.utf8.data(), static_cast<int>(drawing.utf8.size()), drawing.glyphs.data(),
+                           static_cast<int>(drawing.glyphs.size()), drawing.clusters.data(),
+                           static_cast<int>(drawing.clusters.size()), cairo_text_cluster_flags_t{});
+    drawing.glyphs.clear();
+    drawing.utf8.clear();
+    drawing.clusters.clear();
+}
+
+// The runs of a page, each character's glyph at the left edge of its cell. The runs that follow
+// one another in one face and size (the lines of a text page; the plain end of a line and the
+// prefix of the next) are drawn in one call: cairo lays glyphs out one by one whatever the calls,
+// so the page reads and looks as with a call for each run, at a fraction of the work.
+cairo_status_t draw_runs(cairo_t* cr, const font_set& fonts, page_drawing& drawing, const printed_page& page) {
+    cairo_scaled_font_t* current = nullptr;
+    cairo_status_t status = CAIRO_STATUS_SUCCESS;
+    for (const text_run& run : page.runs) {
+        if (run.text.empty()) continue;
+        int style = style_index(run.bold, run.italic);
+        double cell = character_advance(run.pitch, run.double_width) * points_per_inch / units_per_inch;
+        double x = column_zero_points + run.x * points_per_inch / units_per_inch;
+        double y = top_margin_points + run.line * line_height_points + baseline_in_line_points;
+        cairo_scaled_font_t* font = known_sized_font(drawing, style, cell);
+        if (font == nullptr || font != current) {
+            show_gathered(cr, drawing);
+            if (font == nullptr) font = make_sized_font(cr, fonts, drawing, style, cell, status);
+            if (font == nullptr) break;
+            cairo_set_scaled_font(cr, font);
+            current = font;
+        }
+        int character = 0;
+        for (char32_t c : run.text) {
+            unsigned long index = 0;
+            if (!glyph_of(drawing, font, style, c, index, status)) break;
+            std::size_t before = drawing.utf8.size();
+            append_utf8(drawing.utf8, c);
+            drawing.clusters.push_back({static_cast<int>(drawing.utf8.size() - before), 1});
+            drawing.glyphs.push_back({index, x + character * cell, y});
+            ++character;
+        }
+        if (status != CAIRO_STATUS_SUCCESS) break;
+    }
+    if (status == CAIRO_STATUS_SUCCESS) show_gathered(cr, drawing);
+    drawing.glyphs.clear();
+    drawing.utf8.clear();
+    drawing.clusters.clear();
+    return status;
 }
 
 // The PDF is drawn by cairo in pieces of `pages_per_piece` pages, each a PDF of its own in
@@ -337,6 +425,7 @@ struct piece_object {
 
 struct pdf_output {
     font_set fonts;
+    page_drawing drawing;
     cairo_font_options_t* options = nullptr;
     paper_size paper{};
     const pdf_writer* write = nullptr;
@@ -699,6 +788,7 @@ void pdf_output_close::operator()(pdf_output* output) const {
     if (!output->finished) output->refused = true;  // an abandoned PDF gets no trailer
     if (output->cr != nullptr) cairo_destroy(output->cr);
     if (output->surface != nullptr) cairo_surface_destroy(output->surface);
+    release_drawing(output->drawing);
     destroy_fonts(output->fonts);
     if (output->options != nullptr) cairo_font_options_destroy(output->options);
     delete output;
@@ -727,7 +817,8 @@ pdf_output_ptr pdf_start(const paper_size& paper, const pdf_writer& write, std::
 
 bool pdf_draw_page(pdf_output& output, const printed_page& page) {
     if (output.cr == nullptr && !start_piece(output)) return false;
-    for (const text_run& run : page.runs) draw_run(output.cr, output.fonts, run);
+    cairo_status_t drawn = draw_runs(output.cr, output.fonts, output.drawing, page);
+    if (drawn != CAIRO_STATUS_SUCCESS && output.cairo_failure == CAIRO_STATUS_SUCCESS) output.cairo_failure = drawn;
     cairo_show_page(output.cr);
     if (!piece_sound(output) || !pass_objects(output, false)) return false;
     if (++output.piece_pages == pages_per_piece) return finish_piece(output);

@@ -152,6 +152,16 @@ for face_case in "${face_cases[@]}"; do
 done
 expect "faces are embedded" "" "$(pdffonts "$work/faces_all.pdf" | awk 'NR > 2 && $(NF-4) != "yes"')"
 
+# --- Faces and sizes changing within lines and from one line to the next: every word starts on
+# its cell (pica 7.2 pt, double width 14.4 pt, elite 6 pt from 18 pt), as pdftotext measures it.
+printf 'ab \033Ecd\033F ef\n\033W1gh\033W0 ij \0334kl\0335\n\033Mmn \033Eop\033F qr\n\033Pab \033Ecd\033F\n' |
+  to_pdf mixed_runs
+expect_pdf mixed_runs
+expect "mixed faces and sizes: words on their cells" \
+  "ab 18.0 cd 39.6 ef 61.2 gh 18.0 ij 54.0 kl 75.6 mn 18.0 op 36.0 qr 54.0 ab 18.0 cd 39.6 " \
+  "$(pdftotext -bbox "$work/mixed_runs.pdf" - 2>/dev/null |
+    sed -n 's/.*<word xMin="\([0-9.]*\)".*>\(.*\)<\/word>/\2 \1/p' | awk '{ printf "%s %.1f ", $1, $2 }')"
+
 # --- Paper.
 printf 'x' | to_pdf a4
 expect "A4 by default" "595.276 x 841.89" "$(page_size_of a4)"
