@@ -45,10 +45,20 @@ step layouts "$build/kvpriest_index_bench" --only document
 step pdf python3 bench/pdf_bench.py "$build"
 step terminal bash bench/terminal_bench.sh "$build"
 
-# Every line that sets a figure against its target, in the order of the runs.
+# Every line that sets a figure against its target, in the order of the runs, each with what it
+# measures: the heading of its table, or the line it is indented under.
 echo
 echo "== every figure against its target, one run ($(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s) =="
 for name in exports layouts pdf terminal; do
   echo "-- $name"
-  grep -E ': (met|MISSED)' "$logs/$name.log" | sed 's/^ *//' || fail "the $name benchmark printed no figure"
+  awk '
+    /^(exports|layouts), / { heading = $0; shown = 0; next }
+    /^[^ |]/ { last = $0; sub(/:$/, "", last) }
+    /: (met|MISSED)/ {
+      found = 1
+      if (heading != "" && !shown) { print heading; shown = 1 }
+      if ($0 ~ /^ /) { sub(/^ +/, ""); print last ": " $0 } else print
+    }
+    END { exit !found }
+  ' "$logs/$name.log" || fail "the $name benchmark printed no figure"
 done
