@@ -163,24 +163,16 @@ struct sized_font {
     cairo_scaled_font_t* font;
 };
 
-// The glyphs of a page in one face and size, each with the character it shows.
-struct gathered_glyphs {
-    cairo_scaled_font_t* font = nullptr;
-    std::vector<cairo_glyph_t> glyphs;
-    std::string utf8;
-    std::vector<cairo_text_cluster_t> clusters;
-};
-
 // What a page is drawn from: the faces at the sizes the stream uses, each face's glyph of each
-// character (looked up once), and the page's glyphs gathered by face and size (kept from page to
-// page, so that their room is made once).
+// character (looked up once), and the glyphs of the stretch of runs drawn next.
 struct page_drawing {
     std::vector<sized_font> sized;
     std::array<std::array<unsigned long, 256>, style_count> low_glyphs{};  // characters below 256
     std::array<std::bitset<256>, style_count> low_known{};
     std::array<std::unordered_map<char32_t, unsigned long>, style_count> high_glyphs;
-    std::vector<gathered_glyphs> gathered;
-    std::size_t gathered_used = 0;  // the page's, in the order their faces first appear on it
+    std::vector<cairo_glyph_t> glyphs;
+    std::string utf8;
+    std::vector<cairo_text_cluster_t> clusters;
 };
 
 void release_drawing(page_drawing& drawing) {
@@ -246,30 +238,24 @@ bool glyph_of(page_drawing& drawing, cairo_scaled_font_t* font, int style, char3
     return true;
 }
 
-// The glyphs of the page in the font, gathered among the others.
-gathered_glyphs& gathered_for(page_drawing& drawing, cairo_scaled_font_t* font) {
-    for (std::size_t k = 0; k < drawing.gathered_used; ++k) {
-        if (drawing.gathered[k].font == font) return drawing.gathered[k];
-    }
-    if (drawing.gathered_used == drawing.gathered.size()) drawing.gathered.emplace_back();
-    gathered_glyphs& added = drawing.gathered[drawing.gathered_used++];
-    added.font = font;
-    added.glyphs.clear();
-    added.utf8.clear();
-    added.clusters.clear();
-    return added;
+// Draws the glyphs gathered, each with the character it shows (for the text a reader copies).
+void show_gathered(cairo_t* cr, page_drawing& drawing) {
+    if (drawing.glyphs.empty()) return;
+    cairo_show_text_glyphs(cr, drawing.utf8.data(), static_cast<int>(drawing.utf8.size()), drawing.glyphs.data(),
+                           static_cast<int>(drawing.glyphs.size()), drawing.clusters.data(),
+                           static_cast<int>(drawing.clusters.size()), cairo_text_cluster_flags_t{});
+    drawing.glyphs.clear();
+    drawing.utf8.clear();
+    drawing.clusters.clear();
 }
 
-// The runs of a page, each character's glyph at the left edge of its cell. All the glyphs of one
-// face and size on the page are drawn in one call, each at its own position: cairo's cost is
-// mostly per call, and a page has few faces and sizes however many runs. Cairo writes the glyphs
-// of a call as offsets from one another, rounded, so a glyph may sit a few thousandths of a point
-// from its cell's edge; the text a reader copies goes with each glyph as before.
+// The runs of a page, each character's glyph at the left edge of its cell. The runs that follow
+// one another in one face and size (the lines of a text page; the plain end of a line and the
+// prefix of the next) are drawn in one call: cairo lays glyphs out one by one whatever the calls,
+// so the page reads and looks as with a call for each run, at a fraction of the work.
 cairo_status_t draw_runs(cairo_t* cr, const font_set& fonts, page_drawing& drawing, const printed_page& page) {
+    cairo_scaled_font_t* current = nullptr;
     cairo_status_t status = CAIRO_STATUS_SUCCESS;
-    drawing.gathered_used = 0;
-    cairo_scaled_font_t* last_font = nullptr;
-    gathered_glyphs* last = nullptr;
     for (const text_run& run : page.runs) {
         if (run.text.empty()) continue;
         int style = style_index(run.bold, run.italic);
@@ -277,34 +263,29 @@ cairo_status_t draw_runs(cairo_t* cr, const font_set& fonts, page_drawing& drawi
         double x = column_zero_points + run.x * points_per_inch / units_per_inch;
         double y = top_margin_points + run.line * line_height_points + baseline_in_line_points;
         cairo_scaled_font_t* font = known_sized_font(drawing, style, cell);
-        if (font == nullptr) font = make_sized_font(cr, fonts, drawing, style, cell, status);
-        if (font == nullptr) break;
-        if (font != last_font) {
-            last = &gathered_for(drawing, font);
-            last_font = font;
+        if (font == nullptr || font != current) {
+            show_gathered(cr, drawing);
+            if (font == nullptr) font = make_sized_font(cr, fonts, drawing, style, cell, status);
+            if (font == nullptr) break;
+            cairo_set_scaled_font(cr, font);
+            current = font;
         }
-        gathered_glyphs& into = *last;
         int character = 0;
         for (char32_t c : run.text) {
             unsigned long index = 0;
             if (!glyph_of(drawing, font, style, c, index, status)) break;
-            std::size_t before = into.utf8.size();
-            append_utf8(into.utf8, c);
-            into.clusters.push_back({static_cast<int>(into.utf8.size() - before), 1});
-            into.glyphs.push_back({index, x + character * cell, y});
+            std::size_t before = drawing.utf8.size();
+            append_utf8(drawing.utf8, c);
+            drawing.clusters.push_back({static_cast<int>(drawing.utf8.size() - before), 1});
+            drawing.glyphs.push_back({index, x + character * cell, y});
             ++character;
         }
         if (status != CAIRO_STATUS_SUCCESS) break;
     }
-    for (std::size_t k = 0; status == CAIRO_STATUS_SUCCESS && k < drawing.gathered_used; ++k) {
-        gathered_glyphs& each = drawing.gathered[k];
-        if (each.glyphs.empty()) continue;
-        cairo_set_scaled_font(cr, each.font);
-        cairo_show_text_glyphs(cr, each.utf8.data(), static_cast<int>(each.utf8.size()), each.glyphs.data(),
-                               static_cast<int>(each.glyphs.size()), each.clusters.data(),
-                               static_cast<int>(each.clusters.size()), cairo_text_cluster_flags_t{});
-    }
-    drawing.gathered_used = 0;
+    if (status == CAIRO_STATUS_SUCCESS) show_gathered(cr, drawing);
+    drawing.glyphs.clear();
+    drawing.utf8.clear();
+    drawing.clusters.clear();
     return status;
 }
 
