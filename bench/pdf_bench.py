@@ -9,7 +9,8 @@ both layouts, measured from outside, against groff -Tpdf on the same text where 
                kvpriest_measured_run (bench/measured_run.cpp)
       RUNS     timed runs of each command, interleaved (default 5)
       FILTER   another kvpriest-pdf (an earlier build): each stream's PDF from both must read
-               back the same in pdftotext -bbox (every word, its page and its box)
+               back the same in pdftotext -bbox (every word and its page, its box within
+               0.01 pt: the glyphs of one face are drawn together, their positions rounded)
       PAGES    the length of the one long run, ASCII Text, whose peak memory is measured
                against its own target (default 200,000; 0 leaves it out)
 
@@ -25,6 +26,7 @@ that pdfinfo refuses or with another page count, PDFs that differ from FILTER's)
 stderr with exit status 1, and no figure is printed.
 """
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -152,6 +154,26 @@ def bbox_text(filter_path, stream, folder):
     return "\n".join(line for line in result.stdout.splitlines() if "<meta" not in line)
 
 
+BOX_NUMBER = re.compile(r'(x|y)(Min|Max)="(-?[0-9.]+)"')
+POSITION_TOLERANCE = 0.01  # points: how far a word may move between two builds and count as in place
+
+
+def box_shift(old, new):
+    """The largest move of a word's box between two pdftotext -bbox texts (in points), or None
+    where they differ otherwise: another word, page or line, or another number of them."""
+    old_lines = old.splitlines()
+    new_lines = new.splitlines()
+    if len(old_lines) != len(new_lines):
+        return None
+    shift = 0.0
+    for a, b in zip(old_lines, new_lines):
+        if BOX_NUMBER.sub("", a) != BOX_NUMBER.sub("", b):
+            return None
+        for x, y in zip(BOX_NUMBER.finditer(a), BOX_NUMBER.finditer(b)):
+            shift = max(shift, abs(float(x.group(3)) - float(y.group(3))))
+    return shift
+
+
 def spread(values, scale=1.0, digits=0):
     return f"{min(values) * scale:,.{digits}f}-{max(values) * scale:,.{digits}f}"
 
@@ -209,8 +231,11 @@ def main():
                 output = os.path.join(folder, f"{layout[:3]}-{target}.pdf")
                 run([filter_path], stream, output)  # untimed: the stream in the page cache
                 pages = pdf_pages(output)
-                if against and bbox_text(filter_path, stream, folder) != bbox_text(against, stream, folder):
-                    fail(f"the {layout} PDF of {pages} pages differs from {against}'s (pdftotext -bbox)")
+                if against:
+                    shift = box_shift(bbox_text(against, stream, folder), bbox_text(filter_path, stream, folder))
+                    if shift is None or shift > POSITION_TOLERANCE:
+                        fail(f"the {layout} PDF of {pages} pages differs from {against}'s (pdftotext -bbox, "
+                             f"words within {POSITION_TOLERANCE} pt)")
                 cases.append((f"kvpriest-pdf, {layout}", [filter_path], stream, output, pages, target,
                               os.path.getsize(stream)))
                 if groff and not document:
@@ -250,7 +275,8 @@ def main():
 
     print(f"medians of {runs} interleaved runs (spread in brackets); A4; peak resident memory from wait4()")
     if against:
-        print(f"every stream's PDF reads back as {against}'s in pdftotext -bbox")
+        print(f"every stream's PDF reads back as {against}'s in pdftotext -bbox (words within "
+              f"{POSITION_TOLERANCE} pt)")
     if not groff:
         print("groff -Tpdf is not installed (apt-get install groff): no peer")
     for i, (name, _, _, _, pages, target, input_bytes) in enumerate(cases):
