@@ -175,6 +175,20 @@ TEST(index_exports, each_formats_escapes) {
 // The escapes of database text in one step give the bytes of the escape of its UTF-8 form, for
 // every byte, for each format's special characters at a text's start, middle and end, and for
 // runs that end where a byte is escaped.
+// Numbers as std::to_string writes them, on both sides of each count of digits.
+TEST(index_exports, numbers_written_as_to_string_writes_them) {
+    std::vector<long> numbers = {0, -1, -10, 99999999, 100000000, 2147483647L, -9223372036854775807L - 1};
+    for (long power = 1;; power *= 10) {
+        for (long delta : {-1L, 0L, 1L, 7L}) numbers.push_back(power + delta);
+        if (power > 100000000000000000L) break;  // 10^18, the last power a long holds
+    }
+    for (long number : numbers) {
+        std::string out = "x";
+        append_number(number, out);
+        EXPECT_EQ(out, "x" + std::to_string(number)) << number;
+    }
+}
+
 TEST(index_exports, database_text_escaped_in_one_step_as_its_utf8_form) {
     struct {
         void (*utf8)(std::string_view, std::string&);

@@ -335,9 +335,11 @@ char* put_number(char* at, long number) {
         return static_cast<uint64_t>(digits);
     };
     uint64_t word = pair(high / 100) | pair(high % 100) << 16 | pair(low / 100) << 32 | pair(low % 100) << 48;
-    size_t count = 2 + (number >= 100) + (number >= 1000) + (number >= 10000) + (number >= 100000) +
-                   (number >= 1000000) + (number >= 10000000);
-    word >>= 8 * (8 - count);
+    // The leading zeros are the lowest bytes that are '0': zero bytes once the word is taken
+    // from eight '0's (the number has two digits at least, so some byte is no '0').
+    size_t zeros = static_cast<size_t>(__builtin_ctzll(word ^ 0x3030303030303030u)) / 8;
+    size_t count = 8 - zeros;
+    word >>= 8 * zeros;
     memcpy(at, &word, 8);
     return at + count;
 #else

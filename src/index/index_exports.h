@@ -204,6 +204,34 @@ private:
     std::vector<char> room_;
 };
 
+// Rows collected for the output and appended to it in large pieces: a form writes each row
+// through a pointer at the end of the rows before it, and hands them all on before anything
+// else goes to the output (a heading, the end) and at the end of the run.
+class export_rows {
+public:
+    // The start of room for `most` bytes after the rows so far; the rows go to `out` first
+    // where they leave too little room.
+    char* room(size_t most, std::string& out) {
+        if (buffer_.size() - used_ < most) {
+            flush(out);
+            if (buffer_.size() < most) buffer_.resize(most > piece ? most : piece);
+        }
+        return buffer_.data() + used_;
+    }
+    // Keeps the row written from room()'s start up to `end`.
+    void keep(const char* end) { used_ = static_cast<size_t>(end - buffer_.data()); }
+    // Appends the rows so far to the output.
+    void flush(std::string& out) {
+        out.append(buffer_.data(), used_);
+        used_ = 0;
+    }
+
+private:
+    static constexpr size_t piece = 64 * 1024;  // the rows appended at once
+    std::vector<char> buffer_;
+    size_t used_ = 0;
+};
+
 // Bytes written through a pointer: each returns the end of what it wrote.
 template <size_t size>
 inline char* put(char* at, const char (&text)[size]) {
