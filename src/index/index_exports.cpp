@@ -318,12 +318,8 @@ const digit_pairs pairs;
 
 }  // namespace
 
-char* put_number(char* at, long number) {
-    if (number < 0 || number >= 100000000) return std::to_chars(at, at + longest_number, number).ptr;
-    if (number < 10) {
-        *at = static_cast<char>('0' + number);
-        return at + 1;
-    }
+char* put_long_number(char* at, long number) {
+    if (number < 10 || number >= 100000000) return std::to_chars(at, at + longest_number, number).ptr;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // Eight digits in a word, leading zeros and all, the first in its lowest byte: shifted down
     // past the zeros, the word is the number's digits, written as eight bytes (the room holds the

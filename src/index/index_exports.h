@@ -243,4 +243,9 @@ inline char* put(char* at, std::string_view text) {
     return at + text.size();
 }
 constexpr size_t longest_number = 20;  // the digits and sign of a long
-char* put_number(char* at, long number);
+char* put_long_number(char* at, long number);  // any number; put_number for the one digit inline
+inline char* put_number(char* at, long number) {
+    if (number < 0 || number >= 10) return put_long_number(at, number);
+    *at = static_cast<char>('0' + number);
+    return at + 1;
+}
