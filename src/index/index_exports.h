@@ -124,6 +124,13 @@ void append_cp437_markdown(std::string_view bytes, std::string& out);
 // are copied without a look at each byte. A row is written through a pointer into room that
 // holds the longest row the line can make, and goes to the output in one piece.
 
+// How texts are scanned: 32 bytes at a time where the processor has AVX2, else sixteen (the
+// plain path, which the tests also take by turning wide_lanes off).
+struct export_scan_state {
+    bool wide_lanes;
+};
+extern export_scan_state export_scan;
+
 // The escapes a text is written with: none (code page 437 as UTF-8 alone), or a format's.
 enum class escape_kind { none, html, json, csv, markdown };
 
