@@ -29,7 +29,9 @@ public:
         *at++ = ',';
         at = bytes.put_csv(at, line_.name);
         *at++ = ',';
-        at = put(at, line_.sphere_letters());
+        // All the letters' room copied at once (a copy of a fixed size needs no call), kept up to their count.
+        memcpy(at, line_.letters, sizeof line_.letters);
+        at += line_.letter_count;
         at = line_.reversible ? put(at, ",true,") : put(at, ",false,");
         at = bytes.put_csv(at, line_.rest);
         *at++ = ',';
