@@ -175,6 +175,20 @@ TEST(index_exports, each_formats_escapes) {
 // The escapes of database text in one step give the bytes of the escape of its UTF-8 form, for
 // every byte, for each format's special characters at a text's start, middle and end, and for
 // runs that end where a byte is escaped.
+// Numbers as std::to_string writes them, on both sides of each count of digits.
+TEST(index_exports, numbers_written_as_to_string_writes_them) {
+    std::vector<long> numbers = {0, -1, -10, 99999999, 100000000, 2147483647L, -9223372036854775807L - 1};
+    for (long power = 1;; power *= 10) {
+        for (long delta : {-1L, 0L, 1L, 7L}) numbers.push_back(power + delta);
+        if (power > 100000000000000000L) break;  // 10^18, the last power a long holds
+    }
+    for (long number : numbers) {
+        std::string out = "x";
+        append_number(number, out);
+        EXPECT_EQ(out, "x" + std::to_string(number)) << number;
+    }
+}
+
 TEST(index_exports, database_text_escaped_in_one_step_as_its_utf8_form) {
     struct {
         void (*utf8)(std::string_view, std::string&);
@@ -272,6 +286,52 @@ TEST(index_exports, long_lines_read_and_escaped_as_byte_by_byte) {
         out.clear();
         append_cp437_csv_field(text, out);
         EXPECT_EQ(out, csv) << text;
+    }
+}
+
+// The scan 32 bytes at a time, where the processor has it, and the plain scan of sixteen give the
+// same fields and the same escapes for each kind, on lines of every length around 64 bytes.
+TEST(index_exports, the_wide_scan_and_the_plain_scan_agree) {
+    if (!export_scan.wide_lanes) GTEST_SKIP() << "the processor has no AVX2: only the plain scan runs";
+    const escape_kind kinds[] = {escape_kind::none, escape_kind::html, escape_kind::json, escape_kind::csv,
+                                 escape_kind::markdown};
+    struct reading {
+        std::string name, rest, letters, whole, csv, markdown, json;
+        bool reversible;
+        bool operator==(const reading& other) const {
+            return name == other.name && rest == other.rest && letters == other.letters && whole == other.whole &&
+                   csv == other.csv && markdown == other.markdown && json == other.json &&
+                   reversible == other.reversible;
+        }
+    };
+    auto read = [](const std::string& line, escape_kind kind, bool wide) {
+        export_scan.wide_lanes = wide;
+        export_line read;
+        read.read(line, kind);
+        export_scan.wide_lanes = true;
+        std::vector<char> room(4 * read.bytes.most_written() + 64);
+        auto written = [&](char* (scanned_text::*put)(char*, text_span) const, text_span span) {
+            return std::string(room.data(), (read.bytes.*put)(room.data(), span));
+        };
+        return reading{written(&scanned_text::put, read.name),
+                       written(&scanned_text::put, read.rest),
+                       std::string(read.sphere_letters()),
+                       written(&scanned_text::put, read.text),
+                       written(&scanned_text::put_csv, read.text),
+                       written(&scanned_text::put_markdown, read.text),
+                       written(&scanned_text::put_json, read.text),
+                       read.reversible};
+    };
+    std::mt19937 random(32);
+    const std::string bytes = "  aaAEFWC(R)&<>\"'\\,*_#|~`[]^}=-+1.\r\t\x01\x7f\x82\xff";
+    for (int round = 0; round < 3000; ++round) {
+        std::string line;
+        for (int i = random() % 200; i > 0; --i) line += bytes[random() % bytes.size()];
+        if (round % 3 == 0) line += '\n';
+        for (escape_kind kind : kinds) {
+            reading wide = read(line, kind, true), plain = read(line, kind, false);
+            ASSERT_TRUE(wide == plain) << static_cast<int>(kind) << ": " << line;
+        }
     }
 }
 

@@ -25,29 +25,30 @@ public:
         if (underline_line) return;
         line_.read(line, escape_kind::csv);
         const scanned_text& bytes = line_.bytes;
-        char* row = row_.room(2 * bytes.most_written() + 2 * longest_number + 32);
-        char* at = put_number(row, level);
+        char* at = put_number(rows_.room(2 * bytes.most_written() + 2 * longest_number + 32, out), level);
         *at++ = ',';
         at = bytes.put_csv(at, line_.name);
         *at++ = ',';
-        at = put(at, line_.sphere_letters());
+        // All the letters' room copied at once (a copy of a fixed size needs no call), kept up to their count.
+        memcpy(at, line_.letters, sizeof line_.letters);
+        at += line_.letter_count;
         at = line_.reversible ? put(at, ",true,") : put(at, ",false,");
         at = bytes.put_csv(at, line_.rest);
         *at++ = ',';
         at = put_number(at, line_number);
         memcpy(at, line_end_, 2);  // a LF alone is followed by its string's end
         at += line_end_length_;
-        row_.append_to(out, at);
+        rows_.keep(at);
     }
 
-    void end(std::string&) override {}
+    void end(std::string& out) override { rows_.flush(out); }
 
 private:
     const char* line_end_;
     size_t line_end_length_;
     bool bom_;
     export_line line_;  // the line at hand
-    export_row row_;
+    export_rows rows_;  // the rows not yet in the output
 };
 
 }  // namespace

@@ -20,6 +20,7 @@ public:
     }
 
     void level_line(std::string_view line, int, long, std::string& out) override {
+        rows_.flush(out);
         out += "\n## ";
         append_text(heading_text(line), out);
         out += '\n';
@@ -29,14 +30,14 @@ public:
     void entry(std::string_view line, bool underline_line, int, long, std::string& out) override {
         // Blocks are set apart by an empty line; the items of one list follow each other.
         if (underline_line) {
+            rows_.flush(out);
             out += "\n***\n";
             list_open_ = false;
             return;
         }
         line_.read(line, escape_kind::markdown);
         const scanned_text& bytes = line_.bytes;
-        char* row = row_.room(2 * bytes.most_written() + 2 * sphere_count + 32);
-        char* at = row;
+        char* at = rows_.room(2 * bytes.most_written() + 2 * sphere_count + 32, out);
         if (!list_open_) *at++ = '\n';
         list_open_ = true;
         at = put(at, "- ");
@@ -56,16 +57,16 @@ public:
             at = bytes.put_markdown(at, line_.rest);
         }
         *at++ = '\n';
-        row_.append_to(out, at);
+        rows_.keep(at);
     }
 
-    void end(std::string&) override {}
+    void end(std::string& out) override { rows_.flush(out); }
 
 private:
     export_request request_;
     bool list_open_ = false;
     export_line line_;  // the line at hand
-    export_row row_;
+    export_rows rows_;  // the items not yet in the output
 
     static void append_text(std::string_view bytes, std::string& out) {
         append_cp437_markdown(bytes, out);

@@ -13,6 +13,16 @@
 #include <charconv>
 #include <cstdio>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+export_scan_state export_scan = {(__builtin_cpu_init(), __builtin_cpu_supports("avx2") != 0)};
+#else
+export_scan_state export_scan = {false};
+#endif
+
 static const char* const format_names[] = {"text", "document", "html", "markdown", "json", "csv"};
 static const index_format formats[] = {index_format::text,     index_format::document, index_format::html,
                                        index_format::markdown, index_format::json,     index_format::csv};
@@ -109,6 +119,65 @@ bool scan_blocks(const char* bytes, size_t size, uint64_t* changes, uint64_t* bl
     changes[block] = blanks[block] = 0;
     return mark;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same scan 32 bytes at a time, for processors with AVX2.
+#define KVPRIEST_WIDE_SCAN 1
+
+#define KVPRIEST_AVX2 __attribute__((target("avx2")))
+KVPRIEST_AVX2 inline __m256i wide_is(__m256i b, char ch) { return _mm256_cmpeq_epi8(b, _mm256_set1_epi8(ch)); }
+// The lanes from `low` to `high` (wrapping), as changing_lanes's between().
+KVPRIEST_AVX2 inline __m256i wide_between(__m256i b, unsigned char low, unsigned char high) {
+    __m256i from_low = _mm256_sub_epi8(b, _mm256_set1_epi8(static_cast<char>(low)));
+    __m256i limit = _mm256_set1_epi8(static_cast<char>(high - low));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(from_low, limit), from_low);
+}
+KVPRIEST_AVX2 inline __m256i wide_or(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
+// The bits of a mask of 32 lanes, placed as the first or second half of a word.
+KVPRIEST_AVX2 inline uint64_t wide_bits(__m256i mask, int half) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(mask))) << (half * 32);
+}
+
+// The wide lanes whose byte the escape may change, the same as changing_lanes finds.
+template <escape_kind kind>
+KVPRIEST_AVX2 inline __m256i wide_changing_lanes(__m256i b) {
+    __m256i found = wide_between(b, 127, 31);
+    if constexpr (kind == escape_kind::html)
+        found = wide_or(wide_or(found, wide_between(b, '&', '\'')), wide_or(wide_between(b, '<', '>'), wide_is(b, '"')));
+    if constexpr (kind == escape_kind::json) found = wide_or(found, wide_or(wide_is(b, '"'), wide_is(b, '\\')));
+    if constexpr (kind == escape_kind::csv) found = wide_or(found, wide_or(wide_is(b, '"'), wide_is(b, ',')));
+    if constexpr (kind == escape_kind::markdown)
+        found = wide_or(wide_or(wide_or(wide_between(b, '|', 31), wide_between(b, '[', '`')), wide_between(b, '<', '>')),
+                        wide_or(wide_is(b, '#'), wide_or(wide_is(b, '&'), wide_is(b, '*'))));
+    return found;
+}
+
+template <escape_kind kind>
+KVPRIEST_AVX2 bool wide_scan_blocks(const char* bytes, size_t size, uint64_t* changes, uint64_t* blanks) {
+    bool mark = false;
+    size_t block = 0;
+    const __m256i space = _mm256_set1_epi8(' '), open_mark = _mm256_set1_epi8('(');
+    for (; block * 64 < size; ++block) {
+        const char* at = bytes + block * 64;
+        uint64_t changing = 0, blank = 0, opening = 0;
+        for (int half = 0; half < 2; ++half) {
+            __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + half * 32));
+            changing |= wide_bits(wide_changing_lanes<kind>(lanes), half);
+            blank |= wide_bits(_mm256_cmpeq_epi8(lanes, space), half);
+            opening |= wide_bits(_mm256_cmpeq_epi8(lanes, open_mark), half);
+        }
+        changes[block] = changing;
+        blanks[block] = blank;
+        for (; opening != 0; opening &= opening - 1) {
+            const char* open = at + __builtin_ctzll(opening);
+            mark |= open[1] == 'R' && open[2] == ')';
+        }
+    }
+    changes[block] = blanks[block] = 0;
+    return mark;
+}
+
+#endif
 
 // The first position in [from, to) whose bit is set; to where none is.
 inline size_t first_set(const uint64_t* words, size_t from, size_t to) {
@@ -228,6 +297,12 @@ void scanned_text::scan_as(std::string_view bytes, bool from_cp437) {
     }
     if (size_ > 0) memcpy(bytes_.data(), bytes.data(), size_);
     memset(bytes_.data() + size_, 0, padding);
+#ifdef KVPRIEST_WIDE_SCAN
+    if (export_scan.wide_lanes) {
+        reversible_mark_ = wide_scan_blocks<kind>(data(), size_, changes_.data(), blanks_.data());
+        return;
+    }
+#endif
     reversible_mark_ = scan_blocks<kind>(data(), size_, changes_.data(), blanks_.data());
 }
 
@@ -318,12 +393,8 @@ const digit_pairs pairs;
 
 }  // namespace
 
-char* put_number(char* at, long number) {
-    if (number < 0 || number >= 100000000) return std::to_chars(at, at + longest_number, number).ptr;
-    if (number < 10) {
-        *at = static_cast<char>('0' + number);
-        return at + 1;
-    }
+char* put_long_number(char* at, long number) {
+    if (number < 10 || number >= 100000000) return std::to_chars(at, at + longest_number, number).ptr;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // Eight digits in a word, leading zeros and all, the first in its lowest byte: shifted down
     // past the zeros, the word is the number's digits, written as eight bytes (the room holds the
@@ -335,9 +406,11 @@ char* put_number(char* at, long number) {
         return static_cast<uint64_t>(digits);
     };
     uint64_t word = pair(high / 100) | pair(high % 100) << 16 | pair(low / 100) << 32 | pair(low % 100) << 48;
-    size_t count = 2 + (number >= 100) + (number >= 1000) + (number >= 10000) + (number >= 100000) +
-                   (number >= 1000000) + (number >= 10000000);
-    word >>= 8 * (8 - count);
+    // The leading zeros are the lowest bytes that are '0': zero bytes once the word is taken
+    // from eight '0's (the number has two digits at least, so some byte is no '0').
+    size_t zeros = static_cast<size_t>(__builtin_ctzll(word ^ 0x3030303030303030u)) / 8;
+    size_t count = 8 - zeros;
+    word >>= 8 * zeros;
     memcpy(at, &word, 8);
     return at + count;
 #else

@@ -124,6 +124,13 @@ void append_cp437_markdown(std::string_view bytes, std::string& out);
 // are copied without a look at each byte. A row is written through a pointer into room that
 // holds the longest row the line can make, and goes to the output in one piece.
 
+// How texts are scanned: 32 bytes at a time where the processor has AVX2, else sixteen (the
+// plain path, which the tests also take by turning wide_lanes off).
+struct export_scan_state {
+    bool wide_lanes;
+};
+extern export_scan_state export_scan;
+
 // The escapes a text is written with: none (code page 437 as UTF-8 alone), or a format's.
 enum class escape_kind { none, html, json, csv, markdown };
 
@@ -204,6 +211,34 @@ private:
     std::vector<char> room_;
 };
 
+// Rows collected for the output and appended to it in large pieces: a form writes each row
+// through a pointer at the end of the rows before it, and hands them all on before anything
+// else goes to the output (a heading, the end) and at the end of the run.
+class export_rows {
+public:
+    // The start of room for `most` bytes after the rows so far; the rows go to `out` first
+    // where they leave too little room.
+    char* room(size_t most, std::string& out) {
+        if (buffer_.size() - used_ < most) {
+            flush(out);
+            if (buffer_.size() < most) buffer_.resize(most > piece ? most : piece);
+        }
+        return buffer_.data() + used_;
+    }
+    // Keeps the row written from room()'s start up to `end`.
+    void keep(const char* end) { used_ = static_cast<size_t>(end - buffer_.data()); }
+    // Appends the rows so far to the output.
+    void flush(std::string& out) {
+        out.append(buffer_.data(), used_);
+        used_ = 0;
+    }
+
+private:
+    static constexpr size_t piece = 64 * 1024;  // the rows appended at once
+    std::vector<char> buffer_;
+    size_t used_ = 0;
+};
+
 // Bytes written through a pointer: each returns the end of what it wrote.
 template <size_t size>
 inline char* put(char* at, const char (&text)[size]) {
@@ -215,4 +250,9 @@ inline char* put(char* at, std::string_view text) {
     return at + text.size();
 }
 constexpr size_t longest_number = 20;  // the digits and sign of a long
-char* put_number(char* at, long number);
+char* put_long_number(char* at, long number);  // any number; put_number for the one digit inline
+inline char* put_number(char* at, long number) {
+    if (number < 0 || number >= 10) return put_long_number(at, number);
+    *at = static_cast<char>('0' + number);
+    return at + 1;
+}
